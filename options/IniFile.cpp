@@ -1,0 +1,204 @@
+#include "IniFile.h"
+
+#include "PathNames.h"
+#include "ValueText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+#ifdef _WIN32
+constexpr std::string_view LineEnding = "\r\n";
+#else
+constexpr std::string_view LineEnding = "\n";
+#endif
+
+std::string ReadWholeFile(const std::string& FileName)
+{
+  const auto path = FsPath(FileName);
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+    return {};
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (in)
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  if (!in || in.bad())
+    throw std::runtime_error("Unable to read file \"" + FileName + "\"");
+  return text;
+}
+
+// The section name of a line "[name]", or nothing.
+bool SectionName(std::string_view Line, std::string& Name)
+{
+  if (Line.size() < 2 || Line.front() != '[' || Line.back() != ']')
+    return false;
+  Name = std::string(Trim(Line.substr(1, Line.size() - 2)));
+  return true;
+}
+
+std::string UniqueSuffix()
+{
+  std::random_device seed;
+  return std::to_string(seed()) + std::to_string(seed());
+}
+
+void WriteAll(const std::filesystem::path& Path, const std::string& Text, const std::string& FileName)
+{
+  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+  out.write(Text.data(), std::streamsize(Text.size()));
+  out.close();
+  if (!out)
+    throw std::runtime_error("Unable to write file \"" + FileName + "\": " + std::strerror(errno));
+#ifndef _WIN32
+  // On disk before the rename, so a crash never leaves an empty settings file behind.
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+#endif
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string FileName)
+  : FFileName(std::move(FileName))
+{
+  Parse(ReadWholeFile(FFileName));
+}
+
+void TIniFile::Parse(std::string_view Text)
+{
+  if (Text.substr(0, Utf8Bom.size()) == Utf8Bom) {
+    FHasBom = true;
+    Text.remove_prefix(Utf8Bom.size());
+  }
+  while (!Text.empty()) {
+    const std::size_t end = Text.find('\n');
+    std::string_view raw = Text.substr(0, end);
+    Text.remove_prefix(end == std::string_view::npos ? Text.size() : end + 1);
+    if (!raw.empty() && raw.back() == '\r')
+      raw.remove_suffix(1);
+
+    const std::string_view line = Trim(raw);
+    std::string name;
+    if (line.empty())
+      continue;
+    if (SectionName(line, name)) {
+      FSections.push_back({std::move(name), {}});
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    TEntry entry;
+    if (line.front() != ';' && equals != std::string_view::npos)
+      entry = {true, std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1)))};
+    else
+      entry.Name = std::string(raw);
+    if (FSections.empty())
+      FPreamble.push_back(std::string(raw));
+    else
+      FSections.back().Entries.push_back(std::move(entry));
+  }
+}
+
+template <typename Sections>
+auto TIniFile::FindSection(Sections& All, std::string_view Section) -> decltype(&All.front())
+{
+  for (auto& section : All)
+    if (SameText(section.Name, Section))
+      return &section;
+  return nullptr;
+}
+
+template <typename Section>
+auto TIniFile::FindKey(Section& InSection, std::string_view Key) -> decltype(&InSection.Entries.front())
+{
+  for (auto& entry : InSection.Entries)
+    if (entry.IsKey && SameText(entry.Name, Key))
+      return &entry;
+  return nullptr;
+}
+
+bool TIniFile::ValueExists(std::string_view Section, std::string_view Key) const
+{
+  const TSection* section = FindSection(FSections, Section);
+  return section && FindKey(*section, Key);
+}
+
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Key,
+                                 const std::string& Default) const
+{
+  const TSection* section = FindSection(FSections, Section);
+  const TEntry* entry = section ? FindKey(*section, Key) : nullptr;
+  return entry ? entry->Value : Default;
+}
+
+void TIniFile::WriteString(std::string_view Section, std::string_view Key, const std::string& Value)
+{
+  TSection* section = FindSection(FSections, Section);
+  if (!section)
+    section = &FSections.emplace_back(TSection{std::string(Section), {}});
+  if (TEntry* entry = FindKey(*section, Key))
+    entry->Value = Value;
+  else
+    section->Entries.push_back({true, std::string(Key), Value});
+}
+
+std::string TIniFile::Text() const
+{
+  std::string text(FHasBom ? Utf8Bom : std::string_view());
+  auto addLine = [&text](std::string_view line) {
+    text += line;
+    text += LineEnding;
+  };
+  for (const std::string& line : FPreamble)
+    addLine(line);
+  for (std::size_t i = 0; i < FSections.size(); ++i) {
+    if (i > 0)
+      addLine("");
+    addLine("[" + FSections[i].Name + "]");
+    for (const TEntry& entry : FSections[i].Entries)
+      addLine(entry.IsKey ? entry.Name + "=" + entry.Value : entry.Name);
+  }
+  return text;
+}
+
+void TIniFile::UpdateFile() const
+{
+  const std::filesystem::path target = FsPath(FFileName);
+  const std::string folder = ExtractFilePath(FFileName);
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(FsPath(folder), error)) {
+    std::filesystem::create_directories(FsPath(folder), error);
+    if (!std::filesystem::is_directory(FsPath(folder)))
+      throw std::runtime_error("Could not create directory \"" + IncludeTrailingPathDelimiter(folder) + "\"");
+  }
+
+  // The new text goes to a sibling first; only a complete file replaces the old one.
+  std::filesystem::path temporary = target;
+  temporary += FsPath(".tmp-" + UniqueSuffix());
+  try {
+    WriteAll(temporary, Text(), FFileName);
+    std::filesystem::rename(temporary, target);
+  } catch (const std::filesystem::filesystem_error& failure) {
+    std::filesystem::remove(temporary, error);
+    throw std::runtime_error("Unable to write file \"" + FFileName + "\": " + failure.code().message());
+  } catch (...) {
+    std::filesystem::remove(temporary, error);
+    throw;
+  }
+}

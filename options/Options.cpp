@@ -1,0 +1,146 @@
+#include "Options.h"
+
+#include "IniFile.h"
+#include "PathNames.h"
+#include "SystemPaths.h"
+#include "ValueText.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::string_view OutputPrefix = "unslanted-";
+
+constexpr std::string_view SectionOptions = "Options";
+constexpr std::string_view SectionAdvanced = "Advanced";
+
+constexpr double DefaultMaxAngle = 10.0;
+constexpr double DefaultSkipAngle = 0.01;
+constexpr std::uint32_t DefaultBackgroundColor = 0xFFFFFFFF;
+// The tool's own background; never passed.
+constexpr std::uint32_t ToolBackgroundColor = 0xFF000000;
+
+// Limits are inclusive; NaN is never close to anything.
+bool IsClose(double Value, double Target, double Tolerance)
+{
+  return std::abs(Value - Target) <= Tolerance;
+}
+
+double ReadFloat(const TIniFile& Ini, std::string_view Section, std::string_view Key, double Default)
+{
+  return StrToFloat(Ini.ReadString(Section, Key, "")).value_or(Default);
+}
+
+bool ReadBool(const TIniFile& Ini, std::string_view Section, std::string_view Key, bool Default)
+{
+  return StrToBoolDef(Ini.ReadString(Section, Key, ""), Default);
+}
+
+std::int32_t ReadInteger(const TIniFile& Ini, std::string_view Section, std::string_view Key)
+{
+  return StrToIntDef(Ini.ReadString(Section, Key, ""), -1);
+}
+
+template <typename T>
+T ReadEnum(const TIniFile& Ini, std::string_view Section, std::string_view Key)
+{
+  return TEnumUtils<T>::StrToEnum(Ini.ReadString(Section, Key, ""));
+}
+
+} // namespace
+
+TOptions::TOptions()
+{
+  Reset();
+}
+
+void TOptions::Reset()
+{
+  DefaultOutputFileOptions = true;
+  OutputFolder.clear();
+  OutputFileFormat = TFileFormat::ffSameAsInput;
+  BackgroundColor = DefaultBackgroundColor;
+  MaxAngle = DefaultMaxAngle;
+  ThresholdLevel = -1;
+  ForcedOutputFormat = TForcedOutputFormat::fofNone;
+  SkipAngle = DefaultSkipAngle;
+  JpegCompressionQuality = -1;
+  TiffCompressionScheme = -1;
+  DefaultExecutable = true;
+  CustomExecutablePath.clear();
+}
+
+std::string TOptions::EffectiveUnslantExePath() const
+{
+  return DefaultExecutable ? DefaultUnslantExePath() : CustomExecutablePath;
+}
+
+void TOptions::LoadFromIni(const TIniFile& Ini)
+{
+  DefaultOutputFileOptions = ReadBool(Ini, SectionOptions, "DefaultOutputFileOptions", true);
+  OutputFolder = Ini.ReadString(SectionOptions, "OutputFolder", "");
+  OutputFileFormat = ReadEnum<TFileFormat>(Ini, SectionOptions, "OutputFileFormat");
+  BackgroundColor = StrToColorDef(Ini.ReadString(SectionOptions, "BackgroundColor", ""), DefaultBackgroundColor);
+
+  MaxAngle = ReadFloat(Ini, SectionAdvanced, "MaxAngle", DefaultMaxAngle);
+  ThresholdLevel = ReadInteger(Ini, SectionAdvanced, "ThresholdLevel");
+  ForcedOutputFormat = ReadEnum<TForcedOutputFormat>(Ini, SectionAdvanced, "ForcedOutputFormat");
+  SkipAngle = ReadFloat(Ini, SectionAdvanced, "SkipAngle", DefaultSkipAngle);
+  JpegCompressionQuality = ReadInteger(Ini, SectionAdvanced, "JpegCompressionQuality");
+  TiffCompressionScheme = ReadInteger(Ini, SectionAdvanced, "TiffCompressionScheme");
+  DefaultExecutable = ReadBool(Ini, SectionAdvanced, "DefaultExecutable", true);
+  CustomExecutablePath = Ini.ReadString(SectionAdvanced, "CustomExecutablePath", "");
+}
+
+void TOptions::SaveToIni(TIniFile& Ini) const
+{
+  Ini.WriteString(SectionOptions, "DefaultOutputFileOptions", BoolToStr(DefaultOutputFileOptions));
+  Ini.WriteString(SectionOptions, "OutputFolder", OutputFolder);
+  Ini.WriteString(SectionOptions, "OutputFileFormat", TEnumUtils<TFileFormat>::EnumToStr(OutputFileFormat));
+  Ini.WriteString(SectionOptions, "BackgroundColor", ColorToStr(BackgroundColor));
+
+  Ini.WriteString(SectionAdvanced, "MaxAngle", FloatToStr(MaxAngle));
+  Ini.WriteString(SectionAdvanced, "ThresholdLevel", std::to_string(ThresholdLevel));
+  Ini.WriteString(SectionAdvanced, "ForcedOutputFormat",
+                  TEnumUtils<TForcedOutputFormat>::EnumToStr(ForcedOutputFormat));
+  Ini.WriteString(SectionAdvanced, "SkipAngle", FloatToStr(SkipAngle));
+  Ini.WriteString(SectionAdvanced, "JpegCompressionQuality", std::to_string(JpegCompressionQuality));
+  Ini.WriteString(SectionAdvanced, "TiffCompressionScheme", std::to_string(TiffCompressionScheme));
+  Ini.WriteString(SectionAdvanced, "DefaultExecutable", BoolToStr(DefaultExecutable));
+  Ini.WriteString(SectionAdvanced, "CustomExecutablePath", CustomExecutablePath);
+
+  Ini.UpdateFile();
+}
+
+std::string TOptions::GetOutputFileName(const std::string& InputFileName) const
+{
+  std::string name = ExtractFileName(InputFileName);
+  if (DefaultOutputFileOptions)
+    return ExtractFilePath(InputFileName) + std::string(OutputPrefix) + name;
+
+  if (OutputFileFormat != TFileFormat::ffSameAsInput)
+    name = ChangeFileExt(name, FileFormatExts[static_cast<std::size_t>(OutputFileFormat)]);
+
+  // No output folder means the input's own folder, never the root folder.
+  const std::string folder =
+    OutputFolder.empty() ? ExtractFilePath(InputFileName) : IncludeTrailingPathDelimiter(OutputFolder);
+  const std::string candidate = folder + name;
+  return OutputEntryExists(candidate) ? folder + std::string(OutputPrefix) + name : candidate;
+}
+
+void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIndex) const
+{
+  const std::string& input = Files.at(static_cast<std::size_t>(FileIndex));
+  Params.clear();
+  Params.insert(Params.end(), {"-o", GetOutputFileName(input)});
+  if (BackgroundColor != ToolBackgroundColor)
+    Params.insert(Params.end(), {"-b", ColorToHex(BackgroundColor)});
+  if (!IsClose(MaxAngle, DefaultMaxAngle, 0.1))
+    Params.insert(Params.end(), {"-a", FloatToTwoDecimals(MaxAngle)});
+  if (!IsClose(SkipAngle, DefaultSkipAngle, 0.01))
+    Params.insert(Params.end(), {"-l", FloatToTwoDecimals(SkipAngle)});
+  if (ForcedOutputFormat != TForcedOutputFormat::fofNone)
+    Params.insert(Params.end(),
+                  {"-f", std::string(ForcedOutputFormatCodes[static_cast<std::size_t>(ForcedOutputFormat)])});
+  Params.push_back(input);
+}

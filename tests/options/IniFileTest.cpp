@@ -1,0 +1,149 @@
+#include "IniFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+class IniFile : public ::testing::Test {
+protected:
+  TTempDir FTemp;
+  std::string Path(const std::string& Name = "test.ini") const { return FTemp.Dir() + Name; }
+};
+
+TEST_F(IniFile, MissingFileReadsAsEmpty)
+{
+  const TIniFile ini(Path());
+  EXPECT_FALSE(ini.ValueExists("Options", "Key"));
+  EXPECT_EQ(ini.ReadString("Options", "Key", "dflt"), "dflt");
+  EXPECT_EQ(ini.Text(), "");
+}
+
+TEST_F(IniFile, NamesMatchWithoutCaseAndBlanksAreTrimmed)
+{
+  FTemp.WriteFile("test.ini", "  [options]  \r\n  backgroundcolor =  \"#FF00FF00\"  \r\nEmpty=\r\n;Key=comment\r\n");
+  const TIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("Options", "BackgroundColor", ""), "\"#FF00FF00\"");
+  EXPECT_TRUE(ini.ValueExists("OPTIONS", "empty"));
+  EXPECT_EQ(ini.ReadString("Options", "Empty", "dflt"), "");
+  EXPECT_FALSE(ini.ValueExists("Options", ";Key"));
+  EXPECT_FALSE(ini.ValueExists("Options", "Key"));
+}
+
+TEST_F(IniFile, ValueIsTextAfterTheFirstEquals)
+{
+  FTemp.WriteFile("test.ini", "[S]\nPath=/a=b/c\n");
+  EXPECT_EQ(TIniFile(Path()).ReadString("S", "Path", ""), "/a=b/c");
+}
+
+TEST_F(IniFile, KeysOutsideASectionAreNotFound)
+{
+  FTemp.WriteFile("test.ini", "Key=1\n[S]\nOther=2\n");
+  const TIniFile ini(Path());
+  EXPECT_FALSE(ini.ValueExists("", "Key"));
+  EXPECT_FALSE(ini.ValueExists("S", "Key"));
+}
+
+TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
+{
+  FTemp.WriteFile("test.ini",
+                  "; top comment\n"
+                  "[First]\n"
+                  "a=1\n"
+                  "; inner comment\n"
+                  "b = 2\n"
+                  "\n"
+                  "[Third]\n"
+                  "x=y\n");
+  TIniFile ini(Path());
+  ini.WriteString("first", "B", "20");
+  ini.WriteString("First", "c", "3");
+  ini.WriteString("New", "k", "v");
+  ini.UpdateFile();
+  EXPECT_EQ(FTemp.ReadFile("test.ini"),
+            "; top comment\n"
+            "[First]\n"
+            "a=1\n"
+            "; inner comment\n"
+            "b=20\n"
+            "c=3\n"
+            "\n"
+            "[Third]\n"
+            "x=y\n"
+            "\n"
+            "[New]\n"
+            "k=v\n");
+}
+
+TEST_F(IniFile, ByteOrderMarkIsWrittenBack)
+{
+  FTemp.WriteFile("test.ini", "\xEF\xBB\xBF[S]\nk=v\n");
+  TIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+  ini.WriteString("S", "k", "w");
+  ini.UpdateFile();
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), "\xEF\xBB\xBF[S]\nk=w\n");
+}
+
+TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
+{
+  const std::string path = FTemp.Dir() + "a/b/c/test.ini";
+  TIniFile ini(path);
+  ini.WriteString("S", "k", "v");
+  ini.UpdateFile();
+  EXPECT_EQ(FTemp.ReadFile("a/b/c/test.ini"), "[S]\nk=v\n");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(FTemp.Path() / "a/b/c"))
+    ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(IniFile, FolderThatCannotBeCreatedGivesTheErrorAndKeepsTheOldFile)
+{
+  FTemp.WriteFile("blocker", "a file where a folder should be");
+  TIniFile ini(FTemp.Dir() + "blocker/sub/test.ini");
+  ini.WriteString("S", "k", "v");
+  try {
+    ini.UpdateFile();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Could not create directory \"" + FTemp.Dir() + "blocker/sub/\"");
+  }
+  EXPECT_EQ(FTemp.ReadFile("blocker"), "a file where a folder should be");
+}
+
+TEST_F(IniFile, FailedRenameLeavesTheOldEntryAndNoTemporaryFile)
+{
+  // A non-empty folder where the file should be: writing works, replacing fails.
+  TIniFile ini(FTemp.Dir() + "target.ini");
+  ini.WriteString("S", "k", "v");
+  std::filesystem::create_directories(FTemp.Path() / "target.ini" / "child");
+  EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(FTemp.Path() / "target.ini" / "child"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(FTemp.Path()))
+    ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+#ifndef _WIN32
+TEST_F(IniFile, UnwritableFolderKeepsTheOldFileForAnOrdinaryUser)
+{
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root can write into any folder";
+  FTemp.WriteFile("test.ini", "[S]\nk=old\n");
+  std::filesystem::permissions(FTemp.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  TIniFile ini(Path());
+  ini.WriteString("S", "k", "new");
+  EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), "[S]\nk=old\n");
+}
+#endif
+
+TEST_F(IniFile, UnreadableFileThrowsOnOpening)
+{
+  std::filesystem::create_directories(FTemp.Path() / "dir.ini");
+  EXPECT_THROW(TIniFile(FTemp.Dir() + "dir.ini"), std::runtime_error);
+}

@@ -1,0 +1,127 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+TEST(Options, CreateGivesDefaults)
+{
+  const TOptions options;
+  EXPECT_TRUE(options.Files.empty());
+  EXPECT_TRUE(options.DefaultOutputFileOptions);
+  EXPECT_EQ(options.OutputFolder, "");
+  EXPECT_EQ(options.OutputFileFormat, TFileFormat::ffSameAsInput);
+  EXPECT_EQ(options.BackgroundColor, 0xFFFFFFFFu);
+  EXPECT_EQ(options.MaxAngle, 10.0);
+  EXPECT_EQ(options.ThresholdLevel, -1);
+  EXPECT_EQ(options.ForcedOutputFormat, TForcedOutputFormat::fofNone);
+  EXPECT_EQ(options.SkipAngle, 0.01);
+  EXPECT_EQ(options.JpegCompressionQuality, -1);
+  EXPECT_EQ(options.TiffCompressionScheme, -1);
+  EXPECT_TRUE(options.DefaultExecutable);
+  EXPECT_EQ(options.CustomExecutablePath, "");
+}
+
+TEST(Options, ResetKeepsFilesAndRestoresEverythingElse)
+{
+  TOptions options;
+  options.Files = {"/a.png", "/b.png"};
+  options.DefaultOutputFileOptions = false;
+  options.OutputFolder = "/out";
+  options.OutputFileFormat = TFileFormat::ffPpm;
+  options.BackgroundColor = 0xFF123456;
+  options.MaxAngle = 45;
+  options.ThresholdLevel = 7;
+  options.ForcedOutputFormat = TForcedOutputFormat::fofGray8;
+  options.SkipAngle = 1;
+  options.JpegCompressionQuality = 90;
+  options.TiffCompressionScheme = 5;
+  options.DefaultExecutable = false;
+  options.CustomExecutablePath = "/opt/unslant";
+
+  options.Reset();
+
+  const TOptions defaults;
+  EXPECT_EQ(options.Files, (std::vector<std::string>{"/a.png", "/b.png"}));
+  EXPECT_EQ(options.DefaultOutputFileOptions, defaults.DefaultOutputFileOptions);
+  EXPECT_EQ(options.OutputFolder, defaults.OutputFolder);
+  EXPECT_EQ(options.OutputFileFormat, defaults.OutputFileFormat);
+  EXPECT_EQ(options.BackgroundColor, defaults.BackgroundColor);
+  EXPECT_EQ(options.MaxAngle, defaults.MaxAngle);
+  EXPECT_EQ(options.ThresholdLevel, defaults.ThresholdLevel);
+  EXPECT_EQ(options.ForcedOutputFormat, defaults.ForcedOutputFormat);
+  EXPECT_EQ(options.SkipAngle, defaults.SkipAngle);
+  EXPECT_EQ(options.JpegCompressionQuality, defaults.JpegCompressionQuality);
+  EXPECT_EQ(options.TiffCompressionScheme, defaults.TiffCompressionScheme);
+  EXPECT_EQ(options.DefaultExecutable, defaults.DefaultExecutable);
+  EXPECT_EQ(options.CustomExecutablePath, defaults.CustomExecutablePath);
+}
+
+TEST(Options, EffectiveExePathUsesTheCustomPathAsStored)
+{
+  TOptions options;
+  options.DefaultExecutable = false;
+  EXPECT_EQ(options.EffectiveUnslantExePath(), "");
+  options.CustomExecutablePath = " /opt/my unslant ";
+  EXPECT_EQ(options.EffectiveUnslantExePath(), " /opt/my unslant ");
+}
+
+TEST(Options, EffectiveExePathFollowsTheDefaultRule)
+{
+  // The test program's folder holds no "unslant", so the rule falls back to the relative name.
+  TOptions options;
+  options.CustomExecutablePath = "/opt/unslant";
+  EXPECT_EQ(options.EffectiveUnslantExePath(), "./unslant");
+}
+
+TEST(EnumUtils, Prefixes)
+{
+  EXPECT_EQ(TEnumUtils<TFileFormat>::EnumPrefix(), "ff");
+  EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::EnumPrefix(), "fof");
+}
+
+TEST(EnumUtils, WordsOfEveryValueRoundTrip)
+{
+  const std::vector<std::string> fileWords = {"SameAsInput", "Png", "Jpeg", "Tiff", "Bmp",
+                                              "Psd",         "Tga", "Jng",  "Ppm"};
+  for (std::size_t i = 0; i < fileWords.size(); ++i) {
+    const auto value = static_cast<TFileFormat>(i);
+    EXPECT_EQ(TEnumUtils<TFileFormat>::EnumToStr(value), fileWords[i]);
+    EXPECT_EQ(TEnumUtils<TFileFormat>::StrToEnum(fileWords[i]), value);
+  }
+  const std::vector<std::string> forcedWords = {"None", "Binary1", "Gray8", "Rgb24", "Rgba32"};
+  for (std::size_t i = 0; i < forcedWords.size(); ++i) {
+    const auto value = static_cast<TForcedOutputFormat>(i);
+    EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::EnumToStr(value), forcedWords[i]);
+    EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum(forcedWords[i]), value);
+  }
+}
+
+TEST(EnumUtils, WordsAreReadIgnoringCaseAndUnknownWordsGiveTheFirstValue)
+{
+  struct TCase {
+    const char* Text;
+    TFileFormat Expected;
+  };
+  const TCase cases[] = {
+    {"png", TFileFormat::ffPng},           {"PNG", TFileFormat::ffPng},
+    {"Png", TFileFormat::ffPng},           {"jPeG", TFileFormat::ffJpeg},
+    {"ffPng", TFileFormat::ffSameAsInput}, {"", TFileFormat::ffSameAsInput},
+    {"Tif", TFileFormat::ffSameAsInput},   {"jpg", TFileFormat::ffSameAsInput},
+    {" png", TFileFormat::ffSameAsInput},  {"Pngx", TFileFormat::ffSameAsInput},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(TEnumUtils<TFileFormat>::StrToEnum(c.Text), c.Expected);
+  }
+  EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum("rgba32"), TForcedOutputFormat::fofRgba32);
+  EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum("b1"), TForcedOutputFormat::fofNone);
+  EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum("GRAY8"), TForcedOutputFormat::fofGray8);
+}
+
+TEST(EnumUtils, TablesMatchTheEnumerations)
+{
+  EXPECT_EQ(FileFormatExts[static_cast<int>(TFileFormat::ffJpeg)], "jpg");
+  EXPECT_EQ(FileFormatExts[static_cast<int>(TFileFormat::ffTiff)], "tif");
+  EXPECT_EQ(FileFormatExts[static_cast<int>(TFileFormat::ffSameAsInput)], "");
+  EXPECT_EQ(ForcedOutputFormatCodes[static_cast<int>(TForcedOutputFormat::fofBinary1)], "b1");
+  EXPECT_EQ(ForcedOutputFormatCodes[static_cast<int>(TForcedOutputFormat::fofRgba32)], "rgba32");
+}

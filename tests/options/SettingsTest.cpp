@@ -1,0 +1,274 @@
+#include "DecimalCommaLocale.h"
+#include "IniFile.h"
+#include "Options.h"
+#include "TempDir.h"
+#include "ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const char* const DefaultsFile =
+  "[Options]\n"
+  "DefaultOutputFileOptions=True\n"
+  "OutputFolder=\n"
+  "OutputFileFormat=SameAsInput\n"
+  "BackgroundColor=#FFFFFFFF\n"
+  "\n"
+  "[Advanced]\n"
+  "MaxAngle=10\n"
+  "ThresholdLevel=-1\n"
+  "ForcedOutputFormat=None\n"
+  "SkipAngle=0.01\n"
+  "JpegCompressionQuality=-1\n"
+  "TiffCompressionScheme=-1\n"
+  "DefaultExecutable=True\n"
+  "CustomExecutablePath=\n";
+
+} // namespace
+
+class Settings : public ::testing::Test {
+protected:
+  TTempDir FTemp;
+  std::string IniPath() const { return FTemp.Dir() + "unslantgui.ini"; }
+
+  TOptions Load() const
+  {
+    TOptions options;
+    options.LoadFromIni(TIniFile(IniPath()));
+    return options;
+  }
+  void Save(const TOptions& Options) const
+  {
+    TIniFile ini(IniPath());
+    Options.SaveToIni(ini);
+  }
+  // Options loaded from a file whose [Section] holds the one line Key=Value.
+  TOptions LoadLine(const std::string& Section, const std::string& Line) const
+  {
+    FTemp.WriteFile("unslantgui.ini", "[" + Section + "]\n" + Line + "\n");
+    return Load();
+  }
+};
+
+void ExpectDefaults(const TOptions& Options)
+{
+  const TOptions defaults;
+  EXPECT_EQ(Options.DefaultOutputFileOptions, defaults.DefaultOutputFileOptions);
+  EXPECT_EQ(Options.OutputFolder, defaults.OutputFolder);
+  EXPECT_EQ(Options.OutputFileFormat, defaults.OutputFileFormat);
+  EXPECT_EQ(Options.BackgroundColor, defaults.BackgroundColor);
+  EXPECT_EQ(Options.MaxAngle, defaults.MaxAngle);
+  EXPECT_EQ(Options.ThresholdLevel, defaults.ThresholdLevel);
+  EXPECT_EQ(Options.ForcedOutputFormat, defaults.ForcedOutputFormat);
+  EXPECT_EQ(Options.SkipAngle, defaults.SkipAngle);
+  EXPECT_EQ(Options.JpegCompressionQuality, defaults.JpegCompressionQuality);
+  EXPECT_EQ(Options.TiffCompressionScheme, defaults.TiffCompressionScheme);
+  EXPECT_EQ(Options.DefaultExecutable, defaults.DefaultExecutable);
+  EXPECT_EQ(Options.CustomExecutablePath, defaults.CustomExecutablePath);
+}
+
+TEST_F(Settings, DefaultsRoundTripThroughMissingAndEmptyFiles)
+{
+  ExpectDefaults(Load());
+  FTemp.WriteFile("unslantgui.ini", "");
+  ExpectDefaults(Load());
+  Save(TOptions());
+  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), DefaultsFile);
+  ExpectDefaults(Load());
+}
+
+TEST_F(Settings, EveryValueRoundTrips)
+{
+  TOptions options;
+  options.Files = {"/not/saved.png"};
+  options.DefaultOutputFileOptions = false;
+  options.OutputFolder = "  /out/with \"quotes\" and ü ";
+  options.OutputFileFormat = TFileFormat::ffJng;
+  options.BackgroundColor = 0x80336699;
+  options.MaxAngle = 12.5;
+  options.ThresholdLevel = 7;
+  options.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
+  options.SkipAngle = 0.25;
+  options.JpegCompressionQuality = 85;
+  options.TiffCompressionScheme = 5;
+  options.DefaultExecutable = false;
+  options.CustomExecutablePath = "/opt/unslant";
+  Save(options);
+
+  const TOptions loaded = Load();
+  EXPECT_TRUE(loaded.Files.empty());
+  EXPECT_FALSE(loaded.DefaultOutputFileOptions);
+  EXPECT_EQ(loaded.OutputFolder, "/out/with \"quotes\" and ü") << "the reader trims blanks";
+  EXPECT_EQ(loaded.OutputFileFormat, TFileFormat::ffJng);
+  EXPECT_EQ(loaded.BackgroundColor, 0x80336699u);
+  EXPECT_EQ(loaded.MaxAngle, 12.5);
+  EXPECT_EQ(loaded.ThresholdLevel, 7);
+  EXPECT_EQ(loaded.ForcedOutputFormat, TForcedOutputFormat::fofRgba32);
+  EXPECT_EQ(loaded.SkipAngle, 0.25);
+  EXPECT_EQ(loaded.JpegCompressionQuality, 85);
+  EXPECT_EQ(loaded.TiffCompressionScheme, 5);
+  EXPECT_FALSE(loaded.DefaultExecutable);
+  EXPECT_EQ(loaded.CustomExecutablePath, "/opt/unslant");
+}
+
+TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
+{
+  FTemp.WriteFile("unslantgui.ini",
+                  "; written by hand\n"
+                  "[advanced]\n"
+                  "thresholdlevel=7\n"
+                  "[Mine]\n"
+                  "Keep=me\n");
+  TOptions options = Load();
+  EXPECT_EQ(options.ThresholdLevel, 7);
+  options.MaxAngle = 20;
+  Save(options);
+  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"),
+            "; written by hand\n"
+            "[advanced]\n"
+            "thresholdlevel=7\n"
+            "MaxAngle=20\n"
+            "ForcedOutputFormat=None\n"
+            "SkipAngle=0.01\n"
+            "JpegCompressionQuality=-1\n"
+            "TiffCompressionScheme=-1\n"
+            "DefaultExecutable=True\n"
+            "CustomExecutablePath=\n"
+            "\n"
+            "[Mine]\n"
+            "Keep=me\n"
+            "\n"
+            "[Options]\n"
+            "DefaultOutputFileOptions=True\n"
+            "OutputFolder=\n"
+            "OutputFileFormat=SameAsInput\n"
+            "BackgroundColor=#FFFFFFFF\n");
+}
+
+TEST_F(Settings, LowerCaseNamesAreFound)
+{
+  const TOptions options = LoadLine("options", "backgroundcolor=#FF112233");
+  EXPECT_EQ(options.BackgroundColor, 0xFF112233u);
+}
+
+TEST_F(Settings, ColourTexts)
+{
+  struct TCase {
+    const char* Text;
+    std::uint32_t Expected;
+  };
+  const TCase cases[] = {
+    {"FF336699", 0x0F336699},  {"#ff336699", 0xFF336699}, {"#", 0xFFFFFFFF},
+    {"", 0xFFFFFFFF},          {"#12G4", 0xFFFFFFFF},     {"#1234", 0x00001234},
+    {"$ABCDEF", 0x00ABCDEF},   {"#123456789ABCDEF0", 0x9ABCDEF0},
+    {"#123456789ABCDEF01", 0xFFFFFFFF}, {"#00000000000000000000FF", 0x000000FF},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(LoadLine("Options", std::string("BackgroundColor=") + c.Text).BackgroundColor, c.Expected);
+    EXPECT_EQ(StrToColorDef(c.Text, 0xFFFFFFFF), c.Expected);
+  }
+  EXPECT_EQ(ColorToStr(0x0012AB00), "#0012AB00");
+}
+
+TEST_F(Settings, DecimalNumbers)
+{
+  struct TCase {
+    const char* Text;
+    double Expected;
+  };
+  const TCase cases[] = {
+    {"12,5", 10.0}, {" 12.5 ", 12.5}, {"12.5", 12.5}, {"1.5e1", 15.0}, {"+3", 3.0},  {"-2.5", -2.5},
+    {"abc", 10.0},  {"", 10.0},       {"1,000", 10.0}, {"12.5x", 10.0}, {"nan", 10.0}, {"inf", 10.0},
+    {".5", 0.5},    {"+-1", 10.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(LoadLine("Advanced", std::string("MaxAngle=") + c.Text).MaxAngle, c.Expected);
+  }
+}
+
+TEST_F(Settings, DecimalNumbersAreWrittenInGeneralFormat)
+{
+  struct TCase {
+    double Value;
+    const char* Text;
+  };
+  const TCase cases[] = {{10.0, "10"}, {0.01, "0.01"}, {12.5, "12.5"}, {-3.25, "-3.25"},
+                         {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FloatToStr(c.Value), c.Text);
+  }
+}
+
+TEST_F(Settings, MoreThanFifteenSignificantDigitsComeBackRounded)
+{
+  TOptions options;
+  options.MaxAngle = 12.3456789012345678;
+  options.SkipAngle = 0.1 + 0.2;
+  Save(options);
+  const TOptions loaded = Load();
+  EXPECT_EQ(loaded.MaxAngle, 12.3456789012346);
+  EXPECT_EQ(loaded.SkipAngle, 0.3);
+}
+
+TEST_F(Settings, BooleanWords)
+{
+  struct TCase {
+    const char* Text;
+    bool Expected;
+  };
+  const TCase cases[] = {
+    {"FALSE", false}, {"false", false}, {"0", false}, {"0.0", false}, {"True", true}, {"tRuE", true},
+    {"no", true},     {"yes", true},    {"", true},   {"2", true},    {"-1", true},   {"0,0", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(LoadLine("Advanced", std::string("DefaultExecutable=") + c.Text).DefaultExecutable, c.Expected);
+  }
+}
+
+TEST_F(Settings, EnumerationWords)
+{
+  EXPECT_EQ(LoadLine("Options", "OutputFileFormat=png").OutputFileFormat, TFileFormat::ffPng);
+  EXPECT_EQ(LoadLine("Options", "OutputFileFormat=jpg").OutputFileFormat, TFileFormat::ffSameAsInput);
+  EXPECT_EQ(LoadLine("Options", "OutputFileFormat=JPEG").OutputFileFormat, TFileFormat::ffJpeg);
+  EXPECT_EQ(LoadLine("Advanced", "ForcedOutputFormat=rgba32").ForcedOutputFormat, TForcedOutputFormat::fofRgba32);
+  EXPECT_EQ(LoadLine("Advanced", "ForcedOutputFormat=b1").ForcedOutputFormat, TForcedOutputFormat::fofNone);
+}
+
+TEST_F(Settings, WholeNumbers)
+{
+  struct TCase {
+    const char* Text;
+    std::int32_t Expected;
+  };
+  const TCase cases[] = {
+    {"7", 7},        {"-7", -7},         {"+7", 7},          {"$1F", 31},        {"-$10", -16},
+    {"2147483647", 2147483647},          {"-2147483648", -2147483647 - 1},      {"2147483648", -1},
+    {"$7FFFFFFF", 2147483647},           {"$80000000", -1},  {"99999999999999999999", -1},
+    {"1.5", -1},     {"abc", -1},        {"", -1},           {"$", -1},          {"0x10", -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(LoadLine("Advanced", std::string("ThresholdLevel=") + c.Text).ThresholdLevel, c.Expected);
+  }
+}
+
+TEST_F(Settings, DecimalCommaLocaleChangesNothing)
+{
+  const TDecimalCommaLocale locale;
+  TOptions options;
+  options.MaxAngle = 12.5;
+  options.SkipAngle = 0.05;
+  Save(options);
+  const std::string text = FTemp.ReadFile("unslantgui.ini");
+  EXPECT_NE(text.find("MaxAngle=12.5\n"), std::string::npos);
+  EXPECT_NE(text.find("SkipAngle=0.05\n"), std::string::npos);
+  EXPECT_EQ(Load().MaxAngle, 12.5);
+  EXPECT_EQ(Load().SkipAngle, 0.05);
+}

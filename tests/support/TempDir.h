@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TTempDir {
+public:
+  TTempDir()
+  {
+    std::random_device seed;
+    FPath = std::filesystem::temp_directory_path() /
+            ("unslant-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+    std::filesystem::create_directories(FPath);
+  }
+  ~TTempDir()
+  {
+    std::error_code error;
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(FPath, error);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& Path() const { return FPath; }
+  // The folder as UTF-8 text with a trailing separator, the form the program's paths take.
+  [[nodiscard]] std::string Dir() const
+  {
+    const std::u8string text = (FPath / "").u8string();
+    return std::string(text.begin(), text.end());
+  }
+
+  void WriteFile(const std::string& Name, const std::string& Content) const
+  {
+    std::ofstream(FPath / Name, std::ios::binary) << Content;
+  }
+  [[nodiscard]] std::string ReadFile(const std::string& Name) const
+  {
+    std::ifstream in(FPath / Name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+private:
+  std::filesystem::path FPath;
+};
