@@ -1,0 +1,46 @@
+#include "AboutForm.h"
+
+#include "DataModule.h"
+#include "Look.h"
+#include "ui_AboutForm.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+TFormAbout* FormAbout = nullptr;
+
+namespace {
+const QColor LinkColor(0x00, 0x80, 0xFF);
+constexpr int TitlePixelSize = 30;
+} // namespace
+
+TFormAbout::TFormAbout(QWidget* Parent)
+  : QDialog(Parent),
+    FUi(std::make_unique<Ui::TFormAbout>())
+{
+  FUi->setupUi(this);
+  MakeFixedDialog(this);
+  SetWhiteBackground(this);
+  MakeHeading(FUi->LabTitle, TitlePixelSize);
+  SetTextColor(FUi->LabWeb, LinkColor);
+  QFont linkFont = FUi->LabWeb->font();
+  linkFont.setUnderline(true);
+  FUi->LabWeb->setFont(linkFont);
+
+  FUi->LabVersion->setText(QStringLiteral("v") + QString::fromStdString(Module->VersionText));
+  // Scaled without smoothing, so the icon's hard edges stay hard.
+  const QSize area = FUi->ImageIcon->size();
+  FUi->ImageIcon->setPixmap(
+    ProgramIcon().pixmap(area).scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation));
+
+  connect(FUi->BtnClose, &QPushButton::clicked, this, &TFormAbout::close);
+  connect(FUi->LabWeb, &TClickLabel::Clicked, this, &TFormAbout::LabWebClick);
+}
+
+TFormAbout::~TFormAbout() = default;
+
+// The address opened is the one shown. Without a browser nothing happens, and nothing is said.
+void TFormAbout::LabWebClick()
+{
+  QDesktopServices::openUrl(QUrl(FUi->LabWeb->text()));
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class QAbstractButton;
+class QAction;
+
+// The button shows the action's caption and enabled state, follows every later change of them, and
+// triggers the action when clicked.
+void BindButtonToAction(QAbstractButton* Button, QAction* Action);

@@ -1,0 +1,108 @@
+#include "AdvOptionsForm.h"
+
+#include "ActionButton.h"
+#include "ComboEntries.h"
+#include "DataModule.h"
+#include "Look.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "ui_AdvOptionsForm.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+
+TFormAdvOptions* FormAdvOptions = nullptr;
+
+namespace {
+
+// Item data is the TForcedOutputFormat value, which equals the index.
+constexpr std::array<TComboEntry<TForcedOutputFormat>, 5> ForcedFormatEntries = {{
+  {"Default (usually same as input)", TForcedOutputFormat::fofNone},
+  {"1bit black and white", TForcedOutputFormat::fofBinary1},
+  {"8bit grayscale", TForcedOutputFormat::fofGray8},
+  {"24bit RGB", TForcedOutputFormat::fofRgb24},
+  {"32bit RGB + opacity", TForcedOutputFormat::fofRgba32},
+}};
+
+} // namespace
+
+TFormAdvOptions::TFormAdvOptions(QWidget* Parent)
+  : QDialog(Parent),
+    FUi(std::make_unique<Ui::TFormAdvOptions>())
+{
+  FUi->setupUi(this);
+  MakeFixedDialog(this);
+  SetWhiteBackground(this);
+  MakeHeading(FUi->LabTitle);
+
+  BindButtonToAction(FUi->BtnBrowseUnslantExePath, FUi->AtcBrowseUnslantExe);
+  BindButtonToAction(FUi->BtnResetOptions, FUi->ActResetOptions);
+  connect(FUi->AtcBrowseUnslantExe, &QAction::triggered, this,
+          &TFormAdvOptions::AtcBrowseUnslantExeExecute);
+  connect(FUi->ActResetOptions, &QAction::triggered, this, &TFormAdvOptions::ActResetOptionsExecute);
+  connect(FUi->CheckDefaultExecutable, &QCheckBox::toggled, this,
+          &TFormAdvOptions::UpdateControlStates);
+
+  FillCombo(FUi->ComboOutputFormat, ForcedFormatEntries);
+  OptionsToControls(*Module->AppOptions);
+}
+
+TFormAdvOptions::~TFormAdvOptions()
+{
+  ControlsToOptions(*Module->AppOptions);
+}
+
+// The spin edits keep their values within their ranges: an angle from outside is shown, and later
+// stored, at the nearer bound.
+void TFormAdvOptions::OptionsToControls(const TOptions& Options)
+{
+  FUi->CheckDefaultExecutable->setChecked(Options.DefaultExecutable);
+  // setText leaves the caret after the last character, so the end of a long path is in view.
+  FUi->EdUnslantExePath->setText(QString::fromStdString(Options.CustomExecutablePath));
+  FUi->SpinEditMaxAngle->setValue(Options.MaxAngle);
+  FUi->SpinEditSkipAngle->setValue(Options.SkipAngle);
+  FUi->ComboOutputFormat->setCurrentIndex(static_cast<int>(Options.ForcedOutputFormat));
+  UpdateControlStates();
+}
+
+void TFormAdvOptions::ControlsToOptions(TOptions& Options) const
+{
+  Options.MaxAngle = FUi->SpinEditMaxAngle->value();
+  Options.SkipAngle = FUi->SpinEditSkipAngle->value();
+  Options.ForcedOutputFormat = SelectedValue<TForcedOutputFormat>(FUi->ComboOutputFormat);
+  Options.DefaultExecutable = FUi->CheckDefaultExecutable->isChecked();
+  Options.CustomExecutablePath = FUi->EdUnslantExePath->text().toStdString();
+}
+
+void TFormAdvOptions::UpdateControlStates()
+{
+  FUi->AtcBrowseUnslantExe->setEnabled(!FUi->CheckDefaultExecutable->isChecked());
+  FUi->EdUnslantExePath->setEnabled(FUi->AtcBrowseUnslantExe->isEnabled());
+}
+
+void TFormAdvOptions::AtcBrowseUnslantExeExecute()
+{
+  QFileDialog& dialog = *Module->OpenDialogSingle;
+  dialog.setWindowTitle(QStringLiteral("Select Unslant Binary Executable"));
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    FUi->EdUnslantExePath->setText(dialog.selectedFiles().constFirst());
+}
+
+// Resets every option, not only this dialog's, and shows the defaults in both windows at once.
+void TFormAdvOptions::ActResetOptionsExecute()
+{
+  QMessageBox question(QMessageBox::Question, QStringLiteral("Reset Options"),
+                       QStringLiteral("Do you really want to reset the options to default?"),
+                       QMessageBox::Cancel, this);
+  const QPushButton* reset = question.addButton(QStringLiteral("Reset"), QMessageBox::AcceptRole);
+  question.setDefaultButton(QMessageBox::Cancel);
+  question.exec();
+  if (question.clickedButton() != reset)
+    return;
+  Module->AppOptions->Reset();
+  OptionsToControls(*Module->AppOptions);
+  FormMain->OptionsToControls(*Module->AppOptions);
+}

@@ -1,0 +1,81 @@
+#include "DataModule.h"
+
+#include "AppInfo.h"
+#include "IniFile.h"
+#include "PathNames.h"
+
+#include <QFileDialog>
+#include <QtGlobal>
+
+#include <stdexcept>
+
+TModule* Module = nullptr;
+
+namespace {
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QFileDialog::FileMode Mode, QFileDialog::Options Options)
+{
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setFileMode(Mode);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setViewMode(QFileDialog::Detail);
+  dialog->setOptions(Options);
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeDirectoryDialog()
+{
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  return dialog;
+}
+
+} // namespace
+
+TModule::TModule(const std::string& ConfigDir, std::string_view FileVersion)
+  : VersionText(ReadVersion(FileVersion)),
+    IniPath(IncludeTrailingPathDelimiter(ConfigDir) + SettingsFileName),
+    AppOptions(std::make_unique<TOptions>()),
+    OpenDialogMulti(MakeOpenDialog(QFileDialog::ExistingFiles, {})),
+    OpenDialogSingle(MakeOpenDialog(QFileDialog::ExistingFile, QFileDialog::ReadOnly)),
+    SelectDirectoryDialog(MakeDirectoryDialog())
+{
+  LoadOptions();
+}
+
+TModule::~TModule()
+{
+  SaveOptions();
+}
+
+// The short version is everything before the first "." from the third character on: 0.90.0.0
+// gives 0.90, 10.2.0.0 gives 10, and 1.2 gives nothing.
+std::string TModule::ReadVersion(std::string_view FileVersion)
+{
+  const std::size_t dot = FileVersion.find('.', 2);
+  return dot == std::string_view::npos ? std::string() : std::string(FileVersion.substr(0, dot));
+}
+
+// A settings file that cannot be read leaves the defaults, so the program always starts; the
+// save at exit then fails the same way and leaves the file alone.
+void TModule::LoadOptions()
+{
+  try {
+    const TIniFile ini(IniPath);
+    AppOptions->LoadFromIni(ini);
+  } catch (const std::exception& error) {
+    qWarning("Settings not loaded from %s: %s", IniPath.c_str(), error.what());
+  }
+}
+
+// Runs from the destructor at exit, where an error can only be reported, not raised.
+void TModule::SaveOptions()
+{
+  try {
+    TIniFile ini(IniPath);
+    AppOptions->SaveToIni(ini);
+  } catch (const std::exception& error) {
+    qWarning("Settings not saved to %s: %s", IniPath.c_str(), error.what());
+  }
+}

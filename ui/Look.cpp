@@ -1,0 +1,57 @@
+#include "Look.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+
+#include <array>
+
+namespace {
+const QColor HeadingColor(0x00, 0x61, 0xAE);
+constexpr std::array IconSizes = {16, 24, 32, 48, 64, 128, 256};
+} // namespace
+
+void SetFontPixelSize(QWidget* Widget, int PixelSize, bool Bold)
+{
+  QFont font = Widget->font();
+  font.setPixelSize(PixelSize);
+  font.setBold(Bold);
+  Widget->setFont(font);
+}
+
+void MakeHeading(QLabel* Label, int PixelSize)
+{
+  SetFontPixelSize(Label, PixelSize, true);
+  SetTextColor(Label, HeadingColor);
+}
+
+void SetTextColor(QWidget* Widget, const QColor& Color)
+{
+  QPalette palette = Widget->palette();
+  palette.setColor(QPalette::WindowText, Color);
+  Widget->setPalette(palette);
+}
+
+void SetWhiteBackground(QWidget* Window)
+{
+  QPalette palette = Window->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  Window->setPalette(palette);
+  Window->setAutoFillBackground(true);
+}
+
+void MakeFixedDialog(QDialog* Dialog)
+{
+  Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint);
+  Dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QIcon ProgramIcon()
+{
+  QIcon icon;
+  for (const int size : IconSizes)
+    icon.addFile(QStringLiteral(":/MAINICON/unslantgui-%1.png").arg(size), QSize(size, size));
+  return icon;
+}

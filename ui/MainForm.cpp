@@ -1,0 +1,372 @@
+#include "MainForm.h"
+
+#include "AboutForm.h"
+#include "ActionButton.h"
+#include "AdvOptionsForm.h"
+#include "AppInfo.h"
+#include "ComboEntries.h"
+#include "DataModule.h"
+#include "Look.h"
+#include "Options.h"
+#include "PathNames.h"
+#include "Runner.h"
+#include "ValueText.h"
+#include "ui_MainForm.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <array>
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+// Item data is the TFileFormat value, which equals the index.
+constexpr std::array<TComboEntry<TFileFormat>, 9> FileFormatEntries = {{
+  {"Same as input", TFileFormat::ffSameAsInput},
+  {"PNG", TFileFormat::ffPng},
+  {"JPEG", TFileFormat::ffJpeg},
+  {"TIFF (support depends on platform)", TFileFormat::ffTiff},
+  {"BMP", TFileFormat::ffBmp},
+  {"PSD", TFileFormat::ffPsd},
+  {"TGA", TFileFormat::ffTga},
+  {"JNG", TFileFormat::ffJng},
+  {"PPM", TFileFormat::ffPpm},
+}};
+
+// Indexed by TFinishReason.
+constexpr std::array<const char*, 3> FinishTitles = {
+  "Unslanting Finished",
+  "Unslanting Stopped",
+  "Unslanting Finished with Failures",
+};
+
+constexpr const char* StoppingCaption = "Stopping";
+constexpr const char* BackToInputCaption = "Back to Input";
+constexpr int FileButtonPixelSize = 16;
+constexpr int BigButtonPixelSize = 32;
+constexpr int CurrentFilePixelSize = 16;
+constexpr int LogPixelSize = 12;
+
+[[nodiscard]] bool IsBlankLine(const QString& Line)
+{
+  return Trim(Line.toStdString()).empty();
+}
+
+[[nodiscard]] bool IsEnterKey(const QKeyEvent* Event)
+{
+  const bool plain = Event->modifiers() == Qt::NoModifier ||
+                     (Event->modifiers() == Qt::KeypadModifier && Event->key() == Qt::Key_Enter);
+  return plain && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter);
+}
+
+[[nodiscard]] QStringList DraggedFiles(const QMimeData* Data)
+{
+  QStringList files;
+  for (const QUrl& url : Data->urls())
+    if (url.isLocalFile())
+      files.append(url.toLocalFile());
+  return files;
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget* Parent)
+  : QWidget(Parent),
+    FUi(std::make_unique<Ui::TFormMain>())
+{
+  FUi->setupUi(this);
+  FFinishCaption = FUi->ActFinish->text();
+  FProgressTitle = FUi->LabProgressTitle->text();
+  FUnslantProgressTitle = FUi->LabUnslantProgressTitle->text();
+
+  SetWhiteBackground(this);
+  for (QLabel* heading : {FUi->LabInputFilesTitle, FUi->LabOptionsTitle,
+                          FUi->LabUnslantProgressTitle, FUi->LabOutputLogTitle})
+    MakeHeading(heading);
+  SetFontPixelSize(FUi->BtnAddFiles, FileButtonPixelSize);
+  SetFontPixelSize(FUi->BtnClear, FileButtonPixelSize);
+  SetFontPixelSize(FUi->BtnUnslant, BigButtonPixelSize);
+  SetFontPixelSize(FUi->BtnFinish, BigButtonPixelSize);
+  SetFontPixelSize(FUi->LabCurrentFile, CurrentFilePixelSize, true);
+  QFont logFont(QStringLiteral("Courier New"));
+  logFont.setStyleHint(QFont::Monospace);
+  logFont.setPixelSize(LogPixelSize);
+  FUi->MemoOutput->setFont(logFont);
+  // Both stay in place while hidden, so the page does not jump when a batch starts.
+  for (QWidget* label : std::array<QWidget*, 2>{FUi->LabProgressTitle, FUi->LabCurrentFile}) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
+  }
+  // Files dropped anywhere on the window are listed, also over controls that take text drops.
+  for (QWidget* child : findChildren<QWidget*>())
+    if (child->acceptDrops())
+      child->installEventFilter(this);
+
+  BindActions();
+
+  FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
+  FRunner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
+  FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
+
+  setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
+                                               QString::fromStdString(Module->VersionText)));
+  FillCombo(FUi->ComboFileFormat, FileFormatEntries);
+  OptionsToControls(*Module->AppOptions);
+  ActUnslantUpdate();
+  CentreOnScreen();
+}
+
+TFormMain::~TFormMain()
+{
+  ControlsToOptions(*Module->AppOptions);
+}
+
+void TFormMain::BindActions()
+{
+  const Ui::TFormMain& ui = *FUi;
+  const std::array<std::pair<QAbstractButton*, QAction*>, 7> bindings = {{
+    {ui.BtnUnslant, ui.ActUnslant},
+    {ui.BtnFinish, ui.ActFinish},
+    {ui.BtnAddFiles, ui.ActAddFiles},
+    {ui.BtnClear, ui.ActClearFiles},
+    {ui.BtnBrowseOutputDir, ui.ActBrowseOutputDir},
+    {ui.BtnAdvOptions, ui.ActShowAdvOptions},
+    {ui.BtnAbout, ui.ActShowAbout},
+  }};
+  for (const auto& [button, action] : bindings)
+    BindButtonToAction(button, action);
+
+  connect(ui.ActUnslant, &QAction::triggered, this, &TFormMain::ActUnslantExecute);
+  connect(ui.ActFinish, &QAction::triggered, this, &TFormMain::ActFinishExecute);
+  connect(ui.ActAddFiles, &QAction::triggered, this, &TFormMain::ActAddFilesExecute);
+  connect(ui.ActClearFiles, &QAction::triggered, this, &TFormMain::ActClearFilesExecute);
+  connect(ui.ActBrowseOutputDir, &QAction::triggered, this, &TFormMain::ActBrowseOutputDirExecute);
+  connect(ui.ActShowAdvOptions, &QAction::triggered, this, &TFormMain::ActShowAdvOptionsExecute);
+  connect(ui.ActShowAbout, &QAction::triggered, this, &TFormMain::ActShowAboutExecute);
+
+  // Enabled states follow the controls they depend on as soon as those change.
+  connect(ui.MemoFiles, &QPlainTextEdit::textChanged, this, &TFormMain::ActUnslantUpdate);
+  connect(ui.CheckDefaultOutputFileOptions, &QCheckBox::toggled, this,
+          &TFormMain::ApplicationPropertiesIdle);
+}
+
+// The first start places the window in the middle of the screen's work area, and never larger.
+void TFormMain::CentreOnScreen()
+{
+  const QRect area = screen()->availableGeometry();
+  resize(size().boundedTo(area.size()));
+  move(area.center() - rect().center());
+}
+
+void TFormMain::OptionsToControls(const TOptions& Options)
+{
+  FUi->CheckDefaultOutputFileOptions->setChecked(Options.DefaultOutputFileOptions);
+  // setText leaves the caret after the last character, so the end of a long path is in view.
+  FUi->EdDirOutput->setText(QString::fromStdString(Options.OutputFolder));
+  FUi->ComboFileFormat->setCurrentIndex(static_cast<int>(Options.OutputFileFormat));
+  // QColor(QRgb) ignores the alpha byte: the button always holds an opaque colour.
+  FUi->ColorBtnBackground->SetColor(QColor(static_cast<QRgb>(Options.BackgroundColor)));
+  ApplicationPropertiesIdle();
+}
+
+void TFormMain::ControlsToOptions(TOptions& Options) const
+{
+  Options.Files.clear();
+  for (const QString& line : FUi->MemoFiles->toPlainText().split(QLatin1Char('\n'))) {
+    const std::string utf8 = line.toStdString();
+    if (const std::string_view path = Trim(utf8); !path.empty())
+      Options.Files.emplace_back(path);
+  }
+  Options.DefaultOutputFileOptions = FUi->CheckDefaultOutputFileOptions->isChecked();
+  Options.OutputFolder = FUi->EdDirOutput->text().toStdString();
+  Options.OutputFileFormat = SelectedValue<TFileFormat>(FUi->ComboFileFormat);
+  Options.BackgroundColor = 0xFF000000u | (FUi->ColorBtnBackground->Color().rgb() & 0x00FFFFFFu);
+}
+
+// Only the first line counts: a list that starts with a blank line cannot be run.
+void TFormMain::ActUnslantUpdate()
+{
+  FUi->ActUnslant->setEnabled(!IsBlankLine(FUi->MemoFiles->document()->firstBlock().text()));
+}
+
+// Named after the idle handler it stands in for; it runs whenever the check box changes.
+void TFormMain::ApplicationPropertiesIdle()
+{
+  const bool custom = !FUi->CheckDefaultOutputFileOptions->isChecked();
+  FUi->ActBrowseOutputDir->setEnabled(custom);
+  FUi->EdDirOutput->setEnabled(FUi->ActBrowseOutputDir->isEnabled());
+  FUi->ComboFileFormat->setEnabled(custom);
+  FUi->LabOptOutputFolder->setEnabled(custom);
+  FUi->LabOptFileFormat->setEnabled(custom);
+}
+
+void TFormMain::ActUnslantExecute()
+{
+  TOptions& options = *Module->AppOptions;
+  ControlsToOptions(options);
+  FormAdvOptions->ControlsToOptions(options);
+  FUi->ActFinish->setText(FFinishCaption);
+  FUi->MemoOutput->clear();
+  FUi->ProgressBar->setRange(0, static_cast<int>(options.Files.size()));
+  FUi->ProgressBar->setValue(0);
+  FUi->LabCurrentFile->hide();
+  FUi->LabProgressTitle->hide();
+  FUi->LabProgressTitle->setText(FProgressTitle);
+  FUi->LabUnslantProgressTitle->setText(FUnslantProgressTitle);
+  FUi->Notebook->setCurrentWidget(FUi->PageOut);
+  // Draws the output page before the first tool starts. Clicks are held back until the batch
+  // runs: a second click on the same spot would otherwise press the new page's big button.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FRunner->Run(options);
+}
+
+void TFormMain::ActFinishExecute()
+{
+  if (FRunner->Running()) {
+    FUi->ActFinish->setEnabled(false);
+    FUi->ActFinish->setText(QString::fromUtf8(StoppingCaption));
+    FRunner->Stop();
+  } else {
+    FUi->Notebook->setCurrentWidget(FUi->PageIn);
+  }
+}
+
+void TFormMain::ActAddFilesExecute()
+{
+  QFileDialog& dialog = *Module->OpenDialogMulti;
+  dialog.setWindowTitle(QStringLiteral("Select Picture Files"));
+  if (dialog.exec() == QDialog::Accepted)
+    AppendFileLines(dialog.selectedFiles());
+}
+
+void TFormMain::ActClearFilesExecute()
+{
+  FUi->MemoFiles->clear();
+}
+
+void TFormMain::ActBrowseOutputDirExecute()
+{
+  QFileDialog& dialog = *Module->SelectDirectoryDialog;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    FUi->EdDirOutput->setText(dialog.selectedFiles().constFirst());
+}
+
+void TFormMain::ActShowAdvOptionsExecute()
+{
+  FormAdvOptions->exec();
+}
+
+void TFormMain::ActShowAboutExecute()
+{
+  FormAbout->exec();
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* Event)
+{
+  // Enter that no control used presses the focused button, else the default button "Add files...".
+  if (IsEnterKey(Event)) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (!button)
+      button = FUi->BtnAddFiles;
+    if (button->isVisible() && button->isEnabled()) {
+      button->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(Event);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* Event)
+{
+  HandleFileDrag(Event);
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* Event)
+{
+  HandleFileDrag(Event);
+}
+
+void TFormMain::dropEvent(QDropEvent* Event)
+{
+  HandleFileDrag(Event);
+}
+
+bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
+{
+  switch (Event->type()) {
+  case QEvent::DragEnter:
+  case QEvent::DragMove:
+  case QEvent::Drop:
+    if (HandleFileDrag(static_cast<QDropEvent*>(Event)))
+      return true;
+    break;
+  default:
+    break;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+bool TFormMain::HandleFileDrag(QDropEvent* Event)
+{
+  const QStringList files = DraggedFiles(Event->mimeData());
+  if (files.isEmpty())
+    return false;
+  Event->acceptProposedAction();
+  if (Event->type() == QEvent::Drop)
+    FormDropFiles(files);
+  return true;
+}
+
+// Works on either page: a running batch keeps the list it started with.
+void TFormMain::FormDropFiles(const QStringList& FileNames)
+{
+  AppendFileLines(FileNames);
+}
+
+// Each path becomes a line of its own at the end; a last line that is still empty takes the first.
+void TFormMain::AppendFileLines(const QStringList& FileNames)
+{
+  if (FileNames.isEmpty())
+    return;
+  QTextCursor cursor(FUi->MemoFiles->document());
+  cursor.beginEditBlock();
+  cursor.movePosition(QTextCursor::End);
+  if (!cursor.block().text().isEmpty())
+    cursor.insertBlock();
+  cursor.insertText(FileNames.join(QLatin1Char('\n')));
+  cursor.endEditBlock();
+}
+
+void TFormMain::RunnerProgress(TRunner&, std::int32_t Index)
+{
+  const std::vector<std::string>& files = Module->AppOptions->Files;
+  FUi->ProgressBar->setValue(Index + 1);
+  FUi->LabCurrentFile->setText(
+    QStringLiteral("%1 [%2/%3]")
+      .arg(QString::fromStdString(ExtractFileName(files[static_cast<std::size_t>(Index)])),
+           QString::number(Index + 1), QString::number(files.size())));
+  FUi->LabCurrentFile->show();
+  FUi->LabProgressTitle->show();
+}
+
+void TFormMain::RunnerFinished(TRunner& Sender, TFinishReason Reason)
+{
+  FUi->LabCurrentFile->hide();
+  FUi->ActFinish->setEnabled(true);
+  FUi->ActFinish->setText(QString::fromUtf8(BackToInputCaption));
+  FUi->LabUnslantProgressTitle->setText(
+    QString::fromUtf8(FinishTitles[static_cast<std::size_t>(Reason)]));
+  QString summary = QStringLiteral("%1 files processed").arg(Sender.CurrentIndex());
+  if (Sender.FailedCount() > 0)
+    summary += QStringLiteral(", %1 failed").arg(Sender.FailedCount());
+  FUi->LabProgressTitle->setText(summary);
+}

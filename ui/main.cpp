@@ -1,0 +1,19 @@
+#include "AppInfo.h"
+#include "Look.h"
+#include "MainForm.h"
+#include "Program.h"
+#include "SystemPaths.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+  // The per-user settings folder is named after the title, so it comes before anything else.
+  QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+  QApplication application(argc, argv);
+  QApplication::setWindowIcon(ProgramIcon());
+
+  const TProgram program(GetConfigDir());
+  FormMain->show();
+  return QApplication::exec();
+}
