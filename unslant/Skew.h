@@ -1,0 +1,72 @@
+#pragma once
+
+// Skew detection on a plain 8-bit grey pixel buffer. No image library types here, so the
+// detector is tested and benchmarked on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace skew {
+
+// A view of 8-bit grey pixels, row after row; Stride is the distance between rows in bytes.
+struct TGreyView {
+  const std::uint8_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+  std::ptrdiff_t Stride = 0;
+};
+
+struct TSkewSettings {
+  double MaxAngle = 10.0;  // degrees searched in both directions
+  int Threshold = -1;      // ink is grey <= Threshold; -1 = automatic (Otsu)
+  unsigned Threads = 0;    // 0 = as many as the machine has
+};
+
+enum class TSkewVerdict : std::uint8_t {
+  svFound,         // Angle is the page's skew
+  svBlank,         // nothing that looks like ink
+  svNotConfident,  // ink, but no direction stands out within the range
+};
+
+struct TSkewResult {
+  double Angle = 0.0;  // degrees, 0 unless Verdict is svFound
+  TSkewVerdict Verdict = TSkewVerdict::svBlank;
+  double Confidence = 0.0;  // how far the best direction stands above the typical one
+  int Threshold = 0;        // the ink threshold used
+};
+
+// A point on an edge between ink and paper, in pixels from the buffer's centre.
+struct TEdgePoint {
+  float X;
+  float Y;
+};
+
+// Ink/paper edges that run along text lines: the lower and the upper edges of ink.
+struct TEdgePoints {
+  std::vector<TEdgePoint> Bottom;
+  std::vector<TEdgePoint> Top;
+};
+
+// Otsu's threshold of the buffer: ink is grey <= the result. Also reports, through
+// Separation, how far apart the means of the two classes are (0 for a flat page).
+[[nodiscard]] int OtsuThreshold(const TGreyView& Image, double* Separation = nullptr);
+
+// Edge points of the buffer binarised at Threshold, without ink that touches the buffer's
+// edge (scanner borders, dark background). An edge pixel counts only when its
+// right-hand neighbour is an edge pixel of the same kind, so isolated specks of noise drop out.
+[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold);
+
+// Alignment score of the points when projected across lines turned by AngleDeg (see
+// DetectSkew for the sign): the sum of squares of a projection profile whose bins are
+// BinHeight pixels tall, each point split linearly between its two nearest bins so the
+// score changes smoothly with the angle.
+[[nodiscard]] double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight);
+
+// The page's skew in degrees. Sign: positive when the content is turned counter-clockwise
+// on screen (with rows running downwards, a text line then rises to the right, so its
+// points satisfy y + x * tan(angle) = constant); straightening turns it back clockwise.
+// Deterministic: the result does not depend on Settings.Threads.
+[[nodiscard]] TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings);
+
+}  // namespace skew

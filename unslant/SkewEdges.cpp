@@ -1,0 +1,126 @@
+#include "Skew.h"
+
+#include <array>
+#include <cstdint>
+
+namespace skew {
+
+namespace {
+
+using THistogram = std::array<std::uint64_t, 256>;
+
+[[nodiscard]] THistogram GreyHistogram(const TGreyView& Image) {
+  THistogram Counts{};
+  for (int Y = 0; Y < Image.Height; ++Y) {
+    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
+    for (int X = 0; X < Image.Width; ++X) ++Counts[Row[X]];
+  }
+  return Counts;
+}
+
+// The buffer binarised: 1 where the pixel is ink.
+[[nodiscard]] std::vector<std::uint8_t> Binarised(const TGreyView& Image, int Threshold) {
+  std::vector<std::uint8_t> Ink(static_cast<std::size_t>(Image.Width) * Image.Height);
+  for (int Y = 0; Y < Image.Height; ++Y) {
+    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
+    std::uint8_t* Out = Ink.data() + static_cast<std::size_t>(Y) * Image.Width;
+    for (int X = 0; X < Image.Width; ++X) Out[X] = Row[X] <= Threshold ? 1 : 0;
+  }
+  return Ink;
+}
+
+// Clears ink connected to the buffer's edge: scanner borders, the dark background around a
+// page scanned askew and corners filled by an earlier rotation have straight edges of their
+// own that would compete with the text lines.
+void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height) {
+  std::vector<std::size_t> Pending;
+  auto Visit = [&](std::size_t Index) {
+    if (!Ink[Index]) return;
+    Ink[Index] = 0;
+    Pending.push_back(Index);
+  };
+  for (int X = 0; X < Width; ++X) {
+    Visit(static_cast<std::size_t>(X));
+    Visit(static_cast<std::size_t>(Height - 1) * Width + X);
+  }
+  for (int Y = 0; Y < Height; ++Y) {
+    Visit(static_cast<std::size_t>(Y) * Width);
+    Visit(static_cast<std::size_t>(Y) * Width + Width - 1);
+  }
+  while (!Pending.empty()) {
+    const std::size_t Index = Pending.back();
+    Pending.pop_back();
+    const auto X = static_cast<int>(Index % Width);
+    if (X > 0) Visit(Index - 1);
+    if (X + 1 < Width) Visit(Index + 1);
+    if (Index >= static_cast<std::size_t>(Width)) Visit(Index - Width);
+    if (Index + Width < Ink.size()) Visit(Index + Width);
+  }
+}
+
+// Appends the points of one kind of edge between two binarised rows: Edge[x] says whether
+// column x holds that edge; a point counts when column x + 1 holds it too.
+void AppendEdgeRuns(const std::vector<std::uint8_t>& Edge, int Width, float Y, float CentreX,
+                    std::vector<TEdgePoint>& Points) {
+  for (int X = 0; X + 1 < Width; ++X)
+    if (Edge[X] && Edge[X + 1]) Points.push_back({static_cast<float>(X) - CentreX, Y});
+}
+
+}  // namespace
+
+int OtsuThreshold(const TGreyView& Image, double* Separation) {
+  const THistogram Counts = GreyHistogram(Image);
+  double Total = 0.0;
+  double WeightedTotal = 0.0;
+  for (int Level = 0; Level < 256; ++Level) {
+    Total += static_cast<double>(Counts[Level]);
+    WeightedTotal += static_cast<double>(Level) * static_cast<double>(Counts[Level]);
+  }
+  double InkCount = 0.0;
+  double InkWeighted = 0.0;
+  double BestVariance = -1.0;
+  int BestLevel = 0;
+  double BestSeparation = 0.0;
+  for (int Level = 0; Level < 255; ++Level) {
+    InkCount += static_cast<double>(Counts[Level]);
+    InkWeighted += static_cast<double>(Level) * static_cast<double>(Counts[Level]);
+    const double PaperCount = Total - InkCount;
+    if (InkCount == 0.0 || PaperCount == 0.0) continue;
+    const double InkMean = InkWeighted / InkCount;
+    const double PaperMean = (WeightedTotal - InkWeighted) / PaperCount;
+    const double Variance = InkCount * PaperCount * (PaperMean - InkMean) * (PaperMean - InkMean);
+    if (Variance > BestVariance) {
+      BestVariance = Variance;
+      BestLevel = Level;
+      BestSeparation = PaperMean - InkMean;
+    }
+  }
+  if (Separation) *Separation = BestSeparation;
+  return BestLevel;
+}
+
+TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold) {
+  TEdgePoints Points;
+  const int Width = Image.Width;
+  if (Width < 2 || Image.Height < 2) return Points;
+  const float CentreX = static_cast<float>(Width) / 2.0f;
+  const float CentreY = static_cast<float>(Image.Height) / 2.0f;
+  std::vector<std::uint8_t> Ink = Binarised(Image, Threshold);
+  ClearBorderInk(Ink, Width, Image.Height);
+  std::vector<std::uint8_t> BottomEdge(Width), TopEdge(Width);
+  for (int Y = 0; Y + 1 < Image.Height; ++Y) {
+    const std::uint8_t* Upper = Ink.data() + static_cast<std::size_t>(Y) * Width;
+    const std::uint8_t* Lower = Upper + Width;
+    for (int X = 0; X < Width; ++X) {
+      BottomEdge[X] = Upper[X] & (Lower[X] ^ 1);
+      TopEdge[X] = Lower[X] & (Upper[X] ^ 1);
+    }
+    // Both edges lie on the boundary between the two rows.
+    const float EdgeY = static_cast<float>(Y) + 1.0f - CentreY;
+    AppendEdgeRuns(BottomEdge, Width, EdgeY, CentreX, Points.Bottom);
+    AppendEdgeRuns(TopEdge, Width, EdgeY, CentreX, Points.Top);
+  }
+  return Points;
+}
+
+}  // namespace skew

@@ -1,0 +1,179 @@
+#include "ToolArguments.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+namespace unslant {
+
+namespace {
+
+[[noreturn]] void Fail(std::string_view Option, std::string_view Problem, std::string_view Value) {
+  throw TUsageError(std::string(Option) + ": " + std::string(Problem) + " '" + std::string(Value) + "'");
+}
+
+template <typename T>
+[[nodiscard]] T ParseNumber(std::string_view Option, const std::string& Value) {
+  T Result{};
+  const char* End = Value.data() + Value.size();
+  const auto [Stop, Error] = std::from_chars(Value.data(), End, Result);
+  if (Value.empty() || Error != std::errc() || Stop != End) Fail(Option, "not a number", Value);
+  if constexpr (std::is_floating_point_v<T>)
+    if (!std::isfinite(Result)) Fail(Option, "not a number", Value);
+  return Result;
+}
+
+template <typename T>
+[[nodiscard]] T ParseInRange(std::string_view Option, const std::string& Value, T Low, T High) {
+  const T Result = ParseNumber<T>(Option, Value);
+  if (Result < Low || Result > High) Fail(Option, "out of range", Value);
+  return Result;
+}
+
+[[nodiscard]] std::uint32_t ParseColour(std::string_view Option, const std::string& Value) {
+  if (Value.size() != 6 && Value.size() != 8) Fail(Option, "not 6 or 8 hex digits", Value);
+  std::uint32_t Colour = 0;
+  const char* End = Value.data() + Value.size();
+  const auto [Stop, Error] = std::from_chars(Value.data(), End, Colour, 16);
+  if (Error != std::errc() || Stop != End) Fail(Option, "not 6 or 8 hex digits", Value);
+  return Value.size() == 6 ? 0xFF000000u | Colour : Colour;
+}
+
+template <typename TEnum, std::size_t N>
+[[nodiscard]] TEnum ParseName(std::string_view Option, const std::string& Value,
+                              const std::array<std::pair<std::string_view, TEnum>, N>& Names) {
+  for (const auto& [Name, Item] : Names)
+    if (Value == Name) return Item;
+  Fail(Option, "unknown value", Value);
+}
+
+constexpr std::array<std::pair<std::string_view, TPixelFormat>, 4> FormatNames{{
+    {"b1", TPixelFormat::pfBlackWhite},
+    {"g8", TPixelFormat::pfGrey8},
+    {"rgb24", TPixelFormat::pfRgb24},
+    {"rgba32", TPixelFormat::pfRgba32},
+}};
+
+constexpr std::array<std::pair<std::string_view, TTiffCompression>, 5> CompressionNames{{
+    {"none", TTiffCompression::tcNone},
+    {"lzw", TTiffCompression::tcLzw},
+    {"deflate", TTiffCompression::tcDeflate},
+    {"jpeg", TTiffCompression::tcJpeg},
+    {"g4", TTiffCompression::tcG4},
+}};
+
+using TSetter = std::function<void(TToolArguments&, std::string_view, const std::string&)>;
+
+struct TValueOption {
+  std::string_view Name;
+  TSetter Set;
+};
+
+const std::array<TValueOption, 9>& ValueOptions() {
+  static const std::array<TValueOption, 9> Options{{
+      {"-o", [](TToolArguments& A, std::string_view, const std::string& V) {
+         if (V.empty()) throw TUsageError("-o: empty path");
+         A.Output = V;
+       }},
+      {"-a", [](TToolArguments& A, std::string_view O, const std::string& V) {
+         A.MaxAngle = ParseInRange(O, V, 0.0, 45.0);
+       }},
+      {"-l", [](TToolArguments& A, std::string_view O, const std::string& V) {
+         A.SkipAngle = ParseInRange(O, V, 0.0, 45.0);
+       }},
+      {"-b", [](TToolArguments& A, std::string_view O, const std::string& V) { A.Background = ParseColour(O, V); }},
+      {"-f", [](TToolArguments& A, std::string_view O, const std::string& V) { A.Format = ParseName(O, V, FormatNames); }},
+      {"-t", [](TToolArguments& A, std::string_view O, const std::string& V) {
+         A.Threshold = V == "a" ? -1 : ParseInRange(O, V, 0, 255);
+       }},
+      {"-q", [](TToolArguments& A, std::string_view O, const std::string& V) { A.JpegQuality = ParseInRange(O, V, 1, 100); }},
+      {"-c", [](TToolArguments& A, std::string_view O, const std::string& V) {
+         A.Compression = ParseName(O, V, CompressionNames);
+       }},
+      {"-r", [](TToolArguments& A, std::string_view O, const std::string& V) {
+         A.ForcedAngle = ParseInRange(O, V, -180.0, 180.0);
+       }},
+  }};
+  return Options;
+}
+
+[[nodiscard]] const TValueOption* FindValueOption(std::string_view Name) {
+  for (const TValueOption& Option : ValueOptions())
+    if (Option.Name == Name) return &Option;
+  return nullptr;
+}
+
+[[nodiscard]] std::optional<TRequest> InfoRequest(std::string_view Arg) {
+  if (Arg == "-h" || Arg == "--help") return TRequest::rqHelp;
+  if (Arg == "--version") return TRequest::rqVersion;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
+  TParsedCommandLine Parsed;
+  if (Args.empty()) throw TUsageError("no input file given (try --help)");
+  const std::size_t InputIndex = Args.size() - 1;
+  for (std::size_t I = 0; I < InputIndex; ++I) {
+    const std::string& Arg = Args[I];
+    if (const auto Request = InfoRequest(Arg)) return {*Request, {}};
+    if (Arg == "--detect") {
+      Parsed.Arguments.DetectOnly = true;
+    } else if (const TValueOption* Option = FindValueOption(Arg)) {
+      if (I + 1 >= InputIndex) throw TUsageError(Arg + ": missing value");
+      Option->Set(Parsed.Arguments, Option->Name, Args[++I]);
+    } else {
+      throw TUsageError(Arg + ": unknown option");
+    }
+  }
+  if (Args.size() == 1)
+    if (const auto Request = InfoRequest(Args[0])) return {*Request, {}};
+  if (Args[InputIndex].empty()) throw TUsageError("empty input file name");
+  Parsed.Arguments.Input = Args[InputIndex];
+  return Parsed;
+}
+
+std::string DefaultOutputPath(const std::string& Input) {
+  const std::size_t Slash = Input.find_last_of('/');
+  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
+  return Input.substr(0, NameStart) + "unslanted-" + Input.substr(NameStart);
+}
+
+std::string UsageText() {
+  return R"(Usage: unslant [options] INPUT
+Straightens a scanned page: finds the skew of its text lines and turns it back.
+
+Options (the value after an option is taken as it stands; the last argument is
+always the input file, even when it begins with "-"):
+  -o PATH     output file; its extension picks the format: png, jpg, jpeg, tif,
+              tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif
+              (default: the input's folder, "unslanted-", the input's name)
+  -a DEG      largest skew searched, both directions, 0-45 (default 10)
+  -l DEG      skip angle: a smaller skew leaves the image unrotated (default 0.01)
+  -b HEX      background of the uncovered corners, AARRGGBB or RRGGBB
+              (default FF000000, opaque black)
+  -f CODE     output pixel format: b1, g8, rgb24, rgba32 (default: the input's)
+  -t LEVEL    grey level 0-255 at or below which a pixel counts as text when
+              detecting; "a" = automatic (default)
+  -q N        JPEG and WebP quality 1-100 (default: the library's)
+  -c NAME     TIFF compression: none, lzw, deflate, jpeg, g4 (1-bit only)
+              (default: g4 for 1-bit images, lzw otherwise)
+  -r DEG      rotate by this skew instead of detecting one (same sign as the
+              "Skew angle:" line)
+  --detect    report the detected skew only; write nothing
+  -h, --help  show this text
+  --version   show the version
+
+A positive skew angle means the content is turned counter-clockwise; the page is
+then turned back clockwise. Every page of a multi-page TIFF is straightened; a
+non-TIFF output holds the first page only.
+
+Exit codes: 0 written, 1 the input could not be read or the output could not be
+written, 2 bad usage (also an output extension that is not known).
+)";
+}
+
+}  // namespace unslant

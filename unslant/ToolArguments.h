@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace unslant {
+
+// Pixel format of the output, as -f names it.
+enum class TPixelFormat : std::uint8_t { pfKeep, pfBlackWhite, pfGrey8, pfRgb24, pfRgba32 };
+
+enum class TTiffCompression : std::uint8_t { tcDefault, tcNone, tcLzw, tcDeflate, tcJpeg, tcG4 };
+
+// What the command line asks for; what it leaves out has the contract's default.
+struct TToolArguments {
+  std::string Input;
+  std::string Output;                // empty: the default name beside the input
+  double MaxAngle = 10.0;
+  double SkipAngle = 0.01;
+  std::uint32_t Background = 0xFF000000;  // AARRGGBB
+  TPixelFormat Format = TPixelFormat::pfKeep;
+  int Threshold = -1;                // -1 = automatic
+  int JpegQuality = 0;               // 0 = the library's
+  TTiffCompression Compression = TTiffCompression::tcDefault;
+  std::optional<double> ForcedAngle; // -r: rotate by this instead of detecting
+  bool DetectOnly = false;
+};
+
+enum class TRequest : std::uint8_t { rqRun, rqHelp, rqVersion };
+
+struct TParsedCommandLine {
+  TRequest Request = TRequest::rqRun;
+  TToolArguments Arguments;
+};
+
+// A command line that cannot be run; the message names the argument at fault.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name. The value after an option is taken as it
+// stands, even when it begins with "-", and the last argument is always the input; only a
+// lone -h, --help or --version is not taken as the input. Throws TUsageError.
+[[nodiscard]] TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args);
+
+// The output path used when -o is absent: the input's folder, "unslanted-", its file name.
+[[nodiscard]] std::string DefaultOutputPath(const std::string& Input);
+
+[[nodiscard]] std::string UsageText();
+
+}  // namespace unslant

@@ -1,0 +1,184 @@
+// unslant: straightens scanned pages. Reads one image file (every page of a multi-page TIFF),
+// finds each page's skew, turns it back and writes the result through a temporary file.
+
+#include "OutputFormat.h"
+#include "PageSource.h"
+#include "SafeOutput.h"
+#include "Straighten.h"
+#include "ToolArguments.h"
+#include "ToolError.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+namespace unslant {
+
+namespace {
+
+using vips::VImage;
+
+// libvips' error text, as one line.
+[[nodiscard]] std::string OneLine(std::string Text) {
+  for (char& C : Text)
+    if (C == '\n') C = ' ';
+  while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+  return Text;
+}
+
+[[nodiscard]] std::string Degrees(double Value, const char* Format) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, Format, Value);
+  return Text;
+}
+
+// Runs Work, turning a libvips error into a TToolError about Path.
+template <typename TWork>
+auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work()) {
+  try {
+    return Work();
+  } catch (const vips::VError& Error) {
+    throw TToolError(std::string(What) + " '" + Path + "': " + OneLine(Error.what()));
+  }
+}
+
+void PrintPageFacts(const TPage& Page) {
+  const VImage& Image = Page.Image;
+  std::cout << "Size: " << Image.width() << " x " << Image.height() << " pixels, " << Describe(LayoutOf(Page))
+            << '\n';
+  std::cout << "Resolution: " << std::lround(Image.xres() * 25.4) << " x " << std::lround(Image.yres() * 25.4)
+            << " dpi\n";
+}
+
+// The page's skew (DetectSkew's sign), with the facts about it on standard output.
+[[nodiscard]] double PageSkew(const TPage& Page, const TToolArguments& Arguments, const std::string& Input) {
+  if (Arguments.ForcedAngle) {
+    std::cout << "Skew angle: " << Degrees(*Arguments.ForcedAngle, "%+.3f") << '\n';
+    std::cout << "Skew given with -r, not detected\n";
+    return *Arguments.ForcedAngle;
+  }
+  const skew::TSkewResult Found = Reporting("cannot read", Input, [&] {
+    return DetectPageSkew(Page.Image, {Arguments.MaxAngle, Arguments.Threshold, 0});
+  });
+  std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
+  if (Found.Verdict == skew::TSkewVerdict::svBlank) std::cout << "Blank page: no text found\n";
+  if (Found.Verdict == skew::TSkewVerdict::svNotConfident)
+    std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f") << " degrees\n";
+  return Found.Angle;
+}
+
+// The angle actually turned: none below the skip angle.
+[[nodiscard]] double RotationFor(double Skew, const TToolArguments& Arguments) {
+  if (Skew == 0.0) {
+    std::cout << "Not rotated\n";
+    return 0.0;
+  }
+  if (std::abs(Skew) < Arguments.SkipAngle) {
+    std::cout << "Not rotated: skew below the skip angle of " << Degrees(Arguments.SkipAngle, "%.3f")
+              << " degrees\n";
+    return 0.0;
+  }
+  std::cout << "Rotated " << (Skew > 0 ? "clockwise" : "counter-clockwise") << " by "
+            << Degrees(std::abs(Skew), "%.3f") << " degrees\n";
+  return Skew;
+}
+
+[[nodiscard]] std::vector<TPage> LoadPages(const TPageSource& Source, int Count, const std::string& Input) {
+  std::vector<TPage> Pages;
+  for (int Index = 0; Index < Count; ++Index)
+    Pages.push_back(Reporting("cannot read", Input, [&] { return Source.Load(Index); }));
+  return Pages;
+}
+
+[[nodiscard]] TLayout LayoutToWrite(const std::vector<TPage>& Pages, const TToolArguments& Arguments,
+                                    const TOutputType& Type) {
+  std::vector<TLayout> Layouts;
+  for (const TPage& Page : Pages) Layouts.push_back(LayoutOf(Page));
+  return OutputLayout(CommonLayout(Layouts), Arguments.Format, Type);
+}
+
+// The pages as one image: a multi-page TIFF is its pages stacked, all of one size.
+[[nodiscard]] VImage Stacked(const std::vector<VImage>& Pages, const std::string& Output) {
+  if (Pages.size() == 1) return Pages.front();
+  for (const VImage& Page : Pages)
+    if (Page.width() != Pages.front().width() || Page.height() != Pages.front().height())
+      throw TToolError("cannot write '" + Output + "': its pages differ in size, which a multi-page TIFF here cannot hold");
+  return VImage::arrayjoin(Pages, VImage::option()->set("across", 1));
+}
+
+void Write(const std::vector<VImage>& Pages, const std::string& Output, const TOutputType& Type,
+           const TLayout& Layout, const TToolArguments& Arguments) {
+  TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit, 0};
+  if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcG4 && !Layout.OneBit)
+    std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
+  if (Pages.size() > 1) Settings.PageHeight = Pages.front().height();
+  const VImage Image = Stacked(Pages, Output);
+  TSafeOutput File(Output);
+  Reporting("cannot write", Output, [&] { SaveImage(Image, File.TempPath(), Type, Settings); });
+  File.Commit();
+}
+
+[[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type) {
+  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::fkTiff) return Source.PageCount();
+  std::cout << "Input has " << Source.PageCount() << " pages; the output format holds one, so only the first is written\n";
+  return 1;
+}
+
+int Run(const TToolArguments& Arguments) {
+  const std::string Output = Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+  std::optional<TOutputType> Type;
+  if (!Arguments.DetectOnly) Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
+  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
+  if (Type && SameFile(Arguments.Input, Output))
+    throw TToolError("the output '" + Output + "' is the input file itself, which is never overwritten");
+
+  std::cout << "Input: " << Arguments.Input << '\n';
+  const std::vector<TPage> Pages = LoadPages(Source, PagesToRead(Source, Type), Arguments.Input);
+  const TLayout Layout = Type ? LayoutToWrite(Pages, Arguments, *Type) : TLayout{};
+  std::vector<VImage> Straightened;
+  for (std::size_t Index = 0; Index < Pages.size(); ++Index) {
+    if (Pages.size() > 1) std::cout << "Page " << Index + 1 << " of " << Pages.size() << '\n';
+    PrintPageFacts(Pages[Index]);
+    const double Rotation = RotationFor(PageSkew(Pages[Index], Arguments, Arguments.Input), Arguments);
+    if (Type) Straightened.push_back(StraightenedImage(Pages[Index].Image, Layout, Rotation, Arguments.Background));
+  }
+  if (!Type) {
+    std::cout << "Nothing written (--detect)\n";
+    return 0;
+  }
+  Write(Straightened, Output, *Type, Layout, Arguments);
+  std::cout << "Output pixel format: " << Describe(Layout) << '\n';
+  std::cout << "Output: " << Output << '\n';
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace unslant
+
+int main(int argc, char** argv) {
+  if (VIPS_INIT(argv[0])) {
+    std::cerr << "unslant: cannot start libvips\n";
+    return 1;
+  }
+  try {
+    const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
+    switch (Parsed.Request) {
+      case unslant::TRequest::rqHelp: std::cout << unslant::UsageText(); return 0;
+      case unslant::TRequest::rqVersion: std::cout << "unslant " UNSLANT_VERSION "\n"; return 0;
+      case unslant::TRequest::rqRun: return unslant::Run(Parsed.Arguments);
+    }
+  } catch (const unslant::TUsageError& Error) {
+    std::cerr << "unslant: " << Error.what() << '\n';
+    return 2;
+  } catch (const std::exception& Error) {
+    std::cerr << "unslant: " << unslant::OneLine(Error.what()) << '\n';
+    return 1;
+  }
+  return 1;
+}
