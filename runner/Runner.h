@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QPlainTextEdit;
+class QTimer;
+class QWidget;
+class TOptions;
+class TRunner;
+class TToolProcess;
+
+// Why a batch ended; the ordinals are fixed.
+enum class TFinishReason : std::uint8_t {
+  frFinished = 0,             // every file ran, none failed
+  frStopped = 1,              // the stop request was seen while files remained
+  frFinishedWithFailures = 2, // every file ran and at least one failed, or the tool failed to start
+};
+
+using TRunnerProgressEvent = std::function<void(TRunner& Sender, std::int32_t Index)>;
+using TRunnerFinishedEvent = std::function<void(TRunner& Sender, TFinishReason Reason)>;
+
+// Shows the modal message about a tool that failed to start and returns once it is closed.
+using TStartFailureBox =
+  std::function<void(QWidget* Parent, const QString& Title, const QString& Text)>;
+
+// Runs the Unslant tool once per input file, one file after another, without blocking the GUI
+// thread: the tool is polled from a timer, its output appended to the log, failed runs counted.
+class TRunner {
+public:
+  // The log is only ever appended to and must outlive the runner.
+  explicit TRunner(QPlainTextEdit& OutputMemo);
+  // Fires no callback; a tool that still runs is left running, only our ends of its pipes close.
+  ~TRunner();
+  TRunner(const TRunner&) = delete;
+  TRunner& operator=(const TRunner&) = delete;
+
+  // Starts a batch over Options.Files. Not while Running(); Options and its Files stay alive and
+  // unchanged until OnFinished has fired. OnProgress for the first file always fires before Run
+  // returns, and OnFinished does too for an empty list or a failed first start.
+  void Run(TOptions& Options);
+  // Asks the batch to end after the running tool has ended; the tool itself is never interrupted.
+  void Stop();
+
+  [[nodiscard]] bool Running() const { return FRunning; }
+  // 0-based index of the file being run; at the end of a batch the number of runs that ended.
+  [[nodiscard]] std::int32_t CurrentIndex() const { return FCurrentIndex; }
+  // Number of ended runs that did not succeed (a non-zero exit code, or ended by a signal).
+  [[nodiscard]] std::int32_t FailedCount() const { return FFailedCount; }
+
+  // Called with each file's index before its arguments are built and it is started, from inside
+  // a tick for the second and later files: the handler must not process pending events.
+  [[nodiscard]] const TRunnerProgressEvent& OnProgress() const { return FOnProgress; }
+  void SetOnProgress(TRunnerProgressEvent Handler) { FOnProgress = std::move(Handler); }
+  // Called once per Run, after polling has stopped and Running() has become false.
+  [[nodiscard]] const TRunnerFinishedEvent& OnFinished() const { return FOnFinished; }
+  void SetOnFinished(TRunnerFinishedEvent Handler) { FOnFinished = std::move(Handler); }
+
+  // Replaces the modal box shown when the tool fails to start (by default QMessageBox::critical),
+  // so that a test sees its title and text without a person. An empty box shows nothing.
+  void SetStartFailureBox(TStartFailureBox Box) { FStartFailureBox = std::move(Box); }
+
+private:
+  void TimerTick();
+  void StartNextFile(bool First);
+  void ReadOutput();
+  void Finish(TFinishReason Reason);
+  [[nodiscard]] bool LastRunFailed() const;
+  void ReportStartFailure();
+
+  std::unique_ptr<TToolProcess> FProcess;
+  std::unique_ptr<QTimer> FTimer;
+  QPlainTextEdit& FOutputMemo;
+  TRunnerFinishedEvent FOnFinished;
+  TRunnerProgressEvent FOnProgress;
+  std::int32_t FCurrentIndex = 0;
+  std::int32_t FFailedCount = 0;
+  TOptions* FOptions = nullptr;
+  bool FRunning = false;
+  bool FStopRequested = false;
+  TStartFailureBox FStartFailureBox;
+};
+
+// The program as it is handed to the process. On Linux a relative path that names no existing
+// file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
+// there; the first folder holding an executable file of that name wins. An absolute path, a path
+// that finds nothing, and every path on Windows (where the system's own search rules apply) come
+// back unchanged.
+[[nodiscard]] QString ResolveToolProgram(const QString& Path);

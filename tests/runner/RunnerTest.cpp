@@ -1,0 +1,674 @@
+#include "Options.h"
+#include "Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The fake tools here are shell scripts that play unslant. Each run's input "image" is itself a
+// shell snippet that the fake tool sources, so every file of a batch says what its run does:
+// print in pieces, sleep, wait for a release file, exit with a code, end by a signal.
+
+namespace {
+
+constexpr int WaitMs = 30000;
+
+// The fake tool: Preamble, then it sources its last argument, the input.
+[[nodiscard]] QByteArray ToolScript(const QByteArray& Preamble = {})
+{
+  return "#!/bin/sh\n" + Preamble +
+         "for Input; do :; done\n"
+         "case $Input in /*) ;; *) Input=./$Input ;; esac\n"
+         ". \"$Input\"\n";
+}
+
+// Sets an environment variable for the lifetime of the object.
+class TScopedEnv {
+public:
+  TScopedEnv(const char* Name, const QByteArray& Value)
+    : FName(Name), FOld(qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt)
+  {
+    qputenv(Name, Value);
+  }
+  ~TScopedEnv()
+  {
+    if (FOld)
+      qputenv(FName, *FOld);
+    else
+      qunsetenv(FName);
+  }
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+  const char* FName;
+  std::optional<QByteArray> FOld;
+};
+
+// Makes Path the current folder for the lifetime of the object.
+class TScopedCurrentDir {
+public:
+  explicit TScopedCurrentDir(const QString& Path) : FOld(QDir::currentPath())
+  {
+    QDir().mkpath(Path);
+    QDir::setCurrent(Path);
+  }
+  ~TScopedCurrentDir() { QDir::setCurrent(FOld); }
+  TScopedCurrentDir(const TScopedCurrentDir&) = delete;
+  TScopedCurrentDir& operator=(const TScopedCurrentDir&) = delete;
+
+private:
+  QString FOld;
+};
+
+struct TFinishCall {
+  TFinishReason Reason;
+  bool Running;
+  std::int32_t CurrentIndex;
+  std::int32_t FailedCount;
+};
+
+struct TBoxCall {
+  QString Title;
+  QString Text;
+  QString LogWhenShown;
+  std::size_t EventsWhileOpen;
+};
+
+// Parameterised cases print as their names in test output.
+template <typename TCase>
+  requires requires(const TCase& Case) { Case.Name; }
+void PrintTo(const TCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+[[nodiscard]] std::string Progress(int Index)
+{
+  return "progress " + std::to_string(Index);
+}
+
+[[nodiscard]] std::string Finished(TFinishReason Reason)
+{
+  return "finished " + std::to_string(static_cast<int>(Reason));
+}
+
+[[nodiscard]] std::vector<std::string> ProgressThenFinish(int Count, TFinishReason Reason)
+{
+  std::vector<std::string> Events;
+  for (int i = 0; i < Count; ++i)
+    Events.push_back(Progress(i));
+  Events.push_back(Finished(Reason));
+  return Events;
+}
+
+[[nodiscard]] QByteArray ShellQuoted(const QString& Text)
+{
+  return "'" + Text.toUtf8().replace("'", "'\\''") + "'";
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(FDir.isValid());
+    Options.DefaultExecutable = false;
+    Options.CustomExecutablePath = WriteFile("tool/unslant", ToolScript(), true).toStdString();
+    Runner = MakeRunner();
+  }
+
+  // A runner whose callbacks and start-failure box record into Events, Finishes and Boxes.
+  [[nodiscard]] std::unique_ptr<TRunner> MakeRunner()
+  {
+    auto Made = std::make_unique<TRunner>(Memo);
+    Made->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {
+      EXPECT_EQ(&Sender, Runner.get());
+      EXPECT_TRUE(Sender.Running());
+      EXPECT_EQ(Sender.CurrentIndex(), Index);
+      Events.push_back(Progress(Index));
+      LogAtProgress.push_back(Memo.toPlainText());
+    });
+    Made->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) {
+      EXPECT_EQ(&Sender, Runner.get());
+      Events.push_back(Finished(Reason));
+      Finishes.push_back({Reason, Sender.Running(), Sender.CurrentIndex(), Sender.FailedCount()});
+    });
+    // A modal box keeps the event loop running; so does this one, to show that no tick runs.
+    Made->SetStartFailureBox([this](QWidget*, const QString& Title, const QString& Text) {
+      Events.push_back("box");
+      const std::size_t Before = Events.size();
+      const QString Log = Memo.toPlainText();
+      QTest::qWait(200);
+      Boxes.push_back({Title, Text, Log, Events.size() - Before});
+    });
+    return Made;
+  }
+
+  [[nodiscard]] QString PathOf(const QString& Name) const { return FDir.filePath(Name); }
+
+  QString WriteFile(const QString& Name, const QByteArray& Text, bool Executable = false)
+  {
+    const QString Path = PathOf(Name);
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile File(Path);
+    EXPECT_TRUE(File.open(QIODevice::WriteOnly)) << Path.toStdString();
+    File.write(Text);
+    File.close();
+    QFile::Permissions Mode = QFile::ReadOwner | QFile::WriteOwner;
+    if (Executable)
+      Mode |= QFile::ExeOwner;
+    File.setPermissions(Mode);
+    return Path;
+  }
+
+  // Adds an input file whose run does what Snippet says.
+  void AddInput(const QByteArray& Snippet)
+  {
+    const QString Name = QStringLiteral("input-%1.sh").arg(Options.Files.size());
+    Options.Files.push_back(WriteFile(Name, Snippet).toStdString());
+  }
+
+  // A snippet that marks its start, waits until the test releases it, marks its end and exits.
+  [[nodiscard]] QByteArray HeldRun(int ExitCode) const
+  {
+    return "touch " + ShellQuoted(PathOf("started")) + "\n" +
+           "while [ ! -e " + ShellQuoted(PathOf("release")) + " ]; do sleep 0.01; done\n" +
+           "touch " + ShellQuoted(PathOf("completed")) + "\n" +
+           "exit " + QByteArray::number(ExitCode) + "\n";
+  }
+
+  [[nodiscard]] bool WaitForFile(const QString& Name) const
+  {
+    return QTest::qWaitFor([&] { return QFile::exists(PathOf(Name)); }, WaitMs);
+  }
+
+  [[nodiscard]] bool WaitForFinish() const
+  {
+    return QTest::qWaitFor([this] { return !Finishes.empty(); }, WaitMs);
+  }
+
+  QTemporaryDir FDir;
+  TScopedEnv FHome{"HOME", FDir.path().toUtf8()};
+  TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FDir.path().toUtf8()};
+  QPlainTextEdit Memo;
+  TOptions Options;
+  std::vector<std::string> Events;
+  std::vector<QString> LogAtProgress;
+  std::vector<TFinishCall> Finishes;
+  std::vector<TBoxCall> Boxes;
+  // Declared last so that it goes first, before the log and the records its callbacks use.
+  std::unique_ptr<TRunner> Runner;
+};
+
+// --- State and empty batches -------------------------------------------------------------------
+
+TEST_F(RunnerTest, NewRunnerIsIdleAndEmptyListFinishesInsideRun)
+{
+  EXPECT_FALSE(Runner->Running());
+  EXPECT_EQ(Runner->CurrentIndex(), 0);
+  EXPECT_EQ(Runner->FailedCount(), 0);
+
+  Runner->Run(Options);
+
+  EXPECT_EQ(Events, std::vector<std::string>{Finished(TFinishReason::frFinished)});
+  ASSERT_EQ(Finishes.size(), 1u);
+  EXPECT_FALSE(Finishes[0].Running);
+  EXPECT_EQ(Finishes[0].CurrentIndex, 0);
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  // The timer never runs: a tick would finish the batch a second time.
+  QTest::qWait(200);
+  EXPECT_EQ(Events.size(), 1u);
+  EXPECT_TRUE(Memo.toPlainText().isEmpty());
+}
+
+// --- Start failures ------------------------------------------------------------------------------
+
+struct TStartFailureCase {
+  const char* Name;
+  const char* Path; // in the test folder; nullptr for an empty path
+  enum { Nothing, PlainFile, Folder } Make;
+};
+
+class RunnerStartFailureTest : public RunnerTest,
+                               public ::testing::WithParamInterface<TStartFailureCase> {};
+
+const TStartFailureCase StartFailureCases[] = {
+  {"MissingFile", "nowhere/unslant", TStartFailureCase::Nothing},
+  {"NotExecutable", "plain/unslant", TStartFailureCase::PlainFile},
+  {"Folder", "folder/unslant", TStartFailureCase::Folder},
+  {"EmptyPath", nullptr, TStartFailureCase::Nothing},
+};
+
+TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
+{
+  const TStartFailureCase& Case = GetParam();
+  const QString Program = Case.Path ? PathOf(Case.Path) : QString();
+  if (Case.Make == TStartFailureCase::PlainFile)
+    WriteFile(Case.Path, ToolScript());
+  if (Case.Make == TStartFailureCase::Folder)
+    QDir().mkpath(Program);
+  Options.CustomExecutablePath = Program.toStdString();
+  AddInput("exit 0\n");
+  AddInput("exit 0\n");
+
+  Runner->Run(Options);
+
+  EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), "box",
+                                              Finished(TFinishReason::frFinishedWithFailures)}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Title, "Failed to execute Unslant");
+  EXPECT_EQ(Boxes[0].Text, "Unslant command line executable failed to start. Check that it is in "
+                           "the correct location and has the right permissions.\n\n"
+                           "Executable path used: " +
+                             Program);
+  // One log line, written before the box opens; nothing ran while the box was open.
+  EXPECT_TRUE(Boxes[0].LogWhenShown.startsWith("EProcess: ")) << Boxes[0].LogWhenShown.toStdString();
+  EXPECT_GT(Boxes[0].LogWhenShown.size(), QStringLiteral("EProcess: ").size());
+  EXPECT_FALSE(Boxes[0].LogWhenShown.contains('\n'));
+  EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
+  ASSERT_EQ(Finishes.size(), 1u);
+  EXPECT_FALSE(Finishes[0].Running);
+  EXPECT_EQ(Finishes[0].CurrentIndex, 0);
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_EQ(Memo.toPlainText(), Boxes[0].LogWhenShown);
+  QTest::qWait(200);
+  EXPECT_EQ(Events.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerStartFailureTest, ::testing::ValuesIn(StartFailureCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RunnerTest, LaterStartFailureEndsTheBatchKeepingEarlierFailures)
+{
+  // The first run fails and takes away its own tool's execute permission.
+  AddInput("chmod a-x \"$0\"\nexit 1\n");
+  AddInput("exit 0\n");
+  AddInput("exit 0\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), Progress(1), "box",
+                                              Finished(TFinishReason::frFinishedWithFailures)}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Boxes[0].Text.endsWith(
+    "\n\nExecutable path used: " + QString::fromStdString(Options.CustomExecutablePath)));
+  EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
+  EXPECT_TRUE(Memo.toPlainText().startsWith("EProcess: "));
+  EXPECT_EQ(Finishes[0].CurrentIndex, 1);
+  EXPECT_EQ(Finishes[0].FailedCount, 1);
+  QTest::qWait(200);
+  EXPECT_EQ(Events.size(), 4u);
+}
+
+TEST_F(RunnerTest, DefaultStartFailureBoxIsAModalErrorBoxWithOk)
+{
+  // Without the recording box of the fixture.
+  Runner.reset();
+  TRunner Plain(Memo);
+  Options.CustomExecutablePath = PathOf("nowhere/unslant").toStdString();
+  AddInput("exit 0\n");
+  bool Finished = false;
+  Plain.SetOnFinished([&](TRunner&, TFinishReason Reason) {
+    EXPECT_EQ(Reason, TFinishReason::frFinishedWithFailures);
+    Finished = true;
+  });
+
+  QString Title, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+  bool WasModal = false;
+  QTimer Closer;
+  QObject::connect(&Closer, &QTimer::timeout, &Closer, [&] {
+    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!Box)
+      return;
+    Closer.stop();
+    Title = Box->windowTitle();
+    Text = Box->text();
+    Icon = Box->icon();
+    Buttons = Box->standardButtons();
+    WasModal = Box->isModal();
+    EXPECT_FALSE(Finished);
+    Box->button(QMessageBox::Ok)->click();
+  });
+  Closer.start(10);
+
+  Plain.Run(Options);
+
+  EXPECT_TRUE(Finished);
+  EXPECT_EQ(Title, "Failed to execute Unslant");
+  EXPECT_TRUE(Text.startsWith("Unslant command line executable failed to start.")) << Text.toStdString();
+  EXPECT_TRUE(Text.endsWith("Executable path used: " + PathOf("nowhere/unslant")));
+  EXPECT_EQ(Icon, QMessageBox::Critical);
+  EXPECT_EQ(Buttons, QMessageBox::Ok);
+  EXPECT_TRUE(WasModal);
+}
+
+// --- Whole batches -------------------------------------------------------------------------------
+
+struct TBatchCase {
+  const char* Name;
+  std::vector<QByteArray> Runs;
+  TFinishReason Reason;
+  std::int32_t FailedCount;
+};
+
+class RunnerBatchTest : public RunnerTest, public ::testing::WithParamInterface<TBatchCase> {};
+
+const TBatchCase BatchCases[] = {
+  {"AllSucceed", {"exit 0\n", "true\n", "echo done\n"}, TFinishReason::frFinished, 0},
+  {"LastOfThreeFails", {"exit 0\n", "exit 0\n", "exit 1\n"}, TFinishReason::frFinishedWithFailures, 1},
+  {"FailuresDoNotStopTheBatch", {"exit 2\n", "exit 0\n", "exit 255\n"}, TFinishReason::frFinishedWithFailures, 2},
+  // A tool that ends by a signal has no exit code; it still counts as failed.
+  {"SignalEndedToolsFail", {"kill -KILL $$\n", "exit 0\n", "kill -TERM $$\n"}, TFinishReason::frFinishedWithFailures, 2},
+  {"OneFile", {"exit 0\n"}, TFinishReason::frFinished, 0},
+};
+
+TEST_P(RunnerBatchTest, RunsEveryFileInOrderAndCountsFailures)
+{
+  const TBatchCase& Case = GetParam();
+  for (const QByteArray& Run : Case.Runs)
+    AddInput(Run);
+  const int Count = static_cast<int>(Case.Runs.size());
+
+  Runner->Run(Options);
+  EXPECT_EQ(Events, std::vector<std::string>{Progress(0)});
+  EXPECT_TRUE(Runner->Running());
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Events, ProgressThenFinish(Count, Case.Reason));
+  EXPECT_FALSE(Finishes[0].Running);
+  EXPECT_EQ(Finishes[0].CurrentIndex, Count);
+  EXPECT_EQ(Finishes[0].FailedCount, Case.FailedCount);
+  EXPECT_FALSE(Runner->Running());
+  EXPECT_EQ(Runner->CurrentIndex(), Count);
+  EXPECT_EQ(Runner->FailedCount(), Case.FailedCount);
+  EXPECT_TRUE(Boxes.empty());
+  QTest::qWait(200);
+  EXPECT_EQ(Events.size(), Case.Runs.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerBatchTest, ::testing::ValuesIn(BatchCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// --- Stop ----------------------------------------------------------------------------------------
+
+struct TStopCase {
+  const char* Name;
+  int Files;
+  int StopDuring;
+  int ExitCode; // of the file that runs while the stop is asked for
+  TFinishReason Reason;
+  std::int32_t CurrentIndex;
+  std::int32_t FailedCount;
+};
+
+class RunnerStopTest : public RunnerTest, public ::testing::WithParamInterface<TStopCase> {};
+
+const TStopCase StopCases[] = {
+  {"DuringSecondOfFive", 5, 1, 0, TFinishReason::frStopped, 2, 0},
+  {"DuringSecondOfFiveThatFails", 5, 1, 1, TFinishReason::frStopped, 2, 1},
+  {"DuringFirst", 5, 0, 0, TFinishReason::frStopped, 1, 0},
+  // The end of the list is seen before the stop request.
+  {"DuringLast", 5, 4, 0, TFinishReason::frFinished, 5, 0},
+  {"DuringLastThatFails", 5, 4, 1, TFinishReason::frFinishedWithFailures, 5, 1},
+};
+
+TEST_P(RunnerStopTest, RunningToolEndsOnItsOwnThenTheBatchEnds)
+{
+  const TStopCase& Case = GetParam();
+  for (int i = 0; i < Case.Files; ++i)
+    AddInput(i == Case.StopDuring ? HeldRun(Case.ExitCode) : QByteArray("exit 0\n"));
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFile("started"));
+  Runner->Stop();
+  // The tool is neither ended nor signalled: the batch waits for it.
+  QTest::qWait(200);
+  EXPECT_TRUE(Finishes.empty());
+  EXPECT_TRUE(Runner->Running());
+  WriteFile("release", "");
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_TRUE(QFile::exists(PathOf("completed")));
+  const int Started = Case.Reason == TFinishReason::frStopped ? Case.StopDuring + 1 : Case.Files;
+  EXPECT_EQ(Events, ProgressThenFinish(Started, Case.Reason));
+  EXPECT_EQ(Finishes[0].CurrentIndex, Case.CurrentIndex);
+  EXPECT_EQ(Finishes[0].FailedCount, Case.FailedCount);
+  EXPECT_FALSE(Finishes[0].Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerStopTest, ::testing::ValuesIn(StopCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RunnerTest, SecondRunAfterStopStartsAfresh)
+{
+  AddInput(HeldRun(1));
+  AddInput("exit 0\n");
+  AddInput("exit 0\n");
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFile("started"));
+  Runner->Stop();
+  WriteFile("release", "");
+  ASSERT_TRUE(WaitForFinish());
+  ASSERT_EQ(Events, ProgressThenFinish(1, TFinishReason::frStopped));
+  EXPECT_EQ(Finishes[0].FailedCount, 1);
+
+  Events.clear();
+  Finishes.clear();
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  // The stop request and the failure count of the first batch do not carry over.
+  EXPECT_EQ(Events, ProgressThenFinish(3, TFinishReason::frFinishedWithFailures));
+  EXPECT_EQ(Finishes[0].CurrentIndex, 3);
+  EXPECT_EQ(Finishes[0].FailedCount, 1);
+}
+
+TEST_F(RunnerTest, StopWhileIdleDoesNotCarryIntoTheNextRun)
+{
+  AddInput("exit 0\n");
+  AddInput("exit 0\n");
+  Runner->Stop();
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinished));
+}
+
+// --- Destruction ---------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, DestroyingTheRunnerLeavesTheToolRunningAndFiresNothing)
+{
+  AddInput("touch " + ShellQuoted(PathOf("started")) + "\nsleep 0.5\ntouch " +
+           ShellQuoted(PathOf("survived")) + "\nexit 1\n");
+  AddInput("exit 0\n");
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFile("started"));
+
+  Runner.reset();
+
+  EXPECT_FALSE(QFile::exists(PathOf("survived")));
+  EXPECT_TRUE(WaitForFile("survived"));
+  QTest::qWait(200);
+  EXPECT_EQ(Events, std::vector<std::string>{Progress(0)});
+}
+
+// --- Output --------------------------------------------------------------------------------------
+
+struct TOutputCase {
+  const char* Name;
+  std::vector<QByteArray> Runs;
+  QString Log;
+  // Pieces may be cut anywhere when the tool prints without pausing; compare without line breaks.
+  bool IgnoreLineBreaks = false;
+  // The log when the second file is about to start, if there is one.
+  const char* LogBeforeSecond = nullptr;
+};
+
+class RunnerOutputTest : public RunnerTest, public ::testing::WithParamInterface<TOutputCase> {};
+
+const TOutputCase OutputCases[] = {
+  // Each read becomes its own log entry, also in the middle of a line.
+  {"PiecesReadApartAreSeparateEntries", {"printf abc\nsleep 0.5\nprintf 'def\\n'\n"}, "abc\ndef\n"},
+  // The output written just before the end is in the log before the next file starts.
+  {"LastOutputBeforeNextFile", {"printf first\nexit 3\n", "printf 'second\\n'\n"}, "first\nsecond\n", false, "first"},
+  {"ErrorsMergedInOrder", {"echo one\necho two >&2\necho three\n"}, "onetwothree", true},
+  {"Utf8AndInvalidBytes", {"printf 'caf\\303\\251 \\377!\\n'\n"}, QString::fromUtf8("café \xEF\xBF\xBD!\n")},
+  {"SilentToolLeavesLogEmpty", {"exit 0\n"}, ""},
+};
+
+TEST_P(RunnerOutputTest, LogShowsEverythingInOrder)
+{
+  const TOutputCase& Case = GetParam();
+  for (const QByteArray& Run : Case.Runs)
+    AddInput(Run);
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  QString Log = Memo.toPlainText();
+  if (Case.IgnoreLineBreaks)
+    Log.remove('\n');
+  EXPECT_EQ(Log, Case.Log);
+  if (Case.LogBeforeSecond) {
+    ASSERT_EQ(LogAtProgress.size(), Case.Runs.size());
+    EXPECT_EQ(LogAtProgress[1], Case.LogBeforeSecond);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerOutputTest, ::testing::ValuesIn(OutputCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RunnerTest, FloodOfOutputArrivesCompleteAndInOrder)
+{
+  // About 20 MB in numbered lines, written as fast as the pipe takes them.
+  constexpr int Lines = 200000;
+  AddInput("seq -f '%0100g' 1 " + QByteArray::number(Lines) + "\n");
+  AddInput("echo end\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  QString Expected;
+  Expected.reserve(Lines * 100 + 3);
+  for (int i = 1; i <= Lines; ++i)
+    Expected += QStringLiteral("%1").arg(i, 100, 10, QChar('0'));
+  Expected += "end";
+  QString Log = Memo.toPlainText();
+  Log.remove('\n');
+  EXPECT_TRUE(Log == Expected) << "log of " << Log.size() << " characters, expected "
+                               << Expected.size();
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+}
+
+// --- The tool's command line ---------------------------------------------------------------------
+
+TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
+{
+  const TScopedCurrentDir Cwd(PathOf("."));
+  Options.MaxAngle = 15;
+  Options.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
+  const std::vector<QString> Names = {
+    "-leading dash.tif",
+    "with  two spaces.tif",
+    "quotes \" and ' and \\.tif",
+    QString::fromUtf8("ünïcødé ✓ 頁.tif"),
+    "line\nbreak.tif",
+    "$HOME `id` $(id) *.tif; exit 1",
+  };
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    WriteFile(Names[i], "printf '%s\\0' \"$@\" > " + ShellQuoted(PathOf(QString("args-%1").arg(i))) + "\n");
+    Options.Files.push_back(Names[i].toStdString());
+  }
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    SCOPED_TRACE(Names[i].toStdString());
+    std::vector<std::string> Expected;
+    Options.PrepareToolArguments(Expected, static_cast<int>(i));
+    QFile Args(PathOf(QString("args-%1").arg(i)));
+    ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
+    QList<QByteArray> Got = Args.readAll().split('\0');
+    ASSERT_FALSE(Got.isEmpty());
+    Got.removeLast(); // after the last terminator
+    std::vector<std::string> Received;
+    for (const QByteArray& Arg : Got)
+      Received.push_back(Arg.toStdString());
+    EXPECT_EQ(Received, Expected);
+  }
+}
+
+// --- Finding the tool ----------------------------------------------------------------------------
+
+struct TToolFile {
+  const char* Path; // in the test folder; "cwd/" is the current folder, PATH is "bin1:bin2"
+  bool Executable;
+};
+
+struct TLookupCase {
+  const char* Name;
+  std::vector<TToolFile> Tools;
+  const char* Program; // a "@" stands for the test folder
+  const char* Ran;     // the tool that ran, or nullptr when the start must fail
+};
+
+class RunnerLookupTest : public RunnerTest, public ::testing::WithParamInterface<TLookupCase> {};
+
+const TLookupCase LookupCases[] = {
+  {"DotSlashNameFoundOnPath", {{"bin2/unslant", true}}, "./unslant", "bin2/unslant"},
+  {"BareNameFoundOnPath", {{"bin2/unslant", true}}, "unslant", "bin2/unslant"},
+  {"NameWithFolderFoundOnPath", {{"bin2/sub/unslant", true}}, "sub/unslant", "bin2/sub/unslant"},
+  {"FirstPathFolderWins", {{"bin1/unslant", true}, {"bin2/unslant", true}}, "./unslant", "bin1/unslant"},
+  {"NonExecutableOnPathIsPassedOver", {{"bin1/unslant", false}, {"bin2/unslant", true}}, "./unslant", "bin2/unslant"},
+  {"ExistingFileIsNotLookedUp", {{"cwd/unslant", true}, {"bin1/unslant", true}}, "./unslant", "cwd/unslant"},
+  {"ExistingNonExecutableFailsToStart", {{"cwd/unslant", false}, {"bin1/unslant", true}}, "./unslant", nullptr},
+  {"AbsolutePathIsNotLookedUp", {{"bin1/unslant", true}}, "@/nowhere/unslant", nullptr},
+  {"NotFoundAnywhere", {{"bin1/other", true}}, "./unslant", nullptr},
+};
+
+TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
+{
+  const TLookupCase& Case = GetParam();
+  for (const TToolFile& Tool : Case.Tools)
+    WriteFile(Tool.Path, ToolScript(QByteArray("echo ran ") + Tool.Path + "\n"), Tool.Executable);
+  const TScopedEnv Path("PATH", (PathOf("bin1") + ":" + PathOf("bin2")).toUtf8());
+  const TScopedCurrentDir Cwd(PathOf("cwd"));
+  const QString Program = QString(Case.Program).replace("@", FDir.path());
+  Options.CustomExecutablePath = Program.toStdString();
+  AddInput("exit 0\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  if (Case.Ran) {
+    EXPECT_EQ(Memo.toPlainText(), QString("ran ") + Case.Ran + "\n");
+    EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinished);
+  } else {
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: " + Program)) << Boxes[0].Text.toStdString();
+    EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinishedWithFailures);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerLookupTest, ::testing::ValuesIn(LookupCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
