@@ -96,22 +96,25 @@ void TIniFile::Parse(std::string_view Text)
 
     const std::string_view line = Trim(raw);
     std::string name;
-    if (line.empty())
-      continue;
     if (SectionName(line, name)) {
       FSections.push_back({std::move(name), {}});
       continue;
     }
+    // Lines before the first section are kept verbatim, blank ones too, so that nothing they
+    // hold can turn into a byte-order mark or a section on the next read.
+    if (FSections.empty()) {
+      FPreamble.push_back(std::string(raw));
+      continue;
+    }
+    if (line.empty())
+      continue;
     const std::size_t equals = line.find('=');
     TEntry entry;
     if (line.front() != ';' && equals != std::string_view::npos)
       entry = {true, std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1)))};
     else
       entry.Name = std::string(raw);
-    if (FSections.empty())
-      FPreamble.push_back(std::string(raw));
-    else
-      FSections.back().Entries.push_back(std::move(entry));
+    FSections.back().Entries.push_back(std::move(entry));
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
   ini.WriteString("First", "c", "3");
   ini.WriteString("New", "k", "v");
   ini.UpdateFile();
-  EXPECT_EQ(FTemp.ReadFile("test.ini"),
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines(
             "; top comment\n"
             "[First]\n"
             "a=1\n"
@@ -74,7 +74,19 @@ TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
             "x=y\n"
             "\n"
             "[New]\n"
-            "k=v\n");
+            "k=v\n"));
+}
+
+TEST_F(IniFile, LinesBeforeTheFirstSectionStayAsTheyWere)
+{
+  // Blank lines first, then bytes that would be a byte-order mark at the very start.
+  const std::string text = "\n\n\xEF\xBB\xBF[Options]\nDefaultOutputFileOptions=0\n[S]\nk=v\n";
+  FTemp.WriteFile("test.ini", text);
+  TIniFile ini(Path());
+  EXPECT_FALSE(ini.ValueExists("Options", "DefaultOutputFileOptions"));
+  ini.UpdateFile();
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines(text));
+  EXPECT_FALSE(TIniFile(Path()).ValueExists("Options", "DefaultOutputFileOptions"));
 }
 
 TEST_F(IniFile, ByteOrderMarkIsWrittenBack)
@@ -84,7 +96,7 @@ TEST_F(IniFile, ByteOrderMarkIsWrittenBack)
   EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
   ini.WriteString("S", "k", "w");
   ini.UpdateFile();
-  EXPECT_EQ(FTemp.ReadFile("test.ini"), "\xEF\xBB\xBF[S]\nk=w\n");
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines("\xEF\xBB\xBF[S]\nk=w\n"));
 }
 
 TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
@@ -93,7 +105,7 @@ TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
   TIniFile ini(path);
   ini.WriteString("S", "k", "v");
   ini.UpdateFile();
-  EXPECT_EQ(FTemp.ReadFile("a/b/c/test.ini"), "[S]\nk=v\n");
+  EXPECT_EQ(FTemp.ReadFile("a/b/c/test.ini"), PlatformLines("[S]\nk=v\n"));
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(FTemp.Path() / "a/b/c"))
     ++entries;
@@ -109,7 +121,8 @@ TEST_F(IniFile, FolderThatCannotBeCreatedGivesTheErrorAndKeepsTheOldFile)
     ini.UpdateFile();
     FAIL() << "no error";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Could not create directory \"" + FTemp.Dir() + "blocker/sub/\"");
+    const std::string folder = FTemp.Dir() + "blocker/sub/";
+    EXPECT_EQ(std::string(error.what()), "Could not create directory \"" + folder + "\"");
   }
   EXPECT_EQ(FTemp.ReadFile("blocker"), "a file where a folder should be");
 }

@@ -76,7 +76,7 @@ TEST_F(Settings, DefaultsRoundTripThroughMissingAndEmptyFiles)
   FTemp.WriteFile("unslantgui.ini", "");
   ExpectDefaults(Load());
   Save(TOptions());
-  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), DefaultsFile);
+  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), PlatformLines(DefaultsFile));
   ExpectDefaults(Load());
 }
 
@@ -126,7 +126,7 @@ TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
   EXPECT_EQ(options.ThresholdLevel, 7);
   options.MaxAngle = 20;
   Save(options);
-  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"),
+  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), PlatformLines(
             "; written by hand\n"
             "[advanced]\n"
             "thresholdlevel=7\n"
@@ -145,7 +145,7 @@ TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
             "DefaultOutputFileOptions=True\n"
             "OutputFolder=\n"
             "OutputFileFormat=SameAsInput\n"
-            "BackgroundColor=#FFFFFFFF\n");
+            "BackgroundColor=#FFFFFFFF\n"));
 }
 
 TEST_F(Settings, LowerCaseNamesAreFound)
@@ -267,8 +267,8 @@ TEST_F(Settings, DecimalCommaLocaleChangesNothing)
   options.SkipAngle = 0.05;
   Save(options);
   const std::string text = FTemp.ReadFile("unslantgui.ini");
-  EXPECT_NE(text.find("MaxAngle=12.5\n"), std::string::npos);
-  EXPECT_NE(text.find("SkipAngle=0.05\n"), std::string::npos);
+  EXPECT_NE(text.find(PlatformLines("MaxAngle=12.5\n")), std::string::npos);
+  EXPECT_NE(text.find(PlatformLines("SkipAngle=0.05\n")), std::string::npos);
   EXPECT_EQ(Load().MaxAngle, 12.5);
   EXPECT_EQ(Load().SkipAngle, 0.05);
 }

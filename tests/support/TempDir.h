@@ -5,6 +5,16 @@
 #include <random>
 #include <string>
 
+// Text with "\n" line breaks in the form the program writes text files on this platform.
+inline std::string PlatformLines(std::string Text)
+{
+#ifdef _WIN32
+  for (std::size_t at = Text.find('\n'); at != std::string::npos; at = Text.find('\n', at + 2))
+    Text.insert(at, 1, '\r');
+#endif
+  return Text;
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TTempDir {
 public:

@@ -1,0 +1,76 @@
+// Feeds arbitrary bytes to the settings reader and the value decoders. Besides crashes and hangs it
+// checks that what was saved once reads back with the same values.
+#include "IniFile.h"
+#include "Options.h"
+#include "ValueText.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& ScratchFile()
+{
+  static const std::string path =
+    (std::filesystem::temp_directory_path() / ("settings-fuzz-" + std::to_string(getpid()) + ".ini")).string();
+  return path;
+}
+
+void Write(const std::string& Text)
+{
+  std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc) << Text;
+}
+
+bool SameValues(const TOptions& A, const TOptions& B)
+{
+  auto sameFloat = [](double x, double y) { return x == y || (x != x && y != y); };
+  return A.DefaultOutputFileOptions == B.DefaultOutputFileOptions && A.OutputFolder == B.OutputFolder &&
+         A.OutputFileFormat == B.OutputFileFormat && A.BackgroundColor == B.BackgroundColor &&
+         sameFloat(A.MaxAngle, B.MaxAngle) && A.ThresholdLevel == B.ThresholdLevel &&
+         A.ForcedOutputFormat == B.ForcedOutputFormat && sameFloat(A.SkipAngle, B.SkipAngle) &&
+         A.JpegCompressionQuality == B.JpegCompressionQuality &&
+         A.TiffCompressionScheme == B.TiffCompressionScheme && A.DefaultExecutable == B.DefaultExecutable &&
+         A.CustomExecutablePath == B.CustomExecutablePath;
+}
+
+TOptions SavedAndLoaded(const TOptions& Options)
+{
+  TIniFile ini(ScratchFile());
+  Options.SaveToIni(ini);
+  TOptions loaded;
+  loaded.LoadFromIni(TIniFile(ScratchFile()));
+  return loaded;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+  const std::string text(reinterpret_cast<const char*>(Data), Size);
+
+  (void)StrToColorDef(text, 0xFFFFFFFF);
+  (void)StrToFloat(text);
+  (void)StrToIntDef(text, -1);
+  (void)StrToBoolDef(text, true);
+  (void)TEnumUtils<TFileFormat>::StrToEnum(text);
+  (void)TEnumUtils<TForcedOutputFormat>::StrToEnum(text);
+
+  Write(text);
+  TOptions loaded;
+  loaded.LoadFromIni(TIniFile(ScratchFile()));
+
+  // Values decoded once are in the form the writer produces; a second round must keep them.
+  // Text values with line breaks cannot be one line of an INI file, so they are left out.
+  if (loaded.OutputFolder.find_first_of("\r\n") != std::string::npos ||
+      loaded.CustomExecutablePath.find_first_of("\r\n") != std::string::npos)
+    return 0;
+  // Numbers are rounded to 15 digits by the first save; from then on a save and a load change nothing.
+  const TOptions second = SavedAndLoaded(loaded);
+  if (!SameValues(second, SavedAndLoaded(second)))
+    std::abort();
+  return 0;
+}

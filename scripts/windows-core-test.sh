@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Cross-builds the options core and its tests for Windows (MinGW-w64, static) and runs them under Wine
+# in a throwaway prefix.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${UNSLANT_WIN_BUILD_DIR:-$top/build-windows}
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DUNSLANT_BUILD_GUI=OFF -DUNSLANT_BUILD_TOOL=OFF
+fi
+cmake --build "$build" --target options_test settings_test
+
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d /tmp/unslant-wine.XXXXXX)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+trap cleanup EXIT
+# One server for all test programs, started once; the prefix is made before the first test runs.
+wineserver -p
+"$wine" wineboot --init >/dev/null 2>&1 || true
+
+status=0
+for test_program in options_test settings_test; do
+  echo "== $test_program (Windows, under Wine)"
+  "$wine" "$build/bin/$test_program.exe" --gtest_brief=1 || status=1
+done
+exit $status
