@@ -1,0 +1,248 @@
+#include "UiTestFixture.h"
+
+#include "AdvOptionsForm.h"
+#include "ColorButton.h"
+#include "DataModule.h"
+#include "MainForm.h"
+#include "Options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <vector>
+
+namespace {
+
+class AdvOptionsFormTest : public TUiTest {
+protected:
+  [[nodiscard]] static QDoubleSpinBox& Spin(const char* Name) { return Child<QDoubleSpinBox>(FormAdvOptions, Name); }
+  [[nodiscard]] static QCheckBox& DefaultExecutable() { return Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable"); }
+  [[nodiscard]] static QLineEdit& ExePath() { return Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath"); }
+  [[nodiscard]] static QComboBox& ForcedFormat() { return Child<QComboBox>(FormAdvOptions, "ComboOutputFormat"); }
+
+  // Puts a value other than its default into every control of both windows.
+  static void ChangeEveryControl()
+  {
+    ForcedFormat().setCurrentIndex(3);
+    Spin("SpinEditMaxAngle").setValue(25);
+    Spin("SpinEditSkipAngle").setValue(1.5);
+    DefaultExecutable().setChecked(false);
+    ExePath().setText("/opt/unslant/bin/unslant");
+    Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions").setChecked(false);
+    Child<QLineEdit>(FormMain, "EdDirOutput").setText("/out");
+    Child<QComboBox>(FormMain, "ComboFileFormat").setCurrentIndex(5);
+    Child<TColorButton>(FormMain, "ColorBtnBackground").SetColor(QColor(1, 2, 3));
+  }
+  // What both windows show, as one text to compare.
+  [[nodiscard]] static std::string Shown()
+  {
+    return std::to_string(ForcedFormat().currentIndex()) + "|" + Spin("SpinEditMaxAngle").text().toStdString() +
+           "|" + Spin("SpinEditSkipAngle").text().toStdString() + "|" +
+           (DefaultExecutable().isChecked() ? "default" : "custom") + "|" + ExePath().text().toStdString() +
+           "|" + (Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions").isChecked() ? "beside" : "elsewhere") +
+           "|" + Child<QLineEdit>(FormMain, "EdDirOutput").text().toStdString() + "|" +
+           std::to_string(Child<QComboBox>(FormMain, "ComboFileFormat").currentIndex()) + "|" +
+           Child<TColorButton>(FormMain, "ColorBtnBackground").Color().name().toStdString();
+  }
+  // Presses "Reset Options..." and answers the question with the button captioned Answer.
+  void ResetAnswering(const QString& Answer)
+  {
+    QString question;
+    WhenModal<QMessageBox>(FContext, [&](QMessageBox& Box) {
+      question = Box.windowTitle() + ": " + Box.text();
+      for (QAbstractButton* button : Box.buttons())
+        if (button->text().remove('&') == Answer)
+          button->click();
+    });
+    Click(Child<QPushButton>(FormAdvOptions, "BtnResetOptions"));
+    EXPECT_EQ(question, "Reset Options: Do you really want to reset the options to default?");
+  }
+};
+
+TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
+{
+  EXPECT_EQ(FormAdvOptions->windowTitle(), "Advanced Options");
+  const std::vector<std::pair<const char*, const char*>> labels = {
+    {"LabTitle", "Advanced Options "},
+    {"LabForcedFormat", "Output format:"},
+    {"LabMaxAngle", "Max. angle [degrees]:"},
+    {"LabSkipAngle", "Skip angle [degrees]:"},
+    {"LabUnslantExe", "Unslant executable:"},
+  };
+  for (const auto& [name, text] : labels) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Child<QLabel>(FormAdvOptions, name).text(), text);
+  }
+  EXPECT_EQ(DefaultExecutable().text(), "Use default Unslant executable");
+  EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath").text(), "Browse...");
+  EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnResetOptions").text(), "Reset Options...");
+  EXPECT_TRUE(Child<QLabel>(FormAdvOptions, "LabTitle").font().bold());
+  EXPECT_EQ(Child<QLabel>(FormAdvOptions, "LabTitle").font().pixelSize(), 24);
+}
+
+TEST_F(AdvOptionsFormTest, ForcedFormatListHoldsFiveEntriesWithTheirValues)
+{
+  const QStringList captions = {"Default (usually same as input)", "1bit black and white",
+                                "8bit grayscale", "24bit RGB", "32bit RGB + opacity"};
+  ASSERT_EQ(ForcedFormat().count(), captions.size());
+  for (int i = 0; i < captions.size(); ++i) {
+    EXPECT_EQ(ForcedFormat().itemText(i), captions[i]);
+    EXPECT_EQ(ForcedFormat().itemData(i).toInt(), i);
+  }
+}
+
+TEST_F(AdvOptionsFormTest, SpinEditsHaveTheirRangesAndDecimals)
+{
+  struct TCase {
+    const char* Name;
+    double Minimum, Maximum, Step;
+    int Decimals;
+    double Default;
+  };
+  for (const TCase& c : {TCase{"SpinEditMaxAngle", 1, 90, 1, 1, 10.0},
+                         TCase{"SpinEditSkipAngle", 0, 45, 1, 2, 0.01}}) {
+    SCOPED_TRACE(c.Name);
+    const QDoubleSpinBox& spin = Spin(c.Name);
+    EXPECT_EQ(spin.minimum(), c.Minimum);
+    EXPECT_EQ(spin.maximum(), c.Maximum);
+    EXPECT_EQ(spin.singleStep(), c.Step);
+    EXPECT_EQ(spin.decimals(), c.Decimals);
+    EXPECT_EQ(spin.value(), c.Default);
+  }
+}
+
+TEST_F(AdvOptionsFormTest, OutOfRangeAnglesAreShownAndStoredAtTheNearerBound)
+{
+  struct TCase {
+    const char* MaxAngle;
+    const char* SkipAngle;
+    double ShownMax, ShownSkip;
+    const char* StoredMax;
+    const char* StoredSkip;
+  };
+  const std::vector<TCase> cases = {
+    {"120", "-3", 90, 0, "90", "0"},
+    {"0.5", "50", 1, 45, "1", "45"},
+    {"12.5", "0.25", 12.5, 0.25, "12.5", "0.25"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.MaxAngle) + " " + c.SkipAngle);
+    Shutdown();
+    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle + "\n");
+    Start();
+    EXPECT_EQ(Spin("SpinEditMaxAngle").value(), c.ShownMax);
+    EXPECT_EQ(Spin("SpinEditSkipAngle").value(), c.ShownSkip);
+    Shutdown();
+    EXPECT_EQ(IniValue("MaxAngle"), c.StoredMax);
+    EXPECT_EQ(IniValue("SkipAngle"), c.StoredSkip);
+    Start();
+  }
+}
+
+TEST_F(AdvOptionsFormTest, DefaultExecutableDisablesPathAndBrowseButKeepsThePath)
+{
+  auto& browse = Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath");
+  ASSERT_TRUE(DefaultExecutable().isChecked());
+  EXPECT_FALSE(ExePath().isEnabled());
+  EXPECT_FALSE(browse.isEnabled());
+  DefaultExecutable().setChecked(false);
+  EXPECT_TRUE(ExePath().isEnabled());
+  EXPECT_TRUE(browse.isEnabled());
+  ExePath().setText("/opt/unslant");
+  DefaultExecutable().setChecked(true);
+  EXPECT_FALSE(ExePath().isEnabled());
+  EXPECT_FALSE(browse.isEnabled());
+  EXPECT_TRUE(Child<QLabel>(FormAdvOptions, "LabUnslantExe").isEnabled());
+  EXPECT_EQ(ExePath().text(), "/opt/unslant");
+  Shutdown();
+  EXPECT_EQ(IniValue("DefaultExecutable"), "True");
+  EXPECT_EQ(IniValue("CustomExecutablePath"), "/opt/unslant");
+}
+
+TEST_F(AdvOptionsFormTest, BrowseSetsTheToolPath)
+{
+  FTemp.WriteFile("my-unslant", "");
+  DefaultExecutable().setChecked(false);
+  QString title;
+  WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
+    title = Dialog.windowTitle();
+    ChooseInFileDialog(Dialog, FTemp.Path(), "my-unslant");
+  });
+  Click(Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath"));
+  EXPECT_EQ(title, "Select Unslant Binary Executable");
+  EXPECT_EQ(ExePath().text().toStdString(), InputFile("my-unslant"));
+  EXPECT_EQ(ExePath().cursorPosition(), ExePath().text().size());
+}
+
+TEST_F(AdvOptionsFormTest, LongLoadedPathShowsItsEnd)
+{
+  const std::string path = "/" + std::string(200, 'p') + "/unslant";
+  Shutdown();
+  WriteIni("[Advanced]\nCustomExecutablePath=" + path + "\n");
+  Start();
+  EXPECT_EQ(ExePath().text().toStdString(), path);
+  EXPECT_EQ(ExePath().cursorPosition(), ExePath().text().size());
+}
+
+TEST_F(AdvOptionsFormTest, ResetThenCancelChangesNothing)
+{
+  ChangeEveryControl();
+  const std::string before = Shown();
+  ResetAnswering("Cancel");
+  EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(AdvOptionsFormTest, ResetRestoresEveryOptionInBothWindows)
+{
+  Shutdown();
+  WriteIni("[Advanced]\nThresholdLevel=7\nJpegCompressionQuality=80\n");
+  Start();
+  ChangeEveryControl();
+  Child<QPlainTextEdit>(FormMain, "MemoFiles").setPlainText("/in/a.png");
+  ResetAnswering("Reset");
+  EXPECT_EQ(ForcedFormat().currentText(), "Default (usually same as input)");
+  EXPECT_EQ(Spin("SpinEditMaxAngle").value(), 10.0);
+  EXPECT_EQ(Spin("SpinEditSkipAngle").value(), 0.01);
+  EXPECT_TRUE(DefaultExecutable().isChecked());
+  EXPECT_TRUE(ExePath().text().isEmpty());
+  EXPECT_FALSE(ExePath().isEnabled());
+  EXPECT_TRUE(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions").isChecked());
+  EXPECT_FALSE(Child<QLineEdit>(FormMain, "EdDirOutput").isEnabled());
+  EXPECT_TRUE(Child<QLineEdit>(FormMain, "EdDirOutput").text().isEmpty());
+  EXPECT_EQ(Child<QComboBox>(FormMain, "ComboFileFormat").currentIndex(), 0);
+  EXPECT_EQ(Child<TColorButton>(FormMain, "ColorBtnBackground").Color(), QColor(Qt::white));
+  EXPECT_EQ(Child<QPlainTextEdit>(FormMain, "MemoFiles").toPlainText(), "/in/a.png");
+  Shutdown();
+  EXPECT_EQ(IniValue("ThresholdLevel"), "-1");
+  EXPECT_EQ(IniValue("JpegCompressionQuality"), "-1");
+}
+
+TEST_F(AdvOptionsFormTest, ForcedFormatComesBackAfterRestart)
+{
+  ForcedFormat().setCurrentIndex(4);
+  Shutdown();
+  EXPECT_EQ(IniValue("ForcedOutputFormat"), "Rgba32");
+  Start();
+  EXPECT_EQ(ForcedFormat().currentText(), "32bit RGB + opacity");
+}
+
+TEST_F(AdvOptionsFormTest, ClosingTheDialogKeepsItsValuesForTheNextRun)
+{
+  WhenModal<TFormAdvOptions>(FContext, [](TFormAdvOptions& Dialog) {
+    Child<QDoubleSpinBox>(&Dialog, "SpinEditMaxAngle").setValue(33);
+    Dialog.close();
+  });
+  Click(Child<QPushButton>(FormMain, "BtnAdvOptions"));
+  EXPECT_EQ(Spin("SpinEditMaxAngle").value(), 33);
+  FormAdvOptions->ControlsToOptions(*Module->AppOptions);
+  EXPECT_EQ(Module->AppOptions->MaxAngle, 33);
+}
+
+} // namespace

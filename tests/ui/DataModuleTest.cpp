@@ -1,0 +1,85 @@
+#include "DataModule.h"
+
+#include "TempDir.h"
+
+#include <QFileDialog>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+TEST(DataModuleTest, VersionTextIsThePartBeforeTheFirstDotFromTheThirdCharacter)
+{
+  const TTempDir temp;
+  const std::vector<std::pair<const char*, const char*>> cases = {
+    {"0.90.0.0", "0.90"}, {"1.2.3.4", "1.2"}, {"10.2.0.0", "10"}, {"1.2", ""}, {"", ""},
+  };
+  for (const auto& [fileVersion, versionText] : cases) {
+    SCOPED_TRACE(fileVersion);
+    const TModule module(temp.Dir(), fileVersion);
+    EXPECT_EQ(module.VersionText, versionText);
+  }
+}
+
+TEST(DataModuleTest, BuildVersionGivesShortVersion)
+{
+  const TTempDir temp;
+  EXPECT_STREQ(FileVersion, "0.90.0.0");
+  EXPECT_EQ(TModule(temp.Dir()).VersionText, "0.90");
+}
+
+TEST(DataModuleTest, SettingsFileLiesInTheFolderWithOneSeparator)
+{
+  const TTempDir temp;
+  std::string dir = temp.Dir();
+  const std::string expected = dir + "unslantgui.ini";
+  EXPECT_EQ(TModule(dir).IniPath, expected);
+  dir.pop_back();
+  EXPECT_EQ(TModule(dir).IniPath, expected);
+}
+
+TEST(DataModuleTest, LoadsOnceAtCreationAndSavesOnceAtDestruction)
+{
+  const TTempDir temp;
+  const std::string folder = temp.Dir() + "new/sub/";
+  {
+    TModule module(folder);
+    EXPECT_EQ(module.AppOptions->MaxAngle, 10.0);
+    EXPECT_FALSE(std::filesystem::exists(module.IniPath));
+    module.AppOptions->MaxAngle = 22.5;
+  }
+  const TModule again(folder);
+  EXPECT_EQ(again.AppOptions->MaxAngle, 22.5);
+}
+
+TEST(DataModuleTest, UnusableSettingsPathLeavesDefaultsAndNeverThrows)
+{
+  const TTempDir temp;
+  // A folder where the file should be: it can be neither read nor written.
+  std::filesystem::create_directories(temp.Path() / "unslantgui.ini");
+  EXPECT_NO_THROW({
+    const TModule module(temp.Dir());
+    EXPECT_TRUE(module.AppOptions->DefaultExecutable);
+    EXPECT_EQ(module.AppOptions->MaxAngle, 10.0);
+  });
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "unslantgui.ini"));
+}
+
+TEST(DataModuleTest, DialogsAreSetUpForTheirUses)
+{
+  const TTempDir temp;
+  const TModule module(temp.Dir());
+  EXPECT_EQ(module.OpenDialogMulti->fileMode(), QFileDialog::ExistingFiles);
+  EXPECT_EQ(module.OpenDialogSingle->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_TRUE(module.OpenDialogSingle->testOption(QFileDialog::ReadOnly));
+  EXPECT_EQ(module.SelectDirectoryDialog->fileMode(), QFileDialog::Directory);
+  for (const QFileDialog* dialog : {module.OpenDialogMulti.get(), module.OpenDialogSingle.get()}) {
+    EXPECT_EQ(dialog->viewMode(), QFileDialog::Detail);
+    EXPECT_TRUE(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList{"All Files (*)"});
+  }
+}
+
+} // namespace

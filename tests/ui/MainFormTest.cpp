@@ -1,0 +1,333 @@
+#include "UiTestFixture.h"
+
+#include "ColorButton.h"
+#include "DataModule.h"
+#include "MainForm.h"
+#include "Options.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+class MainFormTest : public TUiTest {
+protected:
+  [[nodiscard]] static QPlainTextEdit& Memo() { return Child<QPlainTextEdit>(FormMain, "MemoFiles"); }
+  [[nodiscard]] static QPushButton& Button(const char* Name) { return Child<QPushButton>(FormMain, Name); }
+  [[nodiscard]] static std::vector<std::string> FilesGathered()
+  {
+    FormMain->ControlsToOptions(*Module->AppOptions);
+    return Module->AppOptions->Files;
+  }
+  // Drags the files onto Target and drops them there, as a file manager does.
+  static void DropFiles(QWidget& Target, const QStringList& Paths)
+  {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : Paths)
+      urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    const QPointF centre = QRectF(Target.rect()).center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Target, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+  }
+};
+
+TEST_F(MainFormTest, CaptionIsTitleAndVersion)
+{
+  EXPECT_EQ(FormMain->windowTitle(), "Unslant GUI v0.90");
+}
+
+TEST_F(MainFormTest, CaptionWithEmptyVersionTextEndsInV)
+{
+  Shutdown();
+  Start("1.2");
+  EXPECT_EQ(FormMain->windowTitle(), "Unslant GUI v");
+}
+
+TEST_F(MainFormTest, StartsOnInputPageWithEmptyListAndDisabledRun)
+{
+  EXPECT_EQ(Child<QStackedWidget>(FormMain, "Notebook").currentWidget()->objectName(), "PageIn");
+  EXPECT_TRUE(Memo().toPlainText().isEmpty());
+  EXPECT_FALSE(Button("BtnUnslant").isEnabled());
+  EXPECT_GE(FormMain->minimumWidth(), 520);
+  EXPECT_GE(FormMain->minimumHeight(), 520);
+}
+
+TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
+{
+  const std::vector<std::pair<const char*, const char*>> cases = {
+    {"BtnUnslant", "Unslant!"},        {"BtnFinish", "Stop"},
+    {"BtnAddFiles", "Add files..."},   {"BtnClear", "Clear"},
+    {"BtnBrowseOutputDir", "Browse..."}, {"BtnAdvOptions", "Advanced..."},
+    {"BtnAbout", " ? "},
+  };
+  for (const auto& [name, caption] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Button(name).text(), caption);
+  }
+}
+
+TEST_F(MainFormTest, HeadingsAreBoldBlueAnd24Pixels)
+{
+  const std::vector<std::pair<const char*, const char*>> cases = {
+    {"LabInputFilesTitle", "Input Files"},
+    {"LabOptionsTitle", "Options & Parameters"},
+    {"LabUnslantProgressTitle", "Unslant in Progress"},
+    {"LabOutputLogTitle", "Output Log"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    const auto& label = Child<QLabel>(FormMain, name);
+    EXPECT_EQ(label.text(), text);
+    EXPECT_TRUE(label.font().bold());
+    EXPECT_EQ(label.font().pixelSize(), 24);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x00, 0x61, 0xAE));
+  }
+}
+
+TEST_F(MainFormTest, FileFormatListHoldsNineEntriesWithTheirValues)
+{
+  const QStringList captions = {"Same as input", "PNG", "JPEG", "TIFF (support depends on platform)",
+                                "BMP", "PSD", "TGA", "JNG", "PPM"};
+  const auto& combo = Child<QComboBox>(FormMain, "ComboFileFormat");
+  ASSERT_EQ(combo.count(), captions.size());
+  for (int i = 0; i < combo.count(); ++i) {
+    EXPECT_EQ(combo.itemText(i), captions[i]);
+    EXPECT_EQ(combo.itemData(i).toInt(), i);
+  }
+}
+
+TEST_F(MainFormTest, ListGivesOnlyTrimmedNonBlankLines)
+{
+  struct TCase {
+    const char* Name;
+    QString Text;
+    std::vector<std::string> Files;
+  };
+  const std::vector<TCase> cases = {
+    {"empty", "", {}},
+    {"one line", "/in/a.png", {"/in/a.png"}},
+    {"padded and blank lines", "  /in/a b.png  \n\n\t/in/c.png\r\n   \n\n", {"/in/a b.png", "/in/c.png"}},
+    {"blank first line", "\n /in/a.png", {"/in/a.png"}},
+    {"non-ASCII", " /in/Überschrift ñ.png ", {"/in/Überschrift ñ.png"}},
+  };
+  for (const TCase& testCase : cases) {
+    SCOPED_TRACE(testCase.Name);
+    SetFileList(testCase.Text);
+    EXPECT_EQ(FilesGathered(), testCase.Files);
+  }
+}
+
+TEST_F(MainFormTest, RunIsEnabledOnlyWhileFirstLineHoldsText)
+{
+  const std::vector<std::pair<QString, bool>> cases = {
+    {"", false},           {"   ", false},        {"\n/in/a.png", false}, {" \t \n/in/a.png", false},
+    {"/in/a.png", true},   {"  /in/a.png", true}, {"/in/a.png\n\n", true},
+  };
+  for (const auto& [text, enabled] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    SetFileList(text);
+    EXPECT_EQ(Button("BtnUnslant").isEnabled(), enabled);
+  }
+}
+
+TEST_F(MainFormTest, TypingFollowsTheFirstLineRule)
+{
+  QPlainTextEdit& memo = Memo();
+  QTest::keyClicks(&memo, "/in/a.png");
+  EXPECT_TRUE(Button("BtnUnslant").isEnabled());
+  QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Return);
+  EXPECT_FALSE(Button("BtnUnslant").isEnabled());
+  QTest::keyClick(&memo, Qt::Key_Backspace);
+  EXPECT_TRUE(Button("BtnUnslant").isEnabled());
+}
+
+TEST_F(MainFormTest, DefaultOutputCheckBoxDisablesExactlyTheOutputControls)
+{
+  // Name, and whether it follows the check box (disabled while it is ticked).
+  const std::vector<std::pair<const char*, bool>> controls = {
+    {"EdDirOutput", true},         {"BtnBrowseOutputDir", true}, {"ComboFileFormat", true},
+    {"LabOptOutputFolder", true},  {"LabOptFileFormat", true},   {"ColorBtnBackground", false},
+    {"LabBackgroundColor", false}, {"BtnAdvOptions", false},     {"MemoFiles", false},
+    {"BtnAddFiles", false},        {"BtnClear", false},
+  };
+  auto& check = Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions");
+  ASSERT_TRUE(check.isChecked());
+  for (const bool ticked : {true, false, true}) {
+    if (check.isChecked() != ticked)
+      Click(check);
+    ASSERT_EQ(check.isChecked(), ticked);
+    for (const auto& [name, follows] : controls) {
+      SCOPED_TRACE(std::string(name) + (ticked ? " ticked" : " cleared"));
+      EXPECT_EQ(Child<QWidget>(FormMain, name).isEnabled(), !(follows && ticked));
+    }
+  }
+}
+
+TEST_F(MainFormTest, DisabledOutputOptionsAreStillCopiedAndSaved)
+{
+  Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
+  Child<QLineEdit>(FormMain, "EdDirOutput").setText("/out/folder");
+  Child<QComboBox>(FormMain, "ComboFileFormat").setCurrentIndex(2);
+  Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
+  Shutdown();
+  EXPECT_EQ(IniValue("DefaultOutputFileOptions"), "True");
+  EXPECT_EQ(IniValue("OutputFolder"), "/out/folder");
+  EXPECT_EQ(IniValue("OutputFileFormat"), "Jpeg");
+}
+
+TEST_F(MainFormTest, TabLeavesTheFileListAndSkipsAboutAndColour)
+{
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FormMain));
+  Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")); // every control usable
+  SetFileList("/in/a.png"); // so that "Unslant!" is a stop too
+  Memo().setFocus();
+  const QStringList expected = {"BtnAddFiles", "BtnClear", "CheckDefaultOutputFileOptions",
+                                "EdDirOutput", "BtnBrowseOutputDir", "ComboFileFormat",
+                                "BtnAdvOptions", "BtnUnslant", "MemoFiles"};
+  QStringList visited;
+  for (int i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.append(QApplication::focusWidget()->objectName());
+  }
+  EXPECT_EQ(visited, expected);
+}
+
+TEST_F(MainFormTest, EnterInAControlWithoutUseForItPressesAddFiles)
+{
+  Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
+  auto& edit = Child<QLineEdit>(FormMain, "EdDirOutput");
+  QString title;
+  WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
+    title = Dialog.windowTitle();
+    Dialog.reject();
+  });
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_EQ(title, "Select Picture Files");
+  EXPECT_TRUE(Memo().toPlainText().isEmpty());
+}
+
+TEST_F(MainFormTest, AddFilesAppendsTheChosenFilesAsLines)
+{
+  for (const char* name : {"a.png", "b c.tif"})
+    FTemp.WriteFile(name, "");
+  SetFileList("/in/first.png");
+  WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
+    ChooseInFileDialog(Dialog, FTemp.Path(), R"("a.png" "b c.tif")");
+  });
+  Click(Button("BtnAddFiles"));
+  EXPECT_EQ(Memo().toPlainText().toStdString(),
+            "/in/first.png\n" + InputFile("a.png") + "\n" + InputFile("b c.tif"));
+}
+
+TEST_F(MainFormTest, CancelledAddFilesChangesNothing)
+{
+  SetFileList("/in/first.png\n");
+  WhenModal<QFileDialog>(FContext, [](QFileDialog& Dialog) { Dialog.reject(); });
+  Click(Button("BtnAddFiles"));
+  EXPECT_EQ(Memo().toPlainText(), "/in/first.png\n");
+}
+
+TEST_F(MainFormTest, DroppedFilesBecomeLinesWhereverTheyLand)
+{
+  DropFiles(*Memo().viewport(), {"/in/a.png", "/in/b.png"});
+  DropFiles(Child<QWidget>(FormMain, "PanelOptions"), {"/in/c.png"});
+  DropFiles(Child<QLineEdit>(FormMain, "EdDirOutput"), {"/in/d.png"});
+  EXPECT_EQ(Memo().toPlainText(), "/in/a.png\n/in/b.png\n/in/c.png\n/in/d.png");
+  EXPECT_TRUE(Child<QLineEdit>(FormMain, "EdDirOutput").text().isEmpty());
+}
+
+TEST_F(MainFormTest, DroppedFilesFollowATrailingLineBreakWithoutBlankLine)
+{
+  SetFileList("/in/a.png\n");
+  DropFiles(*Memo().viewport(), {"/in/b.png"});
+  EXPECT_EQ(Memo().toPlainText(), "/in/a.png\n/in/b.png");
+}
+
+TEST_F(MainFormTest, ClearEmptiesTheList)
+{
+  SetFileList("/in/a.png\n/in/b.png");
+  Click(Button("BtnClear"));
+  EXPECT_TRUE(Memo().toPlainText().isEmpty());
+  EXPECT_FALSE(Button("BtnUnslant").isEnabled());
+}
+
+TEST_F(MainFormTest, BrowseSetsTheOutputFolder)
+{
+  const std::string folder = InputFile("out");
+  std::filesystem::create_directories(folder);
+  Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
+  WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
+    ChooseInFileDialog(Dialog, FTemp.Path(), "out");
+  });
+  Click(Button("BtnBrowseOutputDir"));
+  const auto& edit = Child<QLineEdit>(FormMain, "EdDirOutput");
+  EXPECT_EQ(edit.text().toStdString(), folder);
+  EXPECT_EQ(edit.cursorPosition(), edit.text().size());
+}
+
+TEST_F(MainFormTest, ColourWithAlphaIsShownAndStoredOpaque)
+{
+  Shutdown();
+  WriteIni("[Options]\nBackgroundColor=#80336699\n");
+  Start();
+  const QColor shown = Child<TColorButton>(FormMain, "ColorBtnBackground").Color();
+  EXPECT_EQ(shown, QColor(0x33, 0x66, 0x99));
+  EXPECT_EQ(shown.alpha(), 255);
+  Shutdown();
+  EXPECT_EQ(IniValue("BackgroundColor"), "#FF336699");
+}
+
+TEST_F(MainFormTest, ColourChooserSetsTheButtonsColour)
+{
+  auto& button = Child<TColorButton>(FormMain, "ColorBtnBackground");
+  WhenModal<QColorDialog>(FContext, [](QColorDialog& Dialog) {
+    Dialog.setCurrentColor(QColor(10, 20, 30));
+    Dialog.accept();
+  });
+  Click(button);
+  EXPECT_EQ(button.Color(), QColor(10, 20, 30));
+  WhenModal<QColorDialog>(FContext, [](QColorDialog& Dialog) {
+    Dialog.setCurrentColor(QColor(200, 0, 0));
+    Dialog.reject();
+  });
+  Click(button);
+  EXPECT_EQ(button.Color(), QColor(10, 20, 30));
+  Shutdown();
+  EXPECT_EQ(IniValue("BackgroundColor"), "#FF0A141E");
+}
+
+TEST_F(MainFormTest, AboutAndAdvancedButtonsOpenTheirDialogs)
+{
+  for (const char* name : {"BtnAbout", "BtnAdvOptions"}) {
+    SCOPED_TRACE(name);
+    QString opened;
+    WhenModal<QDialog>(FContext, [&](QDialog& Dialog) {
+      opened = Dialog.windowTitle();
+      Dialog.close();
+    });
+    Click(Button(name));
+    EXPECT_EQ(opened, std::string(name) == "BtnAbout" ? "About Unslant GUI" : "Advanced Options");
+  }
+}
+
+} // namespace

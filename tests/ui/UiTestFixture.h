@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Program.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class TOptions;
+
+// The named child of a window; a missing one fails the test.
+template <typename T>
+T& Child(const QWidget* Window, const char* Name)
+{
+  T* child = Window->findChild<T*>(QString::fromUtf8(Name));
+  if (!child)
+    throw std::runtime_error(std::string("no child ") + Name);
+  return *child;
+}
+
+// Polls from the event loop until Action takes the active modal window (returns true).
+void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action);
+
+// Runs Action on the next modal window of type T to open, from inside that window's event loop, so
+// that a test can answer a dialog which its click opens.
+template <typename T>
+void WhenModal(QObject& Context, std::function<void(T&)> Action)
+{
+  RunWhenModal(Context, [Action = std::move(Action)](QWidget& Modal) {
+    T* dialog = qobject_cast<T*>(&Modal);
+    if (dialog)
+      Action(*dialog);
+    return dialog != nullptr;
+  });
+}
+
+// Types Names (one name, or several each in double quotes) into the file dialog, as found in
+// Folder, and confirms them.
+void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder, const QString& Names);
+
+// The whole program as main() builds it: module, main window (shown), advanced options and about
+// dialogs, with HOME and XDG_CONFIG_HOME in a fresh folder and the settings file in its own one.
+class TUiTest : public ::testing::Test {
+protected:
+  TUiTest();
+  ~TUiTest() override;
+
+  // Builds the program; FileVersion as the build's version resource would give it.
+  void Start(std::string_view FileVersion = ::FileVersion);
+  // Destroys it the way the program ends, which saves the settings file.
+  void Shutdown();
+  void Restart();
+
+  [[nodiscard]] std::string IniPath() const;
+  [[nodiscard]] std::string ReadIni() const;
+  void WriteIni(const std::string& Text) const;
+  // The value of Key in the settings file as written, or "<missing>".
+  [[nodiscard]] std::string IniValue(const std::string& Key) const;
+
+  // Makes the advanced options point the runs at a script that plays the tool: it prints
+  // "unslant" and its arguments, waits until the gate of its input file is opened, then exits
+  // with the gate's code.
+  void UseFakeTool();
+  // An input file (only its name matters to the fake tool), in the temporary folder.
+  [[nodiscard]] std::string InputFile(const std::string& Name) const;
+  void OpenGate(const std::string& InputPath, int ExitCode = 0) const;
+
+  void SetFileList(const QString& Text);
+  // Presses the button with the mouse, as a person does.
+  static void Click(QWidget& Button);
+  // Waits until the batch has ended and the big button offers the way back.
+  [[nodiscard]] ::testing::AssertionResult WaitForBatchEnd() const;
+
+  TTempDir FTemp;
+  QObject FContext; // owns the timers of pending WhenModal calls
+  std::unique_ptr<TProgram> FProgram;
+
+private:
+  QByteArray FOldHome;
+  QByteArray FOldConfigHome;
+};
