@@ -5,3 +5,5 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${UNSLANT_BUILD_DIR:-$top/build}
 "$top/scripts/setup.sh"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The options core once more as a Windows program, under Wine.
+"$top/scripts/windows-core-test.sh"

@@ -16,10 +16,11 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/unslant-wine.XXXXXX)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+cleanup() { "$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
 trap cleanup EXIT
 # One server for all test programs, started once; the prefix is made before the first test runs.
-wineserver -p
+"$wineserver" -p
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
 status=0
