@@ -125,40 +125,34 @@ class RunnerTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(FDir.isValid());
+    ASSERT_TRUE(Dir.isValid());
     Options.DefaultExecutable = false;
     Options.CustomExecutablePath = WriteFile("tool/unslant", ToolScript(), true).toStdString();
-    Runner = MakeRunner();
-  }
-
-  // A runner whose callbacks and start-failure box record into Events, Finishes and Boxes.
-  [[nodiscard]] std::unique_ptr<TRunner> MakeRunner()
-  {
-    auto Made = std::make_unique<TRunner>(Memo);
-    Made->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {
+    // The runner's callbacks and start-failure box record into Events, Finishes and Boxes.
+    Runner = std::make_unique<TRunner>(Memo);
+    Runner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {
       EXPECT_EQ(&Sender, Runner.get());
       EXPECT_TRUE(Sender.Running());
       EXPECT_EQ(Sender.CurrentIndex(), Index);
       Events.push_back(Progress(Index));
       LogAtProgress.push_back(Memo.toPlainText());
     });
-    Made->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) {
+    Runner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) {
       EXPECT_EQ(&Sender, Runner.get());
       Events.push_back(Finished(Reason));
       Finishes.push_back({Reason, Sender.Running(), Sender.CurrentIndex(), Sender.FailedCount()});
     });
     // A modal box keeps the event loop running; so does this one, to show that no tick runs.
-    Made->SetStartFailureBox([this](QWidget*, const QString& Title, const QString& Text) {
+    Runner->SetStartFailureBox([this](QWidget*, const QString& Title, const QString& Text) {
       Events.push_back("box");
       const std::size_t Before = Events.size();
       const QString Log = Memo.toPlainText();
       QTest::qWait(200);
       Boxes.push_back({Title, Text, Log, Events.size() - Before});
     });
-    return Made;
   }
 
-  [[nodiscard]] QString PathOf(const QString& Name) const { return FDir.filePath(Name); }
+  [[nodiscard]] QString PathOf(const QString& Name) const { return Dir.filePath(Name); }
 
   QString WriteFile(const QString& Name, const QByteArray& Text, bool Executable = false)
   {
@@ -201,9 +195,9 @@ protected:
     return QTest::qWaitFor([this] { return !Finishes.empty(); }, WaitMs);
   }
 
-  QTemporaryDir FDir;
-  TScopedEnv FHome{"HOME", FDir.path().toUtf8()};
-  TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FDir.path().toUtf8()};
+  QTemporaryDir Dir;
+  TScopedEnv Home{"HOME", Dir.path().toUtf8()};
+  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.path().toUtf8()};
   QPlainTextEdit Memo;
   TOptions Options;
   std::vector<std::string> Events;
@@ -322,10 +316,10 @@ TEST_F(RunnerTest, DefaultStartFailureBoxIsAModalErrorBoxWithOk)
   TRunner Plain(Memo);
   Options.CustomExecutablePath = PathOf("nowhere/unslant").toStdString();
   AddInput("exit 0\n");
-  bool Finished = false;
+  bool Done = false;
   Plain.SetOnFinished([&](TRunner&, TFinishReason Reason) {
     EXPECT_EQ(Reason, TFinishReason::frFinishedWithFailures);
-    Finished = true;
+    Done = true;
   });
 
   QString Title, Text;
@@ -343,14 +337,14 @@ TEST_F(RunnerTest, DefaultStartFailureBoxIsAModalErrorBoxWithOk)
     Icon = Box->icon();
     Buttons = Box->standardButtons();
     WasModal = Box->isModal();
-    EXPECT_FALSE(Finished);
+    EXPECT_FALSE(Done);
     Box->button(QMessageBox::Ok)->click();
   });
   Closer.start(10);
 
   Plain.Run(Options);
 
-  EXPECT_TRUE(Finished);
+  EXPECT_TRUE(Done);
   EXPECT_EQ(Title, "Failed to execute Unslant");
   EXPECT_TRUE(Text.startsWith("Unslant command line executable failed to start.")) << Text.toStdString();
   EXPECT_TRUE(Text.endsWith("Executable path used: " + PathOf("nowhere/unslant")));
@@ -488,6 +482,21 @@ TEST_F(RunnerTest, StopWhileIdleDoesNotCarryIntoTheNextRun)
   Runner->Run(Options);
   ASSERT_TRUE(WaitForFinish());
   EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinished));
+}
+
+TEST_F(RunnerTest, BatchRunsWithoutCallbacks)
+{
+  Runner.reset();
+  TRunner Bare(Memo);
+  AddInput("printf one\nexit 1\n");
+  AddInput("printf two\n");
+
+  Bare.Run(Options);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Bare.Running(); }, WaitMs));
+
+  EXPECT_EQ(Memo.toPlainText(), "one\ntwo");
+  EXPECT_EQ(Bare.CurrentIndex(), 2);
+  EXPECT_EQ(Bare.FailedCount(), 1);
 }
 
 // --- Destruction ---------------------------------------------------------------------------------
@@ -651,7 +660,7 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
     WriteFile(Tool.Path, ToolScript(QByteArray("echo ran ") + Tool.Path + "\n"), Tool.Executable);
   const TScopedEnv Path("PATH", (PathOf("bin1") + ":" + PathOf("bin2")).toUtf8());
   const TScopedCurrentDir Cwd(PathOf("cwd"));
-  const QString Program = QString(Case.Program).replace("@", FDir.path());
+  const QString Program = QString(Case.Program).replace("@", Dir.path());
   Options.CustomExecutablePath = Program.toStdString();
   AddInput("exit 0\n");
 
