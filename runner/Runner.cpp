@@ -57,6 +57,30 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
   return List;
 }
 
+// The program as it is handed to the process. On Linux a relative path that names no existing
+// file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
+// there (QProcess itself searches only for names without a "/"); the first folder holding an
+// executable file of that name wins. An absolute path, a path that finds nothing, and every path
+// on Windows, where the system's own search rules apply, stay unchanged.
+[[nodiscard]] QString ResolveToolProgram(const QString& Path)
+{
+#ifdef Q_OS_WIN
+  return Path;
+#else
+  const QFileInfo Given(Path);
+  if (Path.isEmpty() || Given.isAbsolute() || Given.exists())
+    return Path;
+  const QStringList Folders =
+    QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
+  for (const QString& Folder : Folders) {
+    const QFileInfo Candidate(QDir(Folder), Path);
+    if (Candidate.isFile() && Candidate.isExecutable())
+      return QDir::cleanPath(Candidate.filePath());
+  }
+  return Path;
+#endif
+}
+
 } // namespace
 
 TRunner::TRunner(QPlainTextEdit& OutputMemo)
@@ -171,23 +195,4 @@ void TRunner::ReportStartFailure()
                        QString::fromLatin1(StartFailureBreaks) +
                        QStringLiteral("Executable path used: ") + FProcess->program());
   Finish(TFinishReason::frFinishedWithFailures);
-}
-
-QString ResolveToolProgram(const QString& Path)
-{
-#ifdef Q_OS_WIN
-  return Path;
-#else
-  const QFileInfo Given(Path);
-  if (Path.isEmpty() || Given.isAbsolute() || Given.exists())
-    return Path;
-  const QStringList Folders =
-    QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
-  for (const QString& Folder : Folders) {
-    const QFileInfo Candidate(QDir(Folder), Path);
-    if (Candidate.isFile() && Candidate.isExecutable())
-      return QDir::cleanPath(Candidate.filePath());
-  }
-  return Path;
-#endif
 }

@@ -41,7 +41,8 @@ public:
 
   // Starts a batch over Options.Files. Not while Running(); Options and its Files stay alive and
   // unchanged until OnFinished has fired. OnProgress for the first file always fires before Run
-  // returns, and OnFinished does too for an empty list or a failed first start.
+  // returns, and OnFinished does too for an empty list or a failed first start. On Linux a
+  // relative tool path that names no existing file is looked up on PATH, once per batch.
   void Run(TOptions& Options);
   // Asks the batch to end after the running tool has ended; the tool itself is never interrupted.
   void Stop();
@@ -84,10 +85,3 @@ private:
   bool FStopRequested = false;
   TStartFailureBox FStartFailureBox;
 };
-
-// The program as it is handed to the process. On Linux a relative path that names no existing
-// file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
-// there; the first folder holding an executable file of that name wins. An absolute path, a path
-// that finds nothing, and every path on Windows (where the system's own search rules apply) come
-// back unchanged.
-[[nodiscard]] QString ResolveToolProgram(const QString& Path);
