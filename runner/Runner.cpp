@@ -106,6 +106,7 @@ TRunner::~TRunner()
 
 void TRunner::Run(TOptions& Options)
 {
+  Q_ASSERT_X(!FRunning, "TRunner::Run", "a batch is already running");
   FCurrentIndex = -1;
   FFailedCount = 0;
   FOptions = &Options;
