@@ -625,6 +625,19 @@ TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
   }
 }
 
+TEST_F(RunnerTest, ToolInheritsFolderAndEnvironmentAndGetsAnInputPipe)
+{
+  const TScopedCurrentDir Cwd(PathOf("cwd"));
+  const TScopedEnv Marker("UNSLANT_RUNNER_TEST", "inherited");
+  AddInput("pwd -P\necho \"$UNSLANT_RUNNER_TEST\"\n[ -p /dev/stdin ] && echo 'input is a pipe'\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Memo.toPlainText().remove('\n'),
+            QDir(PathOf("cwd")).canonicalPath() + "inherited" + "input is a pipe");
+}
+
 // --- Finding the tool ----------------------------------------------------------------------------
 
 struct TToolFile {
