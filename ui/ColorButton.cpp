@@ -22,7 +22,7 @@ void TColorButton::SetColor(const QColor& Color)
 QSize TColorButton::sizeHint() const
 {
   const int height = QPushButton::sizeHint().height();
-  return {2 * height, height};
+  return {3 * height, height};
 }
 
 void TColorButton::paintEvent(QPaintEvent* Event)

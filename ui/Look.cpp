@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+#include <QStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -38,6 +41,14 @@ void SetWhiteBackground(QWidget* Window)
   palette.setColor(QPalette::Window, Qt::white);
   Window->setPalette(palette);
   Window->setAutoFillBackground(true);
+}
+
+void FitButtonToCaption(QPushButton* Button)
+{
+  const int margins = 2 * (Button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Button) +
+                           Button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Button));
+  const int width = Button->fontMetrics().horizontalAdvance(Button->text()) + margins;
+  Button->setFixedWidth(std::max(width, Button->sizeHint().height()));
 }
 
 void MakeFixedDialog(QDialog* Dialog)

@@ -4,6 +4,7 @@
 
 class QDialog;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The program's shared look, in one place so that every window matches.
@@ -14,6 +15,9 @@ void SetFontPixelSize(QWidget* Widget, int PixelSize, bool Bold = false);
 void MakeHeading(QLabel* Label, int PixelSize = 24);
 void SetTextColor(QWidget* Widget, const QColor& Color);
 void SetWhiteBackground(QWidget* Window);
+// As narrow as its caption allows; the style's minimum button width would make a short caption
+// such as " ? " look like a missing word.
+void FitButtonToCaption(QPushButton* Button);
 // Fixed size, title bar with only the close box.
 void MakeFixedDialog(QDialog* Dialog);
 // "MAINICON": the program icon in all its sizes.

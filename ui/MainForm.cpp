@@ -112,6 +112,7 @@ TFormMain::TFormMain(QWidget* Parent)
       child->installEventFilter(this);
 
   BindActions();
+  FitButtonToCaption(FUi->BtnAbout);
 
   FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
   FRunner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
