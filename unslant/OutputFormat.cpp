@@ -16,7 +16,7 @@ struct TExtension {
 using enum TFileKind;
 
 // Extension, kind, variant, then what it holds: alpha, grey, colour, 1-bit, 16 bits.
-// ImageMagick writes its formats at 8 bits per sample; its BMP and JNG writers keep no grey.
+// Through ImageMagick: its BMP and JNG writers keep no grey.
 constexpr std::array<TExtension, 15> Extensions{{
     {"png", {fkPng, "", true, true, true, true, true}},
     {"jpg", {fkJpeg, "", false, true, true, false, false}},
@@ -118,9 +118,9 @@ void SaveImage(const vips::VImage& Image, const std::string& Path, const TOutput
       Image.ppmsave(Path.c_str(), BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
       return;
     case fkMagick:
-      Image.magicksave(Path.c_str(), QualityOption(Settings, "quality")
-                                         ->set("format", std::string(Type.Name).c_str())
-                                         ->set("bitdepth", 8));
+      // No "bitdepth": libvips' ImageMagick saver takes it as bits per pixel and reduces
+      // the image to a palette.
+      Image.magicksave(Path.c_str(), QualityOption(Settings, "quality")->set("format", std::string(Type.Name).c_str()));
       return;
   }
 }

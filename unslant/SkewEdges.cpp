@@ -58,12 +58,21 @@ void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height) {
   }
 }
 
-// Appends the points of one kind of edge between two binarised rows: Edge[x] says whether
-// column x holds that edge; a point counts when column x + 1 holds it too.
-void AppendEdgeRuns(const std::vector<std::uint8_t>& Edge, int Width, float Y, float CentreX,
-                    std::vector<TEdgePoint>& Points) {
-  for (int X = 0; X + 1 < Width; ++X)
-    if (Edge[X] && Edge[X + 1]) Points.push_back({static_cast<float>(X) - CentreX, Y});
+// Where between the centres of rows y (Upper) and y + 1 (Lower) the grey crosses the
+// threshold, as a fraction: the reduced page's grey edges place a text line to a fraction
+// of a pixel, where the binarised rows alone would put it on a staircase of whole rows.
+[[nodiscard]] float Crossing(std::uint8_t Upper, std::uint8_t Lower, int Threshold) {
+  const float Level = static_cast<float>(Threshold) + 0.5f;
+  return (static_cast<float>(Upper) - Level) / (static_cast<float>(Upper) - static_cast<float>(Lower));
+}
+
+// Appends the points of one kind of edge between two rows: Edge[x] says whether column x
+// holds that edge; a point counts when column x + 1 holds it too.
+void AppendEdgeRuns(const std::vector<std::uint8_t>& Edge, const std::uint8_t* Upper, const std::uint8_t* Lower,
+                    int Threshold, float Y, float CentreX, std::vector<TEdgePoint>& Points) {
+  for (std::size_t X = 0; X + 1 < Edge.size(); ++X)
+    if (Edge[X] && Edge[X + 1])
+      Points.push_back({static_cast<float>(X) - CentreX, Y + Crossing(Upper[X], Lower[X], Threshold)});
 }
 
 }  // namespace
@@ -115,10 +124,11 @@ TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold) {
       BottomEdge[X] = Upper[X] & (Lower[X] ^ 1);
       TopEdge[X] = Lower[X] & (Upper[X] ^ 1);
     }
-    // Both edges lie on the boundary between the two rows.
-    const float EdgeY = static_cast<float>(Y) + 1.0f - CentreY;
-    AppendEdgeRuns(BottomEdge, Width, EdgeY, CentreX, Points.Bottom);
-    AppendEdgeRuns(TopEdge, Width, EdgeY, CentreX, Points.Top);
+    const std::uint8_t* UpperGrey = Image.Pixels + Y * Image.Stride;
+    const std::uint8_t* LowerGrey = UpperGrey + Image.Stride;
+    const float RowY = static_cast<float>(Y) + 0.5f - CentreY;  // centre of row Y
+    AppendEdgeRuns(BottomEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Points.Bottom);
+    AppendEdgeRuns(TopEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Points.Top);
   }
   return Points;
 }

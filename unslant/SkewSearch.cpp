@@ -23,6 +23,8 @@ constexpr double CoarseBinHeight = 4.0;
 // The sweep runs past the searched range so that a skew near its end still shows as a peak.
 constexpr double SweepMargin = 1.0;
 constexpr std::size_t CoarseCandidates = 3;
+// A skew found just past the searched range is still taken: it is the edge of the range.
+constexpr double RangeTolerance = 0.05;
 
 struct TStage {
   double HalfWidth;
@@ -32,6 +34,12 @@ struct TStage {
 constexpr TStage MediumStage{0.3, 0.02};
 constexpr TStage FineStage{0.02, 0.002};
 constexpr double FineBinHeight = 1.0;
+
+// A gutter between columns: at least this many pixels wide, each of its bins holding at most
+// this share of a typical bin's points, and at least this share of all points on each side.
+constexpr std::size_t MinGutterWidth = 10;
+constexpr double GutterLevel = 0.08;
+constexpr double MinColumnShare = 0.1;
 
 [[nodiscard]] double Radians(double Degrees) { return Degrees * std::numbers::pi / 180.0; }
 
@@ -67,6 +75,17 @@ constexpr double FineBinHeight = 1.0;
          SumOfSquares(Points.Top, Sin, Cos, BinHeight, Bins);
 }
 
+// Text in columns: each column is scored on its own, since the lines of neighbouring columns
+// need not be level with each other and would otherwise pull the peak towards the angle at
+// which they happen to line up.
+using TColumns = std::vector<TEdgePoints>;
+
+[[nodiscard]] double ColumnsScore(const TColumns& Columns, double AngleDeg, double BinHeight, std::vector<float>& Bins) {
+  double Sum = 0.0;
+  for (const TEdgePoints& Column : Columns) Sum += Score(Column, AngleDeg, BinHeight, Bins);
+  return Sum;
+}
+
 [[nodiscard]] unsigned ThreadCount(unsigned Requested, std::size_t Work) {
   const unsigned Available = Requested ? Requested : std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::clamp<std::size_t>(Work, 1, Available));
@@ -74,13 +93,13 @@ constexpr double FineBinHeight = 1.0;
 
 // Scores every angle; each angle is scored by one thread alone, so the scores are the same
 // whatever the number of threads.
-[[nodiscard]] std::vector<double> ScoreAngles(const TEdgePoints& Points, const std::vector<double>& Angles,
+[[nodiscard]] std::vector<double> ScoreAngles(const TColumns& Columns, const std::vector<double>& Angles,
                                               double BinHeight, unsigned Threads) {
   std::vector<double> Scores(Angles.size());
   const unsigned Count = ThreadCount(Threads, Angles.size());
   auto Work = [&](unsigned First) {
     std::vector<float> Bins;
-    for (std::size_t I = First; I < Angles.size(); I += Count) Scores[I] = Score(Points, Angles[I], BinHeight, Bins);
+    for (std::size_t I = First; I < Angles.size(); I += Count) Scores[I] = ColumnsScore(Columns, Angles[I], BinHeight, Bins);
   };
   std::vector<std::jthread> Workers;
   for (unsigned T = 1; T < Count; ++T) Workers.emplace_back(Work, T);
@@ -146,11 +165,70 @@ struct TPeak {
   return {Angles[Best] + Offset * Step, Middle - 0.25 * (Left - Right) * Offset};
 }
 
+// Where the points lie along lines at AngleDeg, in whole pixels from Low.
+[[nodiscard]] std::size_t AlongBin(const TEdgePoint& P, double Sin, double Cos, float Low) {
+  return static_cast<std::size_t>(static_cast<float>(P.X * Cos - P.Y * Sin) - Low);
+}
+
+// Cut positions (along the lines at AngleDeg, in bins from Low) in the middle of the
+// gutters between columns: wide runs with next to no points, with text on both sides.
+[[nodiscard]] std::vector<std::size_t> GutterCuts(const TEdgePoints& Points, double Sin, double Cos, float Low,
+                                                  std::size_t BinCount) {
+  std::vector<std::size_t> Counts(BinCount, 0);
+  for (const auto* Kind : {&Points.Bottom, &Points.Top})
+    for (const TEdgePoint& P : *Kind) ++Counts[std::min(AlongBin(P, Sin, Cos, Low), BinCount - 1)];
+  std::vector<std::size_t> Filled;
+  for (std::size_t Count : Counts)
+    if (Count) Filled.push_back(Count);
+  if (Filled.empty()) return {};
+  std::nth_element(Filled.begin(), Filled.begin() + static_cast<std::ptrdiff_t>(Filled.size() / 2), Filled.end());
+  const double Empty = GutterLevel * static_cast<double>(Filled[Filled.size() / 2]);
+  const std::size_t Total = Points.Bottom.size() + Points.Top.size();
+  std::vector<std::size_t> Cuts;
+  std::size_t Before = 0;  // points left of the current run
+  std::size_t RunStart = 0;
+  std::size_t RunPoints = 0;
+  for (std::size_t Bin = 0; Bin < BinCount; ++Bin) {
+    if (static_cast<double>(Counts[Bin]) <= Empty) {
+      RunPoints += Counts[Bin];
+      continue;
+    }
+    const std::size_t Run = Bin - RunStart;
+    const std::size_t After = Total - Before - RunPoints;
+    if (Run >= MinGutterWidth && Before >= MinColumnShare * Total && After >= MinColumnShare * Total)
+      Cuts.push_back(RunStart + Run / 2);
+    Before += RunPoints + Counts[Bin];
+    RunPoints = 0;
+    RunStart = Bin + 1;
+  }
+  return Cuts;
+}
+
+// The points split into the text columns seen at AngleDeg.
+[[nodiscard]] TColumns SplitIntoColumns(const TEdgePoints& Points, double AngleDeg) {
+  const double Sin = std::sin(Radians(AngleDeg));
+  const double Cos = std::cos(Radians(AngleDeg));
+  float Reach = 0.0f;
+  for (const auto* Kind : {&Points.Bottom, &Points.Top})
+    for (const TEdgePoint& P : *Kind) Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
+  const float Low = -2.0f * Reach - 1.0f;
+  const std::vector<std::size_t> Cuts =
+      GutterCuts(Points, Sin, Cos, Low, static_cast<std::size_t>(-2.0f * Low) + 2);
+  TColumns Columns(Cuts.size() + 1);
+  auto ColumnOf = [&](const TEdgePoint& P) {
+    return static_cast<std::size_t>(std::upper_bound(Cuts.begin(), Cuts.end(), AlongBin(P, Sin, Cos, Low)) - Cuts.begin());
+  };
+  for (const TEdgePoint& P : Points.Bottom) Columns[ColumnOf(P)].Bottom.push_back(P);
+  for (const TEdgePoint& P : Points.Top) Columns[ColumnOf(P)].Top.push_back(P);
+  return Columns;
+}
+
 [[nodiscard]] TPeak RefinePeak(const TEdgePoints& Points, double Start, unsigned Threads) {
+  const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
-  const std::vector<double> MediumScores = ScoreAngles(Points, Medium, FineBinHeight, Threads);
+  const std::vector<double> MediumScores = ScoreAngles(Columns, Medium, FineBinHeight, Threads);
   const std::vector<double> Fine = AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
-  return InterpolatedPeak(Fine, ScoreAngles(Points, Fine, FineBinHeight, Threads));
+  return InterpolatedPeak(Fine, ScoreAngles(Columns, Fine, FineBinHeight, Threads));
 }
 
 [[nodiscard]] TSkewResult Verdict(TSkewVerdict Kind, int Threshold, double Confidence = 0.0) {
@@ -174,7 +252,7 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
   const TEdgePoints Points = FindEdgePoints(Image, Threshold);
   if (Points.Bottom.size() + Points.Top.size() < MinEdgePoints) return Verdict(TSkewVerdict::svBlank, Threshold);
 
-  const TEdgePoints Coarse{Thinned(Points.Bottom), Thinned(Points.Top)};
+  const TColumns Coarse{{Thinned(Points.Bottom), Thinned(Points.Top)}};
   const std::vector<double> Angles = AngleGrid(0.0, Settings.MaxAngle + SweepMargin, CoarseStep);
   const std::vector<double> Scores = ScoreAngles(Coarse, Angles, CoarseBinHeight, Settings.Threads);
   const double Typical = Median(Scores);
@@ -186,7 +264,7 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
     const TPeak Refined = RefinePeak(Points, Angles[Index], Settings.Threads);
     if (Refined.Score > Best.Score) Best = Refined;
   }
-  if (std::abs(Best.Angle) > Settings.MaxAngle) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
+  if (std::abs(Best.Angle) > Settings.MaxAngle + RangeTolerance) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
   return {Best.Angle, TSkewVerdict::svFound, Confidence, Threshold};
 }
 

@@ -53,6 +53,15 @@ constexpr int DetectionLongSide = 2000;
   return Pixel;
 }
 
+// libvips turns images with alpha premultiplied and takes the background as premultiplied too.
+[[nodiscard]] std::vector<double> PremultipliedBackground(const TLayout& Layout, std::uint32_t Background) {
+  std::vector<double> Pixel = BackgroundPixel(Layout, Background);
+  if (!Layout.Alpha) return Pixel;
+  const double Coverage = Pixel.back() / TopValue(Layout);
+  for (std::size_t Band = 0; Band + 1 < Pixel.size(); ++Band) Pixel[Band] *= Coverage;
+  return Pixel;
+}
+
 [[nodiscard]] VImage WithColourSpace(const VImage& Image, VipsInterpretation Space) {
   const VipsInterpretation From = Image.guess_interpretation();
   if (From == Space) return Image;
@@ -85,7 +94,8 @@ constexpr int DetectionLongSide = 2000;
 
 // Clockwise on screen by ClockwiseDeg about the centre, same size. The matrix maps
 // (x, y) to (x cos - y sin, x sin + y cos); with rows running downwards that is clockwise.
-// libvips premultiplies alpha around the interpolation itself.
+// libvips premultiplies alpha around the interpolation itself, so a background with alpha
+// comes premultiplied.
 [[nodiscard]] VImage Rotated(const VImage& Image, double ClockwiseDeg, const std::vector<double>& Background) {
   const double Radians = ClockwiseDeg * std::numbers::pi / 180.0;
   const double Cos = std::cos(Radians);
@@ -175,7 +185,7 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
 
 VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double SkewDeg, std::uint32_t Background) {
   VImage Result = Converted(Image, Layout, Background);
-  if (SkewDeg != 0.0) Result = Rotated(Result, SkewDeg, BackgroundPixel(Layout, Background));
+  if (SkewDeg != 0.0) Result = Rotated(Result, SkewDeg, PremultipliedBackground(Layout, Background));
   // 1-bit pages are turned smoothly in grey, then made black and white again.
   return Layout.OneBit ? (Result >= 128.0) : Result;
 }

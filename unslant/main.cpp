@@ -23,11 +23,18 @@ namespace {
 
 using vips::VImage;
 
+// libvips reports some problems only as warnings (a damaged PNG chunk, a short JPEG); they
+// are kept to explain an error whose own text is empty, and never printed.
+std::string LastWarning;
+
+void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer) { LastWarning = Message; }
+
 // libvips' error text, as one line.
 [[nodiscard]] std::string OneLine(std::string Text) {
   for (char& C : Text)
     if (C == '\n') C = ' ';
   while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+  if (!Text.empty() && Text.back() == ':' && !LastWarning.empty()) Text += " " + LastWarning;
   return Text;
 }
 
@@ -133,9 +140,9 @@ int Run(const TToolArguments& Arguments) {
   const std::string Output = Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
   std::optional<TOutputType> Type;
   if (!Arguments.DetectOnly) Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
-  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
   if (Type && SameFile(Arguments.Input, Output))
     throw TToolError("the output '" + Output + "' is the input file itself, which is never overwritten");
+  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
 
   std::cout << "Input: " << Arguments.Input << '\n';
   const std::vector<TPage> Pages = LoadPages(Source, PagesToRead(Source, Type), Arguments.Input);
@@ -166,6 +173,7 @@ int main(int argc, char** argv) {
     std::cerr << "unslant: cannot start libvips\n";
     return 1;
   }
+  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, unslant::KeepWarning, nullptr);
   try {
     const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
     switch (Parsed.Request) {

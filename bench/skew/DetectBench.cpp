@@ -1,0 +1,53 @@
+// The detector alone on the benchmark's pages: prints each page's error and the time the
+// detection took (reduction included, decoding excluded), then the summary. For tuning.
+//
+//   skew-detect-bench PAGES_FOLDER [THREADS]
+
+#include "PageSource.h"
+#include "Straighten.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+int main(int argc, char** argv) {
+  if (VIPS_INIT(argv[0]) || argc < 2) {
+    std::cerr << "usage: skew-detect-bench PAGES_FOLDER [THREADS]\n";
+    return 2;
+  }
+  const std::string Folder = argv[1];
+  const unsigned Threads = argc > 2 ? static_cast<unsigned>(std::stoul(argv[2])) : 0;
+  std::ifstream Manifest(Folder + "/manifest.txt");
+  std::string Name, Kind;
+  double Truth = 0.0;
+  std::vector<double> Errors;
+  double Seconds = 0.0;
+  while (Manifest >> Name >> Truth >> Kind) {
+    const unslant::TPageSource Source(Folder + "/" + Name);
+    const vips::VImage Image = Source.Load(0).Image.copy_memory();
+    const auto Start = std::chrono::steady_clock::now();
+    const skew::TSkewResult Found = unslant::DetectPageSkew(Image, {10.0, -1, Threads});
+    const double Took = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Seconds += Took;
+    Errors.push_back(std::abs(Found.Angle - Truth));
+    std::printf("%-14s %-16s truth %8.3f found %8.3f error %6.3f conf %5.2f verdict %d %5.0f ms\n", Name.c_str(),
+                Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence, static_cast<int>(Found.Verdict),
+                Took * 1000.0);
+  }
+  if (Errors.empty()) return 1;
+  std::vector<double> Sorted = Errors;
+  std::sort(Sorted.begin(), Sorted.end());
+  double Sum = 0.0;
+  for (double E : Errors) Sum += E;
+  const std::size_t P95 = std::min(Sorted.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * Sorted.size())) - 1);
+  std::printf("pages %zu mean %.4f p95 %.4f max %.4f  detection %.1f ms/page\n", Errors.size(), Sum / Errors.size(),
+              Sorted[P95], Sorted.back(), 1000.0 * Seconds / Errors.size());
+  return 0;
+}

@@ -1,0 +1,115 @@
+// The tool's command-line parser.
+
+#include "ToolArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using unslant::ParseCommandLine;
+using unslant::TPixelFormat;
+using unslant::TRequest;
+using unslant::TTiffCompression;
+using unslant::TUsageError;
+using TArgs = std::vector<std::string>;
+
+TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut) {
+  const unslant::TToolArguments Arguments = ParseCommandLine({"page.tif"}).Arguments;
+  EXPECT_EQ(Arguments.Input, "page.tif");
+  EXPECT_EQ(Arguments.Output, "");
+  EXPECT_EQ(Arguments.MaxAngle, 10.0);
+  EXPECT_EQ(Arguments.SkipAngle, 0.01);
+  EXPECT_EQ(Arguments.Background, 0xFF000000u);
+  EXPECT_EQ(Arguments.Format, TPixelFormat::pfKeep);
+  EXPECT_EQ(Arguments.Threshold, -1);
+  EXPECT_FALSE(Arguments.ForcedAngle.has_value());
+  EXPECT_FALSE(Arguments.DetectOnly);
+}
+
+TEST(ToolArguments, ReadsEveryOption) {
+  const unslant::TToolArguments Arguments =
+      ParseCommandLine({"-o", "out.png", "-a", "5.5", "-l", "0.2", "-b", "336699", "-f", "rgba32", "-t", "140", "-q",
+                        "85", "-c", "deflate", "-r", "-1.25", "--detect", "in.jpg"})
+          .Arguments;
+  EXPECT_EQ(Arguments.Output, "out.png");
+  EXPECT_EQ(Arguments.MaxAngle, 5.5);
+  EXPECT_EQ(Arguments.SkipAngle, 0.2);
+  EXPECT_EQ(Arguments.Background, 0xFF336699u);
+  EXPECT_EQ(Arguments.Format, TPixelFormat::pfRgba32);
+  EXPECT_EQ(Arguments.Threshold, 140);
+  EXPECT_EQ(Arguments.JpegQuality, 85);
+  EXPECT_EQ(Arguments.Compression, TTiffCompression::tcDeflate);
+  ASSERT_TRUE(Arguments.ForcedAngle.has_value());
+  EXPECT_EQ(*Arguments.ForcedAngle, -1.25);
+  EXPECT_TRUE(Arguments.DetectOnly);
+  EXPECT_EQ(Arguments.Input, "in.jpg");
+}
+
+TEST(ToolArguments, EightDigitColourCarriesItsAlpha) {
+  EXPECT_EQ(ParseCommandLine({"-b", "80112233", "x"}).Arguments.Background, 0x80112233u);
+  EXPECT_EQ(ParseCommandLine({"-b", "ffFFff", "x"}).Arguments.Background, 0xFFFFFFFFu);
+}
+
+TEST(ToolArguments, ValuesAndTheInputAreTakenAsTheyStand) {
+  const unslant::TToolArguments Arguments = ParseCommandLine({"-o", "-out.png", "-r", "-2", "--help"}).Arguments;
+  EXPECT_EQ(Arguments.Output, "-out.png");
+  EXPECT_EQ(*Arguments.ForcedAngle, -2.0);
+  EXPECT_EQ(Arguments.Input, "--help");
+  EXPECT_EQ(ParseCommandLine({"-page.png"}).Arguments.Input, "-page.png");
+  EXPECT_EQ(ParseCommandLine({"-f", "g8", "-o"}).Arguments.Input, "-o");
+}
+
+TEST(ToolArguments, LoneHelpAndVersionAreRequests) {
+  EXPECT_EQ(ParseCommandLine({"--help"}).Request, TRequest::rqHelp);
+  EXPECT_EQ(ParseCommandLine({"-h"}).Request, TRequest::rqHelp);
+  EXPECT_EQ(ParseCommandLine({"--version"}).Request, TRequest::rqVersion);
+  EXPECT_EQ(ParseCommandLine({"--version", "x.png"}).Request, TRequest::rqVersion);
+}
+
+TEST(ToolArguments, BadUsageNamesTheArgument) {
+  struct TCase {
+    TArgs Args;
+    std::string Named;
+  };
+  const std::vector<TCase> Cases{
+      {{}, "no input"},
+      {{"-x", "in.png"}, "-x: unknown option"},
+      {{"-o", "in.png"}, "-o: missing value"},
+      {{"-a", "ten", "in.png"}, "-a: not a number 'ten'"},
+      {{"-a", "5deg", "in.png"}, "-a: not a number '5deg'"},
+      {{"-a", "nan", "in.png"}, "-a: not a number 'nan'"},
+      {{"-a", "90", "in.png"}, "-a: out of range '90'"},
+      {{"-l", "-1", "in.png"}, "-l: out of range '-1'"},
+      {{"-b", "12345", "in.png"}, "-b: not 6 or 8 hex digits '12345'"},
+      {{"-b", "GG0000", "in.png"}, "-b: not 6 or 8 hex digits 'GG0000'"},
+      {{"-f", "rgb", "in.png"}, "-f: unknown value 'rgb'"},
+      {{"-t", "256", "in.png"}, "-t: out of range '256'"},
+      {{"-t", "1.5", "in.png"}, "-t: not a number '1.5'"},
+      {{"-q", "0", "in.png"}, "-q: out of range '0'"},
+      {{"-c", "zip", "in.png"}, "-c: unknown value 'zip'"},
+      {{"-r", "", "in.png"}, "-r: not a number ''"},
+      {{"-o", "", "in.png"}, "-o: empty path"},
+      {{"--detect", ""}, "empty input"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Named);
+    try {
+      (void)ParseCommandLine(Case.Args);
+      ADD_FAILURE() << "accepted";
+    } catch (const TUsageError& Error) {
+      EXPECT_NE(std::string(Error.what()).find(Case.Named), std::string::npos) << Error.what();
+    }
+  }
+}
+
+TEST(ToolArguments, DefaultOutputSitsBesideTheInput) {
+  EXPECT_EQ(unslant::DefaultOutputPath("/scans/page 1.tif"), "/scans/unslanted-page 1.tif");
+  EXPECT_EQ(unslant::DefaultOutputPath("a.png"), "unslanted-a.png");
+  EXPECT_EQ(unslant::DefaultOutputPath("-a.png"), "unslanted--a.png");
+  EXPECT_EQ(unslant::DefaultOutputPath("dir/sub/x"), "dir/sub/unslanted-x");
+}
+
+}  // namespace
