@@ -12,11 +12,8 @@ TColorButton::TColorButton(QWidget* Parent)
 
 void TColorButton::SetColor(const QColor& Color)
 {
-  if (Color == FColor)
-    return;
   FColor = Color;
   update();
-  emit ColorChanged(FColor);
 }
 
 QSize TColorButton::sizeHint() const

@@ -16,9 +16,6 @@ public:
 
   [[nodiscard]] QSize sizeHint() const override;
 
-signals:
-  void ColorChanged(const QColor& Color);
-
 protected:
   void paintEvent(QPaintEvent* Event) override;
 

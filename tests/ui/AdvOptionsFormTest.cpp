@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <vector>
 
@@ -85,6 +86,25 @@ TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
   EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnResetOptions").text(), "Reset Options...");
   EXPECT_TRUE(Child<QLabel>(FormAdvOptions, "LabTitle").font().bold());
   EXPECT_EQ(Child<QLabel>(FormAdvOptions, "LabTitle").font().pixelSize(), 24);
+}
+
+TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
+{
+  DefaultExecutable().setChecked(false); // every control usable
+  QStringList visited;
+  WhenModal<TFormAdvOptions>(FContext, [&](TFormAdvOptions& Dialog) {
+    ForcedFormat().setFocus();
+    for (int i = 0; i < 7; ++i) {
+      visited.append(QApplication::focusWidget()->objectName());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    Dialog.close();
+  });
+  FormAdvOptions->exec();
+  const QStringList expected = {"ComboOutputFormat", "SpinEditMaxAngle", "SpinEditSkipAngle",
+                                "CheckDefaultExecutable",
+                                "EdUnslantExePath", "BtnBrowseUnslantExePath", "BtnResetOptions"};
+  EXPECT_EQ(visited, expected);
 }
 
 TEST_F(AdvOptionsFormTest, ForcedFormatListHoldsFiveEntriesWithTheirValues)

@@ -1,5 +1,7 @@
 #include "UiTestFixture.h"
 
+#include "DecimalCommaLocale.h"
+
 #include "AdvOptionsForm.h"
 #include "AboutForm.h"
 #include "ColorButton.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 
 #include <filesystem>
@@ -100,6 +103,22 @@ TEST_F(ProgramTest, SettingsFileKeepsForeignLinesAndHandWrittenValues)
   EXPECT_NE(text.find("; my notes\n"), std::string::npos);
   EXPECT_NE(text.find("[Mine]\nKey=Value"), std::string::npos);
   EXPECT_EQ(IniValue("ThresholdLevel"), "7");
+}
+
+TEST_F(ProgramTest, DecimalCommaLocaleShowsCommasButStoresPoints)
+{
+  Shutdown();
+  const TDecimalCommaLocale comma;
+  const QLocale oldLocale;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  WriteIni("[Advanced]\nMaxAngle=12.5\nSkipAngle=0.25\n");
+  Start();
+  EXPECT_EQ(Child<QDoubleSpinBox>(FormAdvOptions, "SpinEditMaxAngle").text(), "12,5");
+  Child<QDoubleSpinBox>(FormAdvOptions, "SpinEditSkipAngle").setValue(1.75);
+  Shutdown();
+  QLocale::setDefault(oldLocale);
+  EXPECT_EQ(IniValue("MaxAngle"), "12.5");
+  EXPECT_EQ(IniValue("SkipAngle"), "1.75");
 }
 
 } // namespace

@@ -13,11 +13,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 class TOptions;
+
+// Failure messages show texts, not their bytes.
+inline void PrintTo(const QString& Text, std::ostream* Stream)
+{
+  *Stream << '"' << Text.toStdString() << '"';
+}
 
 // The named child of a window; a missing one fails the test.
 template <typename T>
