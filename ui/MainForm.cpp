@@ -87,6 +87,30 @@ TFormMain::TFormMain(QWidget* Parent)
   FProgressTitle = FUi->LabProgressTitle->text();
   FUnslantProgressTitle = FUi->LabUnslantProgressTitle->text();
 
+  ApplyLook();
+  ListenForFileDrops();
+  BindActions();
+  FitButtonToCaption(FUi->BtnAbout); // once it shows its action's caption
+
+  FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
+  FRunner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
+  FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
+
+  setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
+                                               QString::fromStdString(Module->VersionText)));
+  FillCombo(FUi->ComboFileFormat, FileFormatEntries);
+  OptionsToControls(*Module->AppOptions);
+  ActUnslantUpdate();
+  CentreOnScreen();
+}
+
+TFormMain::~TFormMain()
+{
+  ControlsToOptions(*Module->AppOptions);
+}
+
+void TFormMain::ApplyLook()
+{
   SetWhiteBackground(this);
   for (QLabel* heading : {FUi->LabInputFilesTitle, FUi->LabOptionsTitle,
                           FUi->LabUnslantProgressTitle, FUi->LabOutputLogTitle})
@@ -106,29 +130,14 @@ TFormMain::TFormMain(QWidget* Parent)
     policy.setRetainSizeWhenHidden(true);
     label->setSizePolicy(policy);
   }
-  // Files dropped anywhere on the window are listed, also over controls that take text drops.
+}
+
+// Files dropped anywhere on the window are listed, also over controls that take text drops.
+void TFormMain::ListenForFileDrops()
+{
   for (QWidget* child : findChildren<QWidget*>())
     if (child->acceptDrops())
       child->installEventFilter(this);
-
-  BindActions();
-  FitButtonToCaption(FUi->BtnAbout);
-
-  FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
-  FRunner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
-  FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
-
-  setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
-                                               QString::fromStdString(Module->VersionText)));
-  FillCombo(FUi->ComboFileFormat, FileFormatEntries);
-  OptionsToControls(*Module->AppOptions);
-  ActUnslantUpdate();
-  CentreOnScreen();
-}
-
-TFormMain::~TFormMain()
-{
-  ControlsToOptions(*Module->AppOptions);
 }
 
 void TFormMain::BindActions()

@@ -38,6 +38,8 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  void ApplyLook();
+  void ListenForFileDrops();
   void BindActions();
   void CentreOnScreen();
 

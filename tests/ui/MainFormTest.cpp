@@ -85,6 +85,14 @@ TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
   }
 }
 
+TEST_F(MainFormTest, AboutButtonIsAsNarrowAsItsCaption)
+{
+  const QPushButton& about = Button("BtnAbout");
+  EXPECT_LT(about.width(), Button("BtnClear").width());
+  EXPECT_GE(about.width(), about.fontMetrics().horizontalAdvance(about.text()));
+  EXPECT_EQ(about.focusPolicy() & Qt::TabFocus, 0);
+}
+
 TEST_F(MainFormTest, HeadingsAreBoldBlueAnd24Pixels)
 {
   const std::vector<std::pair<const char*, const char*>> cases = {
