@@ -1,0 +1,63 @@
+#!/bin/bash
+# Skew benchmark: unslant against Leptonica's fine skew search and ImageMagick's -deskew on
+# generated 300 dpi pages with known angles. Prints accuracy, time per page, the ratio of
+# unslant's time to `vips copy` of the same input to the same output format, and peak memory.
+#
+#   bench/run-skew-bench.sh [PAGES] [BUILD_FOLDER]
+#
+# PAGES defaults to 50; BUILD_FOLDER to build-bench beside this script's folder, configured
+# with -DUNSLANT_BUILD_BENCH=ON and built (the script builds the targets it needs).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+pages=${1:-50}
+build=${2:-$here/../build-bench}
+work=${UNSLANT_BENCH_DIR:-${TMPDIR:-/tmp}/unslant-skew-bench}
+
+if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
+  cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNSLANT_BUILD_GUI=OFF \
+    -DUNSLANT_BUILD_TESTS=OFF -DUNSLANT_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" -j4 --target unslant make-skew-pages lept-deskew >/dev/null
+bin=$build/bin
+
+# Pages are made once per count and seed; delete the folder to make them anew.
+pagedir=$work/pages-$pages
+if [ ! -f "$pagedir/manifest.txt" ]; then
+  mkdir -p "$pagedir"
+  "$bin/make-skew-pages" "$pagedir" "$pages" >/dev/null
+fi
+out=$work/out
+mkdir -p "$out"
+results=$work/results.tsv
+: >"$results"
+
+# measure TOOL OUTPUT COMMAND...: appends "tool seconds peak_kb angle" for one run.
+measure() {
+  local tool=$1
+  shift
+  local angle
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || true
+  case $tool in
+    magick) angle=$(head -n1 "$work/stdout.txt") ;;
+    copy) angle=0 ;;
+    *) angle=$(sed -n 's/^Skew angle: *//p' "$work/stdout.txt" | head -n1) ;;
+  esac
+  echo "$tool $(tail -n1 "$work/time.txt") ${angle:-nan}"
+}
+
+while read -r name truth kind; do
+  input=$pagedir/$name
+  ext=${name##*.}
+  decoded=$(vipsheader -f width "$input")x$(vipsheader -f height "$input")x$(vipsheader -f bands "$input")
+  for run in \
+    "copy vips copy $input $out/copy.$ext" \
+    "unslant $bin/unslant -o $out/unslant.$ext $input" \
+    "leptonica $bin/lept-deskew $input $out/lept.$ext" \
+    "magick convert $input -deskew 40% -print %[deskew:angle]\n $out/magick.$ext"; do
+    # shellcheck disable=SC2086
+    echo "$name $truth $kind $decoded $(measure $run)" >>"$results"
+  done
+done <"$pagedir/manifest.txt"
+
+python3 "$here/skew/summarise.py" "$results"
