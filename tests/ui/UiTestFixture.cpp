@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -69,6 +70,9 @@ TUiTest::TUiTest()
 TUiTest::~TUiTest()
 {
   Shutdown();
+  // The file dialogs leave their history to be written later; write it while the temporary home
+  // still exists, or it would be made again after the folder is removed.
+  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
   qputenv("HOME", FOldHome);
   qputenv("XDG_CONFIG_HOME", FOldConfigHome);
 }
