@@ -151,12 +151,19 @@ void TRunner::StartNextFile(bool First)
   std::vector<std::string> Params;
   FOptions->PrepareToolArguments(Params, FCurrentIndex);
   FProcess->setArguments(ToQStringList(Params));
+  FExecFailed = false;
   FProcess->start();
   // Returns as soon as the tool's executable has been loaded or refused, so that a failed start
   // is known here, before Run returns for the first file.
   if (!FProcess->waitForStarted(-1)) {
-    ReportStartFailure();
-    return;
+    if (!QFileInfo(FProcess->program()).isFile()) {
+      ReportStartFailure();
+      return;
+    }
+    // A tool file that is there but cannot be executed: its run ends at once and fails, as an
+    // exec failure with code 127 does, and the batch goes on. The log says why.
+    FExecFailed = true;
+    AppendProcessError();
   }
   if (First)
     FTimer->start();
@@ -181,15 +188,20 @@ void TRunner::Finish(TFinishReason Reason)
 bool TRunner::LastRunFailed() const
 {
   // A tool ended by a signal has no exit code of its own; a crash never counts as success.
-  return FProcess->exitStatus() == QProcess::CrashExit || FProcess->exitCode() != 0;
+  return FExecFailed || FProcess->exitStatus() == QProcess::CrashExit || FProcess->exitCode() != 0;
+}
+
+void TRunner::AppendProcessError()
+{
+  FOutputMemo.appendPlainText(QString::fromLatin1(ProcessErrorKind) + QStringLiteral(": ") +
+                              FProcess->errorString());
 }
 
 void TRunner::ReportStartFailure()
 {
   // The box runs a nested event loop, in which no tick may run.
   FTimer->stop();
-  FOutputMemo.appendPlainText(QString::fromLatin1(ProcessErrorKind) + QStringLiteral(": ") +
-                              FProcess->errorString());
+  AppendProcessError();
   if (FStartFailureBox)
     FStartFailureBox(FOutputMemo.window(), QString::fromLatin1(StartFailureTitle),
                      QString::fromLatin1(StartFailureMessage) +

@@ -50,7 +50,8 @@ public:
   [[nodiscard]] bool Running() const { return FRunning; }
   // 0-based index of the file being run; at the end of a batch the number of runs that ended.
   [[nodiscard]] std::int32_t CurrentIndex() const { return FCurrentIndex; }
-  // Number of ended runs that did not succeed (a non-zero exit code, or ended by a signal).
+  // Number of ended runs that did not succeed (a non-zero exit code, ended by a signal, or a tool
+  // file that could not be executed).
   [[nodiscard]] std::int32_t FailedCount() const { return FFailedCount; }
 
   // Called with each file's index before its arguments are built and it is started, from inside
@@ -72,6 +73,7 @@ private:
   void Finish(TFinishReason Reason);
   [[nodiscard]] bool LastRunFailed() const;
   void ReportStartFailure();
+  void AppendProcessError();
 
   std::unique_ptr<TToolProcess> FProcess;
   std::unique_ptr<QTimer> FTimer;
@@ -83,5 +85,6 @@ private:
   TOptions* FOptions = nullptr;
   bool FRunning = false;
   bool FStopRequested = false;
+  bool FExecFailed = false; // the last tool file was found but could not be executed
   TStartFailureBox FStartFailureBox;
 };

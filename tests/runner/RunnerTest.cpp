@@ -234,7 +234,7 @@ TEST_F(RunnerTest, NewRunnerIsIdleAndEmptyListFinishesInsideRun)
 struct TStartFailureCase {
   const char* Name;
   const char* Path; // in the test folder; nullptr for an empty path
-  enum { Nothing, PlainFile, Folder } Make;
+  enum { Nothing, Folder } Make;
 };
 
 class RunnerStartFailureTest : public RunnerTest,
@@ -242,7 +242,6 @@ class RunnerStartFailureTest : public RunnerTest,
 
 const TStartFailureCase StartFailureCases[] = {
   {"MissingFile", "nowhere/unslant", TStartFailureCase::Nothing},
-  {"NotExecutable", "plain/unslant", TStartFailureCase::PlainFile},
   {"Folder", "folder/unslant", TStartFailureCase::Folder},
   {"EmptyPath", nullptr, TStartFailureCase::Nothing},
 };
@@ -251,8 +250,6 @@ TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
 {
   const TStartFailureCase& Case = GetParam();
   const QString Program = Case.Path ? PathOf(Case.Path) : QString();
-  if (Case.Make == TStartFailureCase::PlainFile)
-    WriteFile(Case.Path, ToolScript());
   if (Case.Make == TStartFailureCase::Folder)
     QDir().mkpath(Program);
   Options.CustomExecutablePath = Program.toStdString();
@@ -286,10 +283,28 @@ TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerStartFailureTest, ::testing::ValuesIn(StartFailureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(RunnerTest, ToolFileThatCannotBeExecutedFailsEachRunWithoutABox)
+{
+  Options.CustomExecutablePath = WriteFile("plain/unslant", ToolScript()).toStdString();
+  AddInput("exit 0\n");
+  AddInput("exit 0\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinishedWithFailures));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Finishes[0].CurrentIndex, 2);
+  EXPECT_EQ(Finishes[0].FailedCount, 2);
+  const QStringList Log = Memo.toPlainText().split('\n');
+  ASSERT_EQ(Log.size(), 2);
+  EXPECT_TRUE(Log[0].startsWith("EProcess: ")) << Log[0].toStdString();
+}
+
 TEST_F(RunnerTest, LaterStartFailureEndsTheBatchKeepingEarlierFailures)
 {
-  // The first run fails and takes away its own tool's execute permission.
-  AddInput("chmod a-x \"$0\"\nexit 1\n");
+  // The first run fails and removes its own tool.
+  AddInput("rm \"$0\"\nexit 1\n");
   AddInput("exit 0\n");
   AddInput("exit 0\n");
 
@@ -649,7 +664,8 @@ struct TLookupCase {
   const char* Name;
   std::vector<TToolFile> Tools;
   const char* Program; // a "@" stands for the test folder
-  const char* Ran;     // the tool that ran, or nullptr when the start must fail
+  const char* Ran;     // the tool that ran, or nullptr when none did
+  bool Box = false;    // whether none ran because the start failed
 };
 
 class RunnerLookupTest : public RunnerTest, public ::testing::WithParamInterface<TLookupCase> {};
@@ -661,9 +677,9 @@ const TLookupCase LookupCases[] = {
   {"FirstPathFolderWins", {{"bin1/unslant", true}, {"bin2/unslant", true}}, "./unslant", "bin1/unslant"},
   {"NonExecutableOnPathIsPassedOver", {{"bin1/unslant", false}, {"bin2/unslant", true}}, "./unslant", "bin2/unslant"},
   {"ExistingFileIsNotLookedUp", {{"cwd/unslant", true}, {"bin1/unslant", true}}, "./unslant", "cwd/unslant"},
-  {"ExistingNonExecutableFailsToStart", {{"cwd/unslant", false}, {"bin1/unslant", true}}, "./unslant", nullptr},
-  {"AbsolutePathIsNotLookedUp", {{"bin1/unslant", true}}, "@/nowhere/unslant", nullptr},
-  {"NotFoundAnywhere", {{"bin1/other", true}}, "./unslant", nullptr},
+  {"ExistingNonExecutableFailsItsRun", {{"cwd/unslant", false}, {"bin1/unslant", true}}, "./unslant", nullptr},
+  {"AbsolutePathIsNotLookedUp", {{"bin1/unslant", true}}, "@/nowhere/unslant", nullptr, true},
+  {"NotFoundAnywhere", {{"bin1/other", true}}, "./unslant", nullptr, true},
 };
 
 TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
@@ -684,9 +700,12 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
     EXPECT_EQ(Memo.toPlainText(), QString("ran ") + Case.Ran + "\n");
     EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinished);
   } else {
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: " + Program)) << Boxes[0].Text.toStdString();
+    EXPECT_FALSE(Memo.toPlainText().contains("ran "));
     EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinishedWithFailures);
+    ASSERT_EQ(Boxes.size(), Case.Box ? 1u : 0u);
+    if (Case.Box) {
+      EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: " + Program)) << Boxes[0].Text.toStdString();
+    }
   }
 }
 
