@@ -42,7 +42,8 @@ TFormAdvOptions::TFormAdvOptions(QWidget* Parent)
   BindButtonToAction(FUi->BtnResetOptions, FUi->ActResetOptions);
   connect(FUi->AtcBrowseUnslantExe, &QAction::triggered, this,
           &TFormAdvOptions::AtcBrowseUnslantExeExecute);
-  connect(FUi->ActResetOptions, &QAction::triggered, this, &TFormAdvOptions::ActResetOptionsExecute);
+  connect(FUi->ActResetOptions, &QAction::triggered, this,
+          &TFormAdvOptions::ActResetOptionsExecute);
   connect(FUi->CheckDefaultExecutable, &QCheckBox::toggled, this,
           &TFormAdvOptions::UpdateControlStates);
 

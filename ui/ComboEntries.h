@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 
-// One entry of a drop-down list that stands for an enumeration: its caption and the value it carries
-// as item data.
+// One entry of a drop-down list that stands for an enumeration: its caption and the value it
+// carries as item data.
 template <typename E>
 struct TComboEntry {
   const char* Caption;

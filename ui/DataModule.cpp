@@ -13,7 +13,8 @@ TModule* Module = nullptr;
 
 namespace {
 
-std::unique_ptr<QFileDialog> MakeOpenDialog(QFileDialog::FileMode Mode, QFileDialog::Options Options)
+std::unique_ptr<QFileDialog> MakeOpenDialog(QFileDialog::FileMode Mode,
+                                            QFileDialog::Options Options)
 {
   auto dialog = std::make_unique<QFileDialog>();
   dialog->setFileMode(Mode);

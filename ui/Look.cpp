@@ -45,8 +45,9 @@ void SetWhiteBackground(QWidget* Window)
 
 void FitButtonToCaption(QPushButton* Button)
 {
-  const int margins = 2 * (Button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Button) +
-                           Button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Button));
+  const int margins =
+    2 * (Button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Button) +
+         Button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Button));
   const int width = Button->fontMetrics().horizontalAdvance(Button->text()) + margins;
   Button->setFixedWidth(std::max(width, Button->sizeHint().height()));
 }

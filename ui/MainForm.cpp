@@ -93,11 +93,13 @@ TFormMain::TFormMain(QWidget* Parent)
   FitButtonToCaption(FUi->BtnAbout); // once it shows its action's caption
 
   FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
-  FRunner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
-  FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
+  FRunner->SetOnFinished(
+    [this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
+  FRunner->SetOnProgress(
+    [this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
 
   setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
-                                               QString::fromStdString(Module->VersionText)));
+                                              QString::fromStdString(Module->VersionText)));
   FillCombo(FUi->ComboFileFormat, FileFormatEntries);
   OptionsToControls(*Module->AppOptions);
   ActUnslantUpdate();

@@ -22,7 +22,8 @@ class TFormMain : public QWidget {
 
 public:
   explicit TFormMain(QWidget* Parent = nullptr);
-  // Hands the file list and the output options to Module.AppOptions; a running tool is left running.
+  // Hands the file list and the output options to Module.AppOptions; a running tool is left
+  // running.
   ~TFormMain() override;
 
   // The output options only; the file list is never filled from the options.

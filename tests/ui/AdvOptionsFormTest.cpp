@@ -23,10 +23,22 @@ namespace {
 
 class AdvOptionsFormTest : public TUiTest {
 protected:
-  [[nodiscard]] static QDoubleSpinBox& Spin(const char* Name) { return Child<QDoubleSpinBox>(FormAdvOptions, Name); }
-  [[nodiscard]] static QCheckBox& DefaultExecutable() { return Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable"); }
-  [[nodiscard]] static QLineEdit& ExePath() { return Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath"); }
-  [[nodiscard]] static QComboBox& ForcedFormat() { return Child<QComboBox>(FormAdvOptions, "ComboOutputFormat"); }
+  [[nodiscard]] static QDoubleSpinBox& Spin(const char* Name)
+  {
+    return Child<QDoubleSpinBox>(FormAdvOptions, Name);
+  }
+  [[nodiscard]] static QCheckBox& DefaultExecutable()
+  {
+    return Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable");
+  }
+  [[nodiscard]] static QLineEdit& ExePath()
+  {
+    return Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath");
+  }
+  [[nodiscard]] static QComboBox& ForcedFormat()
+  {
+    return Child<QComboBox>(FormAdvOptions, "ComboOutputFormat");
+  }
 
   // Puts a value other than its default into every control of both windows.
   static void ChangeEveryControl()
@@ -41,16 +53,21 @@ protected:
     Child<QComboBox>(FormMain, "ComboFileFormat").setCurrentIndex(5);
     Child<TColorButton>(FormMain, "ColorBtnBackground").SetColor(QColor(1, 2, 3));
   }
-  // What both windows show, as one text to compare.
-  [[nodiscard]] static std::string Shown()
+  // What both windows show.
+  [[nodiscard]] static QStringList Shown()
   {
-    return std::to_string(ForcedFormat().currentIndex()) + "|" + Spin("SpinEditMaxAngle").text().toStdString() +
-           "|" + Spin("SpinEditSkipAngle").text().toStdString() + "|" +
-           (DefaultExecutable().isChecked() ? "default" : "custom") + "|" + ExePath().text().toStdString() +
-           "|" + (Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions").isChecked() ? "beside" : "elsewhere") +
-           "|" + Child<QLineEdit>(FormMain, "EdDirOutput").text().toStdString() + "|" +
-           std::to_string(Child<QComboBox>(FormMain, "ComboFileFormat").currentIndex()) + "|" +
-           Child<TColorButton>(FormMain, "ColorBtnBackground").Color().name().toStdString();
+    const auto checked = [](const QCheckBox& Box) {
+      return QString(Box.isChecked() ? "[x]" : "[ ]");
+    };
+    return {ForcedFormat().currentText(),
+            Spin("SpinEditMaxAngle").text(),
+            Spin("SpinEditSkipAngle").text(),
+            checked(DefaultExecutable()),
+            ExePath().text(),
+            checked(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")),
+            Child<QLineEdit>(FormMain, "EdDirOutput").text(),
+            Child<QComboBox>(FormMain, "ComboFileFormat").currentText(),
+            Child<TColorButton>(FormMain, "ColorBtnBackground").Color().name()};
   }
   // Presses "Reset Options..." and answers the question with the button captioned Answer.
   void ResetAnswering(const QString& Answer)
@@ -71,10 +88,8 @@ TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
 {
   EXPECT_EQ(FormAdvOptions->windowTitle(), "Advanced Options");
   const std::vector<std::pair<const char*, const char*>> labels = {
-    {"LabTitle", "Advanced Options "},
-    {"LabForcedFormat", "Output format:"},
-    {"LabMaxAngle", "Max. angle [degrees]:"},
-    {"LabSkipAngle", "Skip angle [degrees]:"},
+    {"LabTitle", "Advanced Options "},        {"LabForcedFormat", "Output format:"},
+    {"LabMaxAngle", "Max. angle [degrees]:"}, {"LabSkipAngle", "Skip angle [degrees]:"},
     {"LabUnslantExe", "Unslant executable:"},
   };
   for (const auto& [name, text] : labels) {
@@ -101,9 +116,9 @@ TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
     Dialog.close();
   });
   FormAdvOptions->exec();
-  const QStringList expected = {"ComboOutputFormat", "SpinEditMaxAngle", "SpinEditSkipAngle",
-                                "CheckDefaultExecutable",
-                                "EdUnslantExePath", "BtnBrowseUnslantExePath", "BtnResetOptions"};
+  const QStringList expected = {
+    "ComboOutputFormat", "SpinEditMaxAngle",        "SpinEditSkipAngle", "CheckDefaultExecutable",
+    "EdUnslantExePath",  "BtnBrowseUnslantExePath", "BtnResetOptions"};
   EXPECT_EQ(visited, expected);
 }
 
@@ -155,7 +170,8 @@ TEST_F(AdvOptionsFormTest, OutOfRangeAnglesAreShownAndStoredAtTheNearerBound)
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.MaxAngle) + " " + c.SkipAngle);
     Shutdown();
-    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle + "\n");
+    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle +
+             "\n");
     Start();
     EXPECT_EQ(Spin("SpinEditMaxAngle").value(), c.ShownMax);
     EXPECT_EQ(Spin("SpinEditSkipAngle").value(), c.ShownSkip);
@@ -214,7 +230,7 @@ TEST_F(AdvOptionsFormTest, LongLoadedPathShowsItsEnd)
 TEST_F(AdvOptionsFormTest, ResetThenCancelChangesNothing)
 {
   ChangeEveryControl();
-  const std::string before = Shown();
+  const QStringList before = Shown();
   ResetAnswering("Cancel");
   EXPECT_EQ(Shown(), before);
 }

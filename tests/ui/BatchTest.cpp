@@ -37,17 +37,30 @@ protected:
     SetFileList(text);
     return paths;
   }
-  [[nodiscard]] static QString Text(const char* Name) { return Child<QLabel>(FormMain, Name).text(); }
-  [[nodiscard]] static QPushButton& BigButton() { return Child<QPushButton>(FormMain, "BtnFinish"); }
-  [[nodiscard]] static QString Log() { return Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText(); }
+  [[nodiscard]] static QString Text(const char* Name)
+  {
+    return Child<QLabel>(FormMain, Name).text();
+  }
+  [[nodiscard]] static QPushButton& BigButton()
+  {
+    return Child<QPushButton>(FormMain, "BtnFinish");
+  }
+  [[nodiscard]] static QString Log()
+  {
+    return Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText();
+  }
   [[nodiscard]] static QString PageShown()
   {
     return Child<QStackedWidget>(FormMain, "Notebook").currentWidget()->objectName();
   }
-  [[nodiscard]] static int BarPosition() { return Child<QProgressBar>(FormMain, "ProgressBar").value(); }
+  [[nodiscard]] static int BarPosition()
+  {
+    return Child<QProgressBar>(FormMain, "ProgressBar").value();
+  }
   [[nodiscard]] static bool WaitForLabel(const QString& Text)
   {
-    return QTest::qWaitFor([&] { return Child<QLabel>(FormMain, "LabCurrentFile").text() == Text; }, 20000);
+    return QTest::qWaitFor([&] { return Child<QLabel>(FormMain, "LabCurrentFile").text() == Text; },
+                           20000);
   }
   static void RunBatch() { Click(Child<QPushButton>(FormMain, "BtnUnslant")); }
 };
@@ -97,7 +110,10 @@ TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
   };
   const std::vector<TCase> cases = {
     {"all succeed", {0, 0}, "Unslanting Finished", "2 files processed"},
-    {"one of three fails", {0, 1, 0}, "Unslanting Finished with Failures", "3 files processed, 1 failed"},
+    {"one of three fails",
+     {0, 1, 0},
+     "Unslanting Finished with Failures",
+     "3 files processed, 1 failed"},
     {"single file fails", {2}, "Unslanting Finished with Failures", "1 files processed, 1 failed"},
     {"single file", {0}, "Unslanting Finished", "1 files processed"},
   };
@@ -214,7 +230,8 @@ TEST_F(BatchTest, FilesDroppedDuringABatchAreListedButNotRun)
 
 TEST_F(BatchTest, ToolThatCannotStartEndsWithFailuresAndNoCount)
 {
-  Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath").setText(QString::fromStdString(InputFile("missing-tool")));
+  Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath")
+    .setText(QString::fromStdString(InputFile("missing-tool")));
   ListInputs({"a.png", "b.png"});
   QString boxTitle;
   WhenModal<QMessageBox>(FContext, [&](QMessageBox& Box) {

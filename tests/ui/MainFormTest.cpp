@@ -25,8 +25,14 @@ namespace {
 
 class MainFormTest : public TUiTest {
 protected:
-  [[nodiscard]] static QPlainTextEdit& Memo() { return Child<QPlainTextEdit>(FormMain, "MemoFiles"); }
-  [[nodiscard]] static QPushButton& Button(const char* Name) { return Child<QPushButton>(FormMain, Name); }
+  [[nodiscard]] static QPlainTextEdit& Memo()
+  {
+    return Child<QPlainTextEdit>(FormMain, "MemoFiles");
+  }
+  [[nodiscard]] static QPushButton& Button(const char* Name)
+  {
+    return Child<QPushButton>(FormMain, Name);
+  }
   [[nodiscard]] static std::vector<std::string> FilesGathered()
   {
     FormMain->ControlsToOptions(*Module->AppOptions);
@@ -74,9 +80,12 @@ TEST_F(MainFormTest, StartsOnInputPageWithEmptyListAndDisabledRun)
 TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
 {
   const std::vector<std::pair<const char*, const char*>> cases = {
-    {"BtnUnslant", "Unslant!"},        {"BtnFinish", "Stop"},
-    {"BtnAddFiles", "Add files..."},   {"BtnClear", "Clear"},
-    {"BtnBrowseOutputDir", "Browse..."}, {"BtnAdvOptions", "Advanced..."},
+    {"BtnUnslant", "Unslant!"},
+    {"BtnFinish", "Stop"},
+    {"BtnAddFiles", "Add files..."},
+    {"BtnClear", "Clear"},
+    {"BtnBrowseOutputDir", "Browse..."},
+    {"BtnAdvOptions", "Advanced..."},
     {"BtnAbout", " ? "},
   };
   for (const auto& [name, caption] : cases) {
@@ -113,8 +122,9 @@ TEST_F(MainFormTest, HeadingsAreBoldBlueAnd24Pixels)
 
 TEST_F(MainFormTest, FileFormatListHoldsNineEntriesWithTheirValues)
 {
-  const QStringList captions = {"Same as input", "PNG", "JPEG", "TIFF (support depends on platform)",
-                                "BMP", "PSD", "TGA", "JNG", "PPM"};
+  const QStringList captions = {
+    "Same as input", "PNG", "JPEG", "TIFF (support depends on platform)", "BMP", "PSD",
+    "TGA",           "JNG", "PPM"};
   const auto& combo = Child<QComboBox>(FormMain, "ComboFileFormat");
   ASSERT_EQ(combo.count(), captions.size());
   for (int i = 0; i < combo.count(); ++i) {
@@ -133,7 +143,9 @@ TEST_F(MainFormTest, ListGivesOnlyTrimmedNonBlankLines)
   const std::vector<TCase> cases = {
     {"empty", "", {}},
     {"one line", "/in/a.png", {"/in/a.png"}},
-    {"padded and blank lines", "  /in/a b.png  \n\n\t/in/c.png\r\n   \n\n", {"/in/a b.png", "/in/c.png"}},
+    {"padded and blank lines",
+     "  /in/a b.png  \n\n\t/in/c.png\r\n   \n\n",
+     {"/in/a b.png", "/in/c.png"}},
     {"blank first line", "\n /in/a.png", {"/in/a.png"}},
     {"non-ASCII", " /in/Überschrift ñ.png ", {"/in/Überschrift ñ.png"}},
   };
@@ -147,8 +159,8 @@ TEST_F(MainFormTest, ListGivesOnlyTrimmedNonBlankLines)
 TEST_F(MainFormTest, RunIsEnabledOnlyWhileFirstLineHoldsText)
 {
   const std::vector<std::pair<QString, bool>> cases = {
-    {"", false},           {"   ", false},        {"\n/in/a.png", false}, {" \t \n/in/a.png", false},
-    {"/in/a.png", true},   {"  /in/a.png", true}, {"/in/a.png\n\n", true},
+    {"", false},         {"   ", false},        {"\n/in/a.png", false},  {" \t \n/in/a.png", false},
+    {"/in/a.png", true}, {"  /in/a.png", true}, {"/in/a.png\n\n", true},
   };
   for (const auto& [text, enabled] : cases) {
     SCOPED_TRACE(text.toStdString());
@@ -209,9 +221,10 @@ TEST_F(MainFormTest, TabLeavesTheFileListAndSkipsAboutAndColour)
   Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")); // every control usable
   SetFileList("/in/a.png"); // so that "Unslant!" is a stop too
   Memo().setFocus();
-  const QStringList expected = {"BtnAddFiles", "BtnClear", "CheckDefaultOutputFileOptions",
-                                "EdDirOutput", "BtnBrowseOutputDir", "ComboFileFormat",
-                                "BtnAdvOptions", "BtnUnslant", "MemoFiles"};
+  const QStringList expected = {
+    "BtnAddFiles",   "BtnClear",           "CheckDefaultOutputFileOptions",
+    "EdDirOutput",   "BtnBrowseOutputDir", "ComboFileFormat",
+    "BtnAdvOptions", "BtnUnslant",         "MemoFiles"};
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -284,9 +297,8 @@ TEST_F(MainFormTest, BrowseSetsTheOutputFolder)
   const std::string folder = InputFile("out");
   std::filesystem::create_directories(folder);
   Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
-  WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
-    ChooseInFileDialog(Dialog, FTemp.Path(), "out");
-  });
+  WhenModal<QFileDialog>(
+    FContext, [&](QFileDialog& Dialog) { ChooseInFileDialog(Dialog, FTemp.Path(), "out"); });
   Click(Button("BtnBrowseOutputDir"));
   const auto& edit = Child<QLineEdit>(FormMain, "EdDirOutput");
   EXPECT_EQ(edit.text().toStdString(), folder);

@@ -44,10 +44,18 @@ TEST_F(ProgramTest, FirstStartHasDefaultsAndExitWritesEveryKey)
   EXPECT_EQ(Module->AppOptions->MaxAngle, defaults.MaxAngle);
   Shutdown();
   const std::vector<std::pair<const char*, const char*>> keys = {
-    {"DefaultOutputFileOptions", "True"}, {"OutputFolder", ""},      {"OutputFileFormat", "SameAsInput"},
-    {"BackgroundColor", "#FFFFFFFF"},     {"MaxAngle", "10"},        {"ThresholdLevel", "-1"},
-    {"ForcedOutputFormat", "None"},       {"SkipAngle", "0.01"},     {"JpegCompressionQuality", "-1"},
-    {"TiffCompressionScheme", "-1"},      {"DefaultExecutable", "True"}, {"CustomExecutablePath", ""},
+    {"DefaultOutputFileOptions", "True"},
+    {"OutputFolder", ""},
+    {"OutputFileFormat", "SameAsInput"},
+    {"BackgroundColor", "#FFFFFFFF"},
+    {"MaxAngle", "10"},
+    {"ThresholdLevel", "-1"},
+    {"ForcedOutputFormat", "None"},
+    {"SkipAngle", "0.01"},
+    {"JpegCompressionQuality", "-1"},
+    {"TiffCompressionScheme", "-1"},
+    {"DefaultExecutable", "True"},
+    {"CustomExecutablePath", ""},
   };
   for (const auto& [key, value] : keys) {
     SCOPED_TRACE(key);

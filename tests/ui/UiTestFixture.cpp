@@ -49,7 +49,8 @@ void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action)
   timer->start();
 }
 
-void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder, const QString& Names)
+void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder,
+                        const QString& Names)
 {
   Dialog.setDirectory(QString::fromStdString(Folder.string()));
   Child<QLineEdit>(&Dialog, "fileNameEdit").setText(Names);
@@ -126,7 +127,8 @@ void TUiTest::UseFakeTool()
   FTemp.WriteFile("fake-unslant", FakeToolScript);
   std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
   Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable").setChecked(false);
-  Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath").setText(QString::fromStdString(tool.string()));
+  Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath")
+    .setText(QString::fromStdString(tool.string()));
 }
 
 std::string TUiTest::InputFile(const std::string& Name) const
@@ -147,8 +149,8 @@ void TUiTest::SetFileList(const QString& Text)
 void TUiTest::Click(QWidget& Button)
 {
   // A check box reacts only over its box and caption, which start at its left edge.
-  const QPoint spot = qobject_cast<QCheckBox*>(&Button) ? QPoint(8, Button.height() / 2)
-                                                          : Button.rect().center();
+  const QPoint spot =
+    qobject_cast<QCheckBox*>(&Button) ? QPoint(8, Button.height() / 2) : Button.rect().center();
   QTest::mouseClick(&Button, Qt::LeftButton, Qt::NoModifier, spot);
 }
 
@@ -157,6 +159,6 @@ void TUiTest::Click(QWidget& Button)
   const auto& button = Child<QAbstractButton>(FormMain, "BtnFinish");
   if (QTest::qWaitFor([&] { return button.text() == "Back to Input"; }, BatchTimeoutMs))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the batch did not end; the button reads "
-                                       << button.text().toStdString();
+  return ::testing::AssertionFailure()
+         << "the batch did not end; the button reads " << button.text().toStdString();
 }

@@ -54,7 +54,8 @@ void WhenModal(QObject& Context, std::function<void(T&)> Action)
 
 // Types Names (one name, or several each in double quotes) into the file dialog, as found in
 // Folder, and confirms them.
-void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder, const QString& Names);
+void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder,
+                        const QString& Names);
 
 // The whole program as main() builds it: module, main window (shown), advanced options and about
 // dialogs, with HOME and XDG_CONFIG_HOME in a fresh folder and the settings file in its own one.
