@@ -60,9 +60,10 @@ TPageSource::TPageSource(std::string Path) : FPath(std::move(Path)) {
 
 TPage TPageSource::Load(int Index) const {
   vips::VOption* Options =
-      vips::VImage::option()->set("access", VIPS_ACCESS_RANDOM)->set("fail_on", VIPS_FAIL_ON_ERROR);
+      vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (FPageCount > 1) Options->set("page", Index);
-  return {vips::VImage::new_from_file(FPath.c_str(), Options), IsOneBit(Index)};
+  // Decoded once, straight into memory, where detection reads it and rotation samples it.
+  return {vips::VImage::new_from_file(FPath.c_str(), Options).copy_memory(), IsOneBit(Index)};
 }
 
 bool TPageSource::IsOneBit(int Index) const {

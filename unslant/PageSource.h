@@ -18,8 +18,8 @@ class TPageSource {
   explicit TPageSource(std::string Path);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
-  // Loads page Index (from 0) for random access, failing on damaged data rather than
-  // straightening a half-decoded page.
+  // Loads page Index (from 0) into memory, failing on damaged data rather than straightening
+  // a half-decoded page; throws vips::VError.
   [[nodiscard]] TPage Load(int Index) const;
 
  private:

@@ -17,6 +17,29 @@ struct TGreyView {
   std::ptrdiff_t Stride = 0;
 };
 
+// A view of 8-bit pixels of 1 to 4 interleaved bands: grey, grey + alpha, RGB, RGB + alpha.
+struct TPixelView {
+  const std::uint8_t* Pixels = nullptr;
+  int Width = 0;
+  int Height = 0;
+  std::ptrdiff_t Stride = 0;
+  int Bands = 1;
+};
+
+// An owned grey buffer.
+struct TGreyImage {
+  std::vector<std::uint8_t> Pixels;
+  int Width = 0;
+  int Height = 0;
+
+  [[nodiscard]] TGreyView View() const { return {Pixels.data(), Width, Height, Width}; }
+};
+
+// Grey copy of Image reduced Factor times in both directions, each pixel the mean of its
+// block (so edges keep their grey, which places them to a fraction of a pixel). Colour
+// becomes its luma; transparent pixels count as white paper.
+[[nodiscard]] TGreyImage ReducedGrey(const TPixelView& Image, int Factor);
+
 struct TSkewSettings {
   double MaxAngle = 10.0;  // degrees searched in both directions
   int Threshold = -1;      // ink is grey <= Threshold; -1 = automatic (Otsu)

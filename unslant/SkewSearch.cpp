@@ -17,7 +17,7 @@ constexpr std::size_t MinEdgePoints = 200;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
 // The coarse sweep uses at most this many points of each kind.
-constexpr std::size_t CoarsePointLimit = 60000;
+constexpr std::size_t CoarsePointLimit = 20000;
 constexpr double CoarseStep = 0.1;
 constexpr double CoarseBinHeight = 4.0;
 // The sweep runs past the searched range so that a skew near its end still shows as a peak.

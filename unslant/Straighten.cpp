@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <numbers>
 
 namespace unslant {
@@ -114,15 +113,16 @@ constexpr int DetectionLongSide = 2000;
                           ->set("extend", VIPS_EXTEND_BACKGROUND));
 }
 
-// Grey copy for detection: transparent areas count as paper.
-[[nodiscard]] VImage DetectionCopy(const VImage& Image) {
-  const int Factor = (std::max(Image.width(), Image.height()) + DetectionLongSide - 1) / DetectionLongSide;
-  VImage Grey = Factor > 1 ? Image.shrink(Factor, Factor) : Image;
-  Grey = Grey.colourspace(VIPS_INTERPRETATION_B_W, VImage::option()->set("source_space", Grey.guess_interpretation()));
+// The image as 8-bit grey or RGB, with or without alpha, for the detector to read.
+[[nodiscard]] VImage DetectionSource(const VImage& Image) {
+  const VipsInterpretation Space = Image.guess_interpretation();
+  const bool Plain = Image.format() == VIPS_FORMAT_UCHAR && Image.bands() <= 4 &&
+                     (IsGreySpace(Space) || IsRgbSpace(Space)) && (Image.bands() != 2 || Image.has_alpha());
+  if (Plain) return Image;
+  VImage Grey = Image.colourspace(VIPS_INTERPRETATION_B_W, VImage::option()->set("source_space", Space));
   if (Grey.has_alpha())
     Grey = Grey.flatten(VImage::option()->set("background", std::vector<double>{255.0})->set("max_alpha", 255.0));
-  if (Grey.bands() > 1) Grey = Grey.extract_band(0);
-  return Grey.format() == VIPS_FORMAT_UCHAR ? Grey : Grey.cast(VIPS_FORMAT_UCHAR);
+  return Grey.extract_band(0).cast(VIPS_FORMAT_UCHAR);
 }
 
 }  // namespace
@@ -176,11 +176,13 @@ std::string Describe(const TLayout& Layout) {
 }
 
 skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings& Settings) {
-  const VImage Grey = DetectionCopy(Image);
-  std::size_t Size = 0;
-  const std::unique_ptr<void, void (*)(void*)> Pixels(Grey.write_to_memory(&Size), g_free);
-  const skew::TGreyView View{static_cast<const std::uint8_t*>(Pixels.get()), Grey.width(), Grey.height(), Grey.width()};
-  return skew::DetectSkew(View, Settings);
+  const VImage Source = DetectionSource(Image);
+  // Pixels in memory already for a loaded page; computed into memory otherwise.
+  const auto* Pixels = static_cast<const std::uint8_t*>(Source.data());
+  const skew::TPixelView View{Pixels, Source.width(), Source.height(),
+                              static_cast<std::ptrdiff_t>(Source.width()) * Source.bands(), Source.bands()};
+  const int Factor = (std::max(Source.width(), Source.height()) + DetectionLongSide - 1) / DetectionLongSide;
+  return skew::DetectSkew(skew::ReducedGrey(View, Factor).View(), Settings);
 }
 
 VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double SkewDeg, std::uint32_t Background) {
