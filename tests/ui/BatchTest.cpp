@@ -84,6 +84,19 @@ TEST_F(BatchTest, RunShowsTheOutputPageWithTheFirstFile)
   ASSERT_TRUE(WaitForBatchEnd());
 }
 
+TEST_F(BatchTest, CurrentFileShowsTheNameAfterTheLastSlashOrBackslash)
+{
+  const auto inputs = ListInputs({"scan01.png", "old\\scan02.png", "scan03.png"});
+  OpenGate(inputs[0]);
+  OpenGate(inputs[2]);
+  RunBatch();
+  EXPECT_EQ(Text("LabCurrentFile"), "scan01.png [1/3]");
+  ASSERT_TRUE(WaitForLabel("scan02.png [2/3]"));
+  OpenGate(inputs[1]);
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_EQ(Text("LabProgressTitle"), "3 files processed");
+}
+
 TEST_F(BatchTest, BlankLinesAndBlanksAroundPathsNeverReachTheTool)
 {
   const std::string a = InputFile("a.png");
