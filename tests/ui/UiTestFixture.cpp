@@ -136,9 +136,11 @@ std::string TUiTest::InputFile(const std::string& Name) const
   return (FTemp.Path() / Name).string();
 }
 
+// Written under another name and renamed, so the tool never reads a gate without its code.
 void TUiTest::OpenGate(const std::string& InputPath, int ExitCode) const
 {
-  std::ofstream(InputPath + ".go") << ExitCode;
+  std::ofstream(InputPath + ".go.part") << ExitCode;
+  std::filesystem::rename(InputPath + ".go.part", InputPath + ".go");
 }
 
 void TUiTest::SetFileList(const QString& Text)
