@@ -46,6 +46,16 @@ measure() {
   echo "$tool $(tail -n1 "$work/time.txt") ${angle:-nan}"
 }
 
+# Each program's resident memory when it does no work (its libraries), so that peak memory
+# can be told apart from what the page itself costs.
+baseline() { /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; echo "$(tail -n1 "$work/time.txt")"; }
+{
+  echo "copy $(baseline vips --version)"
+  echo "unslant $(baseline "$bin/unslant" --version)"
+  echo "leptonica $(baseline "$bin/lept-deskew")"
+  echo "magick $(baseline convert -version)"
+} >"$work/baseline.txt"
+
 while read -r name truth kind; do
   input=$pagedir/$name
   ext=${name##*.}
@@ -60,4 +70,4 @@ while read -r name truth kind; do
   done
 done <"$pagedir/manifest.txt"
 
-python3 "$here/skew/summarise.py" "$results"
+python3 "$here/skew/summarise.py" "$results" "$work/baseline.txt"

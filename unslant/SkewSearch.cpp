@@ -30,8 +30,11 @@ struct TStage {
   double HalfWidth;
   double Step;
 };
-// Refinement around a coarse peak: first a medium grid, then a fine one around its best.
-constexpr TStage MediumStage{0.3, 0.02};
+// Refinement around a coarse peak: a local sweep by columns, a medium grid, then a fine one
+// around its best.
+constexpr TStage LocalStage{1.0, 0.05};
+constexpr double LocalBinHeight = 2.0;
+constexpr TStage MediumStage{0.1, 0.01};
 constexpr TStage FineStage{0.02, 0.002};
 constexpr double FineBinHeight = 1.0;
 
@@ -223,9 +226,15 @@ struct TPeak {
   return Columns;
 }
 
+// The coarse sweep scores the page as a whole, so on pages with columns its peak can sit
+// some tenths of a degree off; the search around it therefore first sweeps again with the
+// columns found there, then refines around the better start with the columns found there.
 [[nodiscard]] TPeak RefinePeak(const TEdgePoints& Points, double Start, unsigned Threads) {
-  const TColumns Columns = SplitIntoColumns(Points, Start);
-  const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
+  const std::vector<double> Local = AngleGrid(Start, LocalStage.HalfWidth, LocalStage.Step);
+  const std::vector<double> LocalScores = ScoreAngles(SplitIntoColumns(Points, Start), Local, LocalBinHeight, Threads);
+  const double Better = Local[BestIndex(LocalScores)];
+  const TColumns Columns = SplitIntoColumns(Points, Better);
+  const std::vector<double> Medium = AngleGrid(Better, MediumStage.HalfWidth, MediumStage.Step);
   const std::vector<double> MediumScores = ScoreAngles(Columns, Medium, FineBinHeight, Threads);
   const std::vector<double> Fine = AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
   return InterpolatedPeak(Fine, ScoreAngles(Columns, Fine, FineBinHeight, Threads));

@@ -2,6 +2,7 @@
 """Summarises the skew benchmark's results.tsv: one table row per tool.
 
 Rows of results.tsv: page truth kind WxHxBANDS tool seconds peak_kb angle.
+Rows of baseline.txt: tool kb, each program's resident memory when it does no work.
 """
 import math
 import sys
@@ -15,7 +16,9 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, max(0, math.ceil(share * len(ordered)) - 1))]
 
 
-def main(path):
+def main(path, baseline_path):
+    with open(baseline_path) as lines:
+        baseline = {tool: int(kb) for tool, kb in (line.split() for line in lines)}
     runs = defaultdict(dict)  # page -> tool -> (seconds, kb, angle)
     pages = {}
     with open(path) as results:
@@ -29,7 +32,8 @@ def main(path):
                 found = math.nan
             runs[page][tool] = (float(seconds), int(kb), found)
 
-    print(f"{len(pages)} pages; errors in degrees; time per page in seconds; memory is peak RSS")
+    print(f"{len(pages)} pages; errors in degrees; time per page in seconds; peak memory is resident")
+    print("memory, x image: (peak - the program's own idle memory) / decoded image size, worst page")
     print(f"{'tool':<10} {'mean':>7} {'p95':>7} {'max':>7} {'failed':>6} {'worse':>5} {'blank ok':>8}"
           f" {'s/page':>7} {'x copy':>7} {'peak MB':>8} {'x image':>7}")
     copy_time = sum(runs[p]["copy"][0] for p in pages)
@@ -40,7 +44,7 @@ def main(path):
             took, kb, found = runs[page][tool]
             seconds += took
             peak = max(peak, kb)
-            peak_ratio = max(peak_ratio, kb * 1024 / decoded_bytes)
+            peak_ratio = max(peak_ratio, (kb - baseline[tool]) * 1024 / decoded_bytes)
             if math.isnan(found):
                 failed += 1
                 continue
@@ -74,4 +78,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])
