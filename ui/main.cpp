@@ -12,6 +12,8 @@ int main(int argc, char* argv[])
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
   QApplication application(argc, argv);
   QApplication::setWindowIcon(ProgramIcon());
+  // Lets the desktop match the windows to the installed unslantgui.desktop entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("unslantgui"));
 
   const TProgram program(GetConfigDir());
   FormMain->show();
