@@ -1,4 +1,5 @@
 #include "Options.h"
+#include "SystemPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,12 @@ TEST(Options, EffectiveExePathUsesTheCustomPathAsStored)
   EXPECT_EQ(options.EffectiveUnslantExePath(), " /opt/my unslant ");
 }
 
-TEST(Options, EffectiveExePathFollowsTheDefaultRule)
+TEST(Options, EffectiveExePathFollowsTheDefaultRuleAndIgnoresTheCustomPath)
 {
-  // The test program's folder holds no "unslant", so the rule falls back to the relative name.
   TOptions options;
   options.CustomExecutablePath = "/opt/unslant";
-  EXPECT_EQ(options.EffectiveUnslantExePath(), "./unslant");
+  EXPECT_EQ(options.EffectiveUnslantExePath(), DefaultUnslantExePath());
+  EXPECT_NE(options.EffectiveUnslantExePath(), "/opt/unslant");
 }
 
 TEST(EnumUtils, Prefixes)
