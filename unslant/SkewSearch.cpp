@@ -16,8 +16,8 @@ constexpr double MinInkSeparation = 40.0;
 constexpr std::size_t MinEdgePoints = 200;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
-// The coarse sweep uses at most this many points of each kind.
-constexpr std::size_t CoarsePointLimit = 20000;
+// The coarse sweeps use at most this many points of each kind.
+constexpr std::size_t CoarsePointLimit = 60000;
 constexpr double CoarseStep = 0.1;
 constexpr double CoarseBinHeight = 4.0;
 // The sweep runs past the searched range so that a skew near its end still shows as a peak.
@@ -43,14 +43,23 @@ constexpr double FineBinHeight = 1.0;
 constexpr std::size_t MinGutterWidth = 10;
 constexpr double GutterLevel = 0.08;
 constexpr double MinColumnShare = 0.1;
+// Pages with fewer points (title pages, a few lines) are not split: the gaps between their
+// words would pass for gutters.
+constexpr std::size_t MinPointsToSplit = 5000;
 
 [[nodiscard]] double Radians(double Degrees) { return Degrees * std::numbers::pi / 180.0; }
 
-[[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
-                                  double BinHeight, std::vector<float>& Bins) {
-  if (Points.empty()) return 0.0;
+// How far the points lie from the centre at most, in x or y.
+[[nodiscard]] float ReachOf(const TEdgePoints& Points) {
   float Reach = 0.0f;
-  for (const TEdgePoint& P : Points) Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
+  for (const auto* Kind : {&Points.Bottom, &Points.Top})
+    for (const TEdgePoint& P : *Kind) Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
+  return Reach;
+}
+
+[[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos, double BinHeight,
+                                  float Reach, std::vector<float>& Bins) {
+  if (Points.empty()) return 0.0;
   // |x sin + y cos| <= |x| + |y|; two spare bins for the linear split.
   const double Offset = 2.0 * Reach + BinHeight;
   Bins.assign(static_cast<std::size_t>(2.0 * Offset / BinHeight) + 3, 0.0f);
@@ -70,12 +79,17 @@ constexpr double MinColumnShare = 0.1;
   return Sum;
 }
 
-[[nodiscard]] double Score(const TEdgePoints& Points, double AngleDeg, double BinHeight,
-                           std::vector<float>& Bins) {
+// Points with the reach they lie within, computed once for all the angles they are scored at.
+struct TScoredPoints {
+  const TEdgePoints& Points;
+  float Reach;
+};
+
+[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight, std::vector<float>& Bins) {
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
-  return SumOfSquares(Points.Bottom, Sin, Cos, BinHeight, Bins) +
-         SumOfSquares(Points.Top, Sin, Cos, BinHeight, Bins);
+  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Reach, Bins) +
+         SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Reach, Bins);
 }
 
 // Text in columns: each column is scored on its own, since the lines of neighbouring columns
@@ -83,9 +97,10 @@ constexpr double MinColumnShare = 0.1;
 // which they happen to line up.
 using TColumns = std::vector<TEdgePoints>;
 
-[[nodiscard]] double ColumnsScore(const TColumns& Columns, double AngleDeg, double BinHeight, std::vector<float>& Bins) {
+[[nodiscard]] double ColumnsScore(const std::vector<TScoredPoints>& Columns, double AngleDeg, double BinHeight,
+                                  std::vector<float>& Bins) {
   double Sum = 0.0;
-  for (const TEdgePoints& Column : Columns) Sum += Score(Column, AngleDeg, BinHeight, Bins);
+  for (const TScoredPoints& Column : Columns) Sum += Score(Column, AngleDeg, BinHeight, Bins);
   return Sum;
 }
 
@@ -98,11 +113,13 @@ using TColumns = std::vector<TEdgePoints>;
 // whatever the number of threads.
 [[nodiscard]] std::vector<double> ScoreAngles(const TColumns& Columns, const std::vector<double>& Angles,
                                               double BinHeight, unsigned Threads) {
+  std::vector<TScoredPoints> Sets;
+  for (const TEdgePoints& Column : Columns) Sets.push_back({Column, ReachOf(Column)});
   std::vector<double> Scores(Angles.size());
   const unsigned Count = ThreadCount(Threads, Angles.size());
   auto Work = [&](unsigned First) {
     std::vector<float> Bins;
-    for (std::size_t I = First; I < Angles.size(); I += Count) Scores[I] = ColumnsScore(Columns, Angles[I], BinHeight, Bins);
+    for (std::size_t I = First; I < Angles.size(); I += Count) Scores[I] = ColumnsScore(Sets, Angles[I], BinHeight, Bins);
   };
   std::vector<std::jthread> Workers;
   for (unsigned T = 1; T < Count; ++T) Workers.emplace_back(Work, T);
@@ -149,23 +166,15 @@ using TColumns = std::vector<TEdgePoints>;
   return *Middle;
 }
 
-struct TPeak {
-  double Angle;
-  double Score;
-};
-
 // The vertex of the parabola through the best grid score and its two neighbours.
-[[nodiscard]] TPeak InterpolatedPeak(const std::vector<double>& Angles, const std::vector<double>& Scores) {
+[[nodiscard]] double InterpolatedPeak(const std::vector<double>& Angles, const std::vector<double>& Scores) {
   const std::size_t Best = BestIndex(Scores);
-  if (Best == 0 || Best + 1 == Scores.size()) return {Angles[Best], Scores[Best]};
+  if (Best == 0 || Best + 1 == Scores.size()) return Angles[Best];
   const double Left = Scores[Best - 1];
-  const double Middle = Scores[Best];
   const double Right = Scores[Best + 1];
-  const double Curvature = Left - 2.0 * Middle + Right;
-  if (Curvature >= 0.0) return {Angles[Best], Middle};
-  const double Offset = 0.5 * (Left - Right) / Curvature;
-  const double Step = Angles[Best + 1] - Angles[Best];
-  return {Angles[Best] + Offset * Step, Middle - 0.25 * (Left - Right) * Offset};
+  const double Curvature = Left - 2.0 * Scores[Best] + Right;
+  if (Curvature >= 0.0) return Angles[Best];
+  return Angles[Best] + 0.5 * (Left - Right) / Curvature * (Angles[Best + 1] - Angles[Best]);
 }
 
 // Where the points lie along lines at AngleDeg, in whole pixels from Low.
@@ -177,6 +186,8 @@ struct TPeak {
 // gutters between columns: wide runs with next to no points, with text on both sides.
 [[nodiscard]] std::vector<std::size_t> GutterCuts(const TEdgePoints& Points, double Sin, double Cos, float Low,
                                                   std::size_t BinCount) {
+  const std::size_t Total = Points.Bottom.size() + Points.Top.size();
+  if (Total < MinPointsToSplit) return {};
   std::vector<std::size_t> Counts(BinCount, 0);
   for (const auto* Kind : {&Points.Bottom, &Points.Top})
     for (const TEdgePoint& P : *Kind) ++Counts[std::min(AlongBin(P, Sin, Cos, Low), BinCount - 1)];
@@ -186,7 +197,6 @@ struct TPeak {
   if (Filled.empty()) return {};
   std::nth_element(Filled.begin(), Filled.begin() + static_cast<std::ptrdiff_t>(Filled.size() / 2), Filled.end());
   const double Empty = GutterLevel * static_cast<double>(Filled[Filled.size() / 2]);
-  const std::size_t Total = Points.Bottom.size() + Points.Top.size();
   std::vector<std::size_t> Cuts;
   std::size_t Before = 0;  // points left of the current run
   std::size_t RunStart = 0;
@@ -211,10 +221,7 @@ struct TPeak {
 [[nodiscard]] TColumns SplitIntoColumns(const TEdgePoints& Points, double AngleDeg) {
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
-  float Reach = 0.0f;
-  for (const auto* Kind : {&Points.Bottom, &Points.Top})
-    for (const TEdgePoint& P : *Kind) Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
-  const float Low = -2.0f * Reach - 1.0f;
+  const float Low = -2.0f * ReachOf(Points) - 1.0f;
   const std::vector<std::size_t> Cuts =
       GutterCuts(Points, Sin, Cos, Low, static_cast<std::size_t>(-2.0f * Low) + 2);
   TColumns Columns(Cuts.size() + 1);
@@ -229,7 +236,7 @@ struct TPeak {
 // The coarse sweep scores the page as a whole, so on pages with columns its peak can sit
 // some tenths of a degree off; the search around it therefore first sweeps again with the
 // columns found there, then refines around the better start with the columns found there.
-[[nodiscard]] TPeak RefinePeak(const TEdgePoints& Points, double Start, unsigned Threads) {
+[[nodiscard]] double RefinePeak(const TEdgePoints& Points, double Start, unsigned Threads) {
   const std::vector<double> Local = AngleGrid(Start, LocalStage.HalfWidth, LocalStage.Step);
   const std::vector<double> LocalScores = ScoreAngles(SplitIntoColumns(Points, Start), Local, LocalBinHeight, Threads);
   const double Better = Local[BestIndex(LocalScores)];
@@ -248,7 +255,7 @@ struct TPeak {
 
 double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight) {
   std::vector<float> Bins;
-  return Score(Points, AngleDeg, BinHeight, Bins);
+  return Score({Points, ReachOf(Points)}, AngleDeg, BinHeight, Bins);
 }
 
 TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
@@ -261,20 +268,26 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
   const TEdgePoints Points = FindEdgePoints(Image, Threshold);
   if (Points.Bottom.size() + Points.Top.size() < MinEdgePoints) return Verdict(TSkewVerdict::svBlank, Threshold);
 
-  const TColumns Coarse{{Thinned(Points.Bottom), Thinned(Points.Top)}};
+  const TEdgePoints Coarse{Thinned(Points.Bottom), Thinned(Points.Top)};
   const std::vector<double> Angles = AngleGrid(0.0, Settings.MaxAngle + SweepMargin, CoarseStep);
-  const std::vector<double> Scores = ScoreAngles(Coarse, Angles, CoarseBinHeight, Settings.Threads);
+  const std::vector<double> Scores = ScoreAngles({Coarse}, Angles, CoarseBinHeight, Settings.Threads);
   const double Typical = Median(Scores);
   const double Confidence = Typical > 0.0 ? Scores[BestIndex(Scores)] / Typical : 0.0;
   if (Confidence < MinConfidence) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
 
-  TPeak Best{0.0, -1.0};
+  // Candidates are refined with the columns each sees, but compared on the whole page alike.
+  double Best = 0.0;
+  double BestScore = -1.0;
   for (std::size_t Index : Peaks(Scores, CoarseCandidates)) {
-    const TPeak Refined = RefinePeak(Points, Angles[Index], Settings.Threads);
-    if (Refined.Score > Best.Score) Best = Refined;
+    const double Refined = RefinePeak(Points, Angles[Index], Settings.Threads);
+    const double Whole = ProjectionScore(Points, Refined, FineBinHeight);
+    if (Whole > BestScore) {
+      Best = Refined;
+      BestScore = Whole;
+    }
   }
-  if (std::abs(Best.Angle) > Settings.MaxAngle + RangeTolerance) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
-  return {Best.Angle, TSkewVerdict::svFound, Confidence, Threshold};
+  if (std::abs(Best) > Settings.MaxAngle + RangeTolerance) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
+  return {Best, TSkewVerdict::svFound, Confidence, Threshold};
 }
 
 }  // namespace skew

@@ -161,7 +161,12 @@ TLayout OutputLayout(const TLayout& Source, TPixelFormat Forced, const TOutputTy
   Layout.Alpha &= Type.HoldsAlpha;
   Layout.OneBit &= Type.HoldsOneBit;
   Layout.Colour &= Type.HoldsColour;
-  if (!Layout.Colour && !Layout.OneBit && !Type.HoldsGrey) (Type.HoldsColour ? Layout.Colour : Layout.OneBit) = true;
+  // Grey that the type cannot hold becomes colour, or black and white where colour is no
+  // option either (PBM).
+  if (!Layout.Colour && !Layout.OneBit && !Type.HoldsGrey) {
+    Layout.Colour = Type.HoldsColour;
+    Layout.OneBit = !Type.HoldsColour;
+  }
   if (Layout.OneBit) Layout.Alpha = false;
   Layout.SixteenBits &= Type.HoldsSixteenBits && !Layout.OneBit;
   return Layout;

@@ -9,6 +9,7 @@ import sys
 from collections import defaultdict
 
 TOOLS = ["unslant", "leptonica", "magick"]
+SKIP_ANGLE = 0.01
 
 
 def percentile(values, share):
@@ -52,8 +53,9 @@ def main(path, baseline_path):
                 blanks += 1
                 blank_ok += found == 0.0
             errors.append(abs(found - truth))
-            # Turned the wrong way: the correction left the page more skewed than before.
-            worse += found != 0.0 and abs(found - truth) > abs(truth)
+            # Turned the wrong way: the correction (if past unslant's default skip angle)
+            # left the page more skewed than before.
+            worse += abs(found) >= SKIP_ANGLE and abs(found - truth) > abs(truth)
         print(f"{tool:<10} {sum(errors) / len(errors):7.4f} {percentile(errors, 0.95):7.4f} {max(errors):7.4f}"
               f" {failed:6d} {worse:5d} {blank_ok:>4d}/{blanks:<3d} {seconds / len(pages):7.3f}"
               f" {seconds / copy_time:7.2f} {peak / 1024:8.0f} {peak_ratio:7.2f}")
