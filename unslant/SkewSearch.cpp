@@ -36,7 +36,8 @@ constexpr TStage LocalStage{1.0, 0.05};
 constexpr double LocalBinHeight = 2.0;
 constexpr TStage MediumStage{0.1, 0.01};
 constexpr TStage FineStage{0.02, 0.002};
-constexpr double FineBinHeight = 1.0;
+// Edge points sit at fractions of a pixel, so quarter-pixel bins sharpen the peak further.
+constexpr double FineBinHeight = 0.25;
 
 // A gutter between columns: at least this many pixels wide, each of its bins holding at most
 // this share of a typical bin's points, and at least this share of all points on each side.
