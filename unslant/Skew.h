@@ -38,7 +38,7 @@ struct TGreyImage {
 // Grey copy of Image reduced Factor times in both directions, each pixel the mean of its
 // block (so edges keep their grey, which places them to a fraction of a pixel). Colour
 // becomes its luma; transparent pixels count as white paper.
-[[nodiscard]] TGreyImage ReducedGrey(const TPixelView& Image, int Factor);
+[[nodiscard]] TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads = 0);
 
 struct TSkewSettings {
   double MaxAngle = 10.0;  // degrees searched in both directions
@@ -78,7 +78,7 @@ struct TEdgePoints {
 // Edge points of the buffer binarised at Threshold, without ink that touches the buffer's
 // edge (scanner borders, dark background). An edge pixel counts only when its
 // right-hand neighbour is an edge pixel of the same kind, so isolated specks of noise drop out.
-[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold);
+[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads = 0);
 
 // Alignment score of the points when projected across lines turned by AngleDeg (see
 // DetectSkew for the sign): the sum of squares of a projection profile whose bins are

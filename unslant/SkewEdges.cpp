@@ -1,4 +1,5 @@
 #include "Skew.h"
+#include "SkewThreads.h"
 
 #include <array>
 #include <cstdint>
@@ -8,6 +9,9 @@ namespace skew {
 namespace {
 
 using THistogram = std::array<std::uint64_t, 256>;
+
+// Rows per piece of work handed to a thread.
+constexpr std::size_t RowsPerPart = 64;
 
 [[nodiscard]] THistogram GreyHistogram(const TGreyView& Image) {
   THistogram Counts{};
@@ -19,13 +23,16 @@ using THistogram = std::array<std::uint64_t, 256>;
 }
 
 // The buffer binarised: 1 where the pixel is ink.
-[[nodiscard]] std::vector<std::uint8_t> Binarised(const TGreyView& Image, int Threshold) {
+[[nodiscard]] std::vector<std::uint8_t> Binarised(const TGreyView& Image, int Threshold, unsigned Threads) {
   std::vector<std::uint8_t> Ink(static_cast<std::size_t>(Image.Width) * Image.Height);
-  for (int Y = 0; Y < Image.Height; ++Y) {
-    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
-    std::uint8_t* Out = Ink.data() + static_cast<std::size_t>(Y) * Image.Width;
-    for (int X = 0; X < Image.Width; ++X) Out[X] = Row[X] <= Threshold ? 1 : 0;
-  }
+  const std::size_t Rows = static_cast<std::size_t>(Image.Height);
+  ForEachPart((Rows + RowsPerPart - 1) / RowsPerPart, Threads, [&](std::size_t Part) {
+    for (std::size_t Y = Part * RowsPerPart; Y < std::min(Rows, (Part + 1) * RowsPerPart); ++Y) {
+      const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+      std::uint8_t* Out = Ink.data() + Y * Image.Width;
+      for (int X = 0; X < Image.Width; ++X) Out[X] = Row[X] <= Threshold ? 1 : 0;
+    }
+  });
   return Ink;
 }
 
@@ -108,27 +115,37 @@ int OtsuThreshold(const TGreyView& Image, double* Separation) {
   return BestLevel;
 }
 
-TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold) {
+TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads) {
   TEdgePoints Points;
   const int Width = Image.Width;
   if (Width < 2 || Image.Height < 2) return Points;
   const float CentreX = static_cast<float>(Width) / 2.0f;
   const float CentreY = static_cast<float>(Image.Height) / 2.0f;
-  std::vector<std::uint8_t> Ink = Binarised(Image, Threshold);
+  std::vector<std::uint8_t> Ink = Binarised(Image, Threshold, Threads);
   ClearBorderInk(Ink, Width, Image.Height);
-  std::vector<std::uint8_t> BottomEdge(Width), TopEdge(Width);
-  for (int Y = 0; Y + 1 < Image.Height; ++Y) {
-    const std::uint8_t* Upper = Ink.data() + static_cast<std::size_t>(Y) * Width;
-    const std::uint8_t* Lower = Upper + Width;
-    for (int X = 0; X < Width; ++X) {
-      BottomEdge[X] = Upper[X] & (Lower[X] ^ 1);
-      TopEdge[X] = Lower[X] & (Upper[X] ^ 1);
+  // Each part collects the points of its rows; joined in order, they are the same points in
+  // the same order however many threads ran.
+  const std::size_t Rows = static_cast<std::size_t>(Image.Height) - 1;
+  std::vector<TEdgePoints> Parts((Rows + RowsPerPart - 1) / RowsPerPart);
+  ForEachPart(Parts.size(), Threads, [&](std::size_t Part) {
+    std::vector<std::uint8_t> BottomEdge(Width), TopEdge(Width);
+    for (std::size_t Y = Part * RowsPerPart; Y < std::min(Rows, (Part + 1) * RowsPerPart); ++Y) {
+      const std::uint8_t* Upper = Ink.data() + Y * Width;
+      const std::uint8_t* Lower = Upper + Width;
+      for (int X = 0; X < Width; ++X) {
+        BottomEdge[X] = Upper[X] & (Lower[X] ^ 1);
+        TopEdge[X] = Lower[X] & (Upper[X] ^ 1);
+      }
+      const std::uint8_t* UpperGrey = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+      const std::uint8_t* LowerGrey = UpperGrey + Image.Stride;
+      const float RowY = static_cast<float>(Y) + 0.5f - CentreY;  // centre of row Y
+      AppendEdgeRuns(BottomEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Parts[Part].Bottom);
+      AppendEdgeRuns(TopEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Parts[Part].Top);
     }
-    const std::uint8_t* UpperGrey = Image.Pixels + Y * Image.Stride;
-    const std::uint8_t* LowerGrey = UpperGrey + Image.Stride;
-    const float RowY = static_cast<float>(Y) + 0.5f - CentreY;  // centre of row Y
-    AppendEdgeRuns(BottomEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Points.Bottom);
-    AppendEdgeRuns(TopEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Points.Top);
+  });
+  for (const TEdgePoints& Part : Parts) {
+    Points.Bottom.insert(Points.Bottom.end(), Part.Bottom.begin(), Part.Bottom.end());
+    Points.Top.insert(Points.Top.end(), Part.Top.begin(), Part.Top.end());
   }
   return Points;
 }

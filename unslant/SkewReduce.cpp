@@ -1,4 +1,5 @@
 #include "Skew.h"
+#include "SkewThreads.h"
 
 #include <algorithm>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr int RedWeight = 54;
 constexpr int GreenWeight = 183;
 constexpr int BlueWeight = 19;
+
+// Output rows per piece of work handed to a thread.
+constexpr std::size_t RowsPerPart = 64;
 
 // One row's grey, over white where it is transparent; the band count is fixed per call
 // site so the loop stays simple for the compiler.
@@ -35,26 +39,30 @@ void GreyRow(const std::uint8_t* Pixel, int Width, int Bands, int* Grey) {
 
 }  // namespace
 
-TGreyImage ReducedGrey(const TPixelView& Image, int Factor) {
+TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads) {
   TGreyImage Result;
   if (Factor < 1) Factor = 1;
   Result.Width = Image.Width / Factor;
   Result.Height = Image.Height / Factor;
   Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
   const int Used = Result.Width * Factor;
-  std::vector<int> Grey(Used);
-  std::vector<int> Sums(Result.Width);
   const int Block = Factor * Factor;
-  for (int Y = 0; Y < Result.Height; ++Y) {
-    std::fill(Sums.begin(), Sums.end(), 0);
-    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
-      GreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Grey.data());
-      for (int X = 0, Out = 0; Out < Result.Width; ++Out)
-        for (int End = X + Factor; X < End; ++X) Sums[Out] += Grey[X];
+  const std::size_t Parts = (static_cast<std::size_t>(Result.Height) + RowsPerPart - 1) / RowsPerPart;
+  ForEachPart(Parts, Threads, [&](std::size_t Part) {
+    std::vector<int> Grey(Used);
+    std::vector<int> Sums(Result.Width);
+    const int End = std::min<int>(Result.Height, static_cast<int>((Part + 1) * RowsPerPart));
+    for (int Y = static_cast<int>(Part * RowsPerPart); Y < End; ++Y) {
+      std::fill(Sums.begin(), Sums.end(), 0);
+      for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
+        GreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Grey.data());
+        for (int X = 0, Out = 0; Out < Result.Width; ++Out)
+          for (int Stop = X + Factor; X < Stop; ++X) Sums[Out] += Grey[X];
+      }
+      std::uint8_t* Out = Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width;
+      for (int X = 0; X < Result.Width; ++X) Out[X] = static_cast<std::uint8_t>(Sums[X] / Block);
     }
-    std::uint8_t* Out = Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width;
-    for (int X = 0; X < Result.Width; ++X) Out[X] = static_cast<std::uint8_t>(Sums[X] / Block);
-  }
+  });
   return Result;
 }
 

@@ -1,9 +1,9 @@
 #include "Skew.h"
+#include "SkewThreads.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <thread>
 
 namespace skew {
 
@@ -17,7 +17,7 @@ constexpr std::size_t MinEdgePoints = 200;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
 // The coarse sweeps use at most this many points of each kind.
-constexpr std::size_t CoarsePointLimit = 60000;
+constexpr std::size_t CoarsePointLimit = 25000;
 constexpr double CoarseStep = 0.1;
 constexpr double CoarseBinHeight = 4.0;
 // The sweep runs past the searched range so that a skew near its end still shows as a peak.
@@ -105,11 +105,6 @@ using TColumns = std::vector<TEdgePoints>;
   return Sum;
 }
 
-[[nodiscard]] unsigned ThreadCount(unsigned Requested, std::size_t Work) {
-  const unsigned Available = Requested ? Requested : std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(Work, 1, Available));
-}
-
 // Scores every angle; each angle is scored by one thread alone, so the scores are the same
 // whatever the number of threads.
 [[nodiscard]] std::vector<double> ScoreAngles(const TColumns& Columns, const std::vector<double>& Angles,
@@ -117,14 +112,10 @@ using TColumns = std::vector<TEdgePoints>;
   std::vector<TScoredPoints> Sets;
   for (const TEdgePoints& Column : Columns) Sets.push_back({Column, ReachOf(Column)});
   std::vector<double> Scores(Angles.size());
-  const unsigned Count = ThreadCount(Threads, Angles.size());
-  auto Work = [&](unsigned First) {
-    std::vector<float> Bins;
-    for (std::size_t I = First; I < Angles.size(); I += Count) Scores[I] = ColumnsScore(Sets, Angles[I], BinHeight, Bins);
-  };
-  std::vector<std::jthread> Workers;
-  for (unsigned T = 1; T < Count; ++T) Workers.emplace_back(Work, T);
-  Work(0);
+  ForEachPart(Angles.size(), Threads, [&](std::size_t I) {
+    thread_local std::vector<float> Bins;
+    Scores[I] = ColumnsScore(Sets, Angles[I], BinHeight, Bins);
+  });
   return Scores;
 }
 
@@ -235,14 +226,17 @@ using TColumns = std::vector<TEdgePoints>;
 }
 
 // The coarse sweep scores the page as a whole, so on pages with columns its peak can sit
-// some tenths of a degree off; the search around it therefore first sweeps again with the
-// columns found there, then refines around the better start with the columns found there.
-[[nodiscard]] double RefinePeak(const TEdgePoints& Points, double Start, unsigned Threads) {
+// some tenths of a degree off; each peak is therefore first swept again locally with the
+// columns seen there (on the coarse points).
+[[nodiscard]] double LocalPeak(const TEdgePoints& Coarse, double Start, unsigned Threads) {
   const std::vector<double> Local = AngleGrid(Start, LocalStage.HalfWidth, LocalStage.Step);
-  const std::vector<double> LocalScores = ScoreAngles(SplitIntoColumns(Points, Start), Local, LocalBinHeight, Threads);
-  const double Better = Local[BestIndex(LocalScores)];
-  const TColumns Columns = SplitIntoColumns(Points, Better);
-  const std::vector<double> Medium = AngleGrid(Better, MediumStage.HalfWidth, MediumStage.Step);
+  return Local[BestIndex(ScoreAngles(SplitIntoColumns(Coarse, Start), Local, LocalBinHeight, Threads))];
+}
+
+// The best local peak refined with all points and the columns seen there.
+[[nodiscard]] double RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads) {
+  const TColumns Columns = SplitIntoColumns(Points, Start);
+  const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
   const std::vector<double> MediumScores = ScoreAngles(Columns, Medium, FineBinHeight, Threads);
   const std::vector<double> Fine = AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
   return InterpolatedPeak(Fine, ScoreAngles(Columns, Fine, FineBinHeight, Threads));
@@ -266,7 +260,7 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
     Threshold = OtsuThreshold(Image, &Separation);
     if (Separation < MinInkSeparation) return Verdict(TSkewVerdict::svBlank, Threshold);
   }
-  const TEdgePoints Points = FindEdgePoints(Image, Threshold);
+  const TEdgePoints Points = FindEdgePoints(Image, Threshold, Settings.Threads);
   if (Points.Bottom.size() + Points.Top.size() < MinEdgePoints) return Verdict(TSkewVerdict::svBlank, Threshold);
 
   const TEdgePoints Coarse{Thinned(Points.Bottom), Thinned(Points.Top)};
@@ -276,17 +270,18 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
   const double Confidence = Typical > 0.0 ? Scores[BestIndex(Scores)] / Typical : 0.0;
   if (Confidence < MinConfidence) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
 
-  // Candidates are refined with the columns each sees, but compared on the whole page alike.
+  // Candidates are swept with the columns each sees, but compared on the whole page alike.
   double Best = 0.0;
   double BestScore = -1.0;
   for (std::size_t Index : Peaks(Scores, CoarseCandidates)) {
-    const double Refined = RefinePeak(Points, Angles[Index], Settings.Threads);
-    const double Whole = ProjectionScore(Points, Refined, FineBinHeight);
+    const double Local = LocalPeak(Coarse, Angles[Index], Settings.Threads);
+    const double Whole = ProjectionScore(Coarse, Local, LocalBinHeight);
     if (Whole > BestScore) {
-      Best = Refined;
+      Best = Local;
       BestScore = Whole;
     }
   }
+  Best = RefinedPeak(Points, Best, Settings.Threads);
   if (std::abs(Best) > Settings.MaxAngle + RangeTolerance) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
   return {Best, TSkewVerdict::svFound, Confidence, Threshold};
 }

@@ -187,7 +187,7 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   const skew::TPixelView View{Pixels, Source.width(), Source.height(),
                               static_cast<std::ptrdiff_t>(Source.width()) * Source.bands(), Source.bands()};
   const int Factor = (std::max(Source.width(), Source.height()) + DetectionLongSide - 1) / DetectionLongSide;
-  return skew::DetectSkew(skew::ReducedGrey(View, Factor).View(), Settings);
+  return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
 }
 
 VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double SkewDeg, std::uint32_t Background) {
