@@ -76,6 +76,8 @@ void SaveTiff(const vips::VImage& Image, const std::string& Path, const TSaveSet
                                ->set("compression", TiffCompression(Settings))
                                ->set("resunit", InchUnits(Image) ? VIPS_FOREIGN_TIFF_RESUNIT_INCH
                                                                   : VIPS_FOREIGN_TIFF_RESUNIT_CM);
+  // libtiff's horizontal predictor (libvips' default) cannot take 1-bit samples.
+  if (Settings.OneBit) Options->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_NONE);
   if (Settings.Quality > 0) Options->set("Q", Settings.Quality);
   if (Settings.PageHeight > 0) Options->set("page_height", Settings.PageHeight);
   Image.tiffsave(Path.c_str(), Options);

@@ -252,6 +252,21 @@ TEST_F(UnslantTool, OneBitStaysOneBit) {
   EXPECT_NE(Run({"--detect", Path("out.tif")}).Out.find("1-bit"), std::string::npos);
 }
 
+TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages) {
+  const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0);
+  Grey.write_to_file(Path("grey.png").c_str());
+  (Grey > 128).pngsave(Path("bw.png").c_str(), VImage::option()->set("bitdepth", 1));
+  for (const char* Compression : {"none", "lzw", "deflate", "jpeg", "g4"})
+    for (const char* Input : {"grey.png", "bw.png"}) {
+      SCOPED_TRACE(std::string(Compression) + " " + Input);
+      const TRun Result = Run({"-c", Compression, "-q", "90", "-o", Path("out.tif"), Path(Input)});
+      ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+      const VImage Out = VImage::new_from_file(Path("out.tif").c_str());
+      EXPECT_EQ(Out.bands(), 1);
+      EXPECT_NEAR(Out.avg(), Grey.avg(), 12.0);
+    }
+}
+
 TEST_F(UnslantTool, ResolutionIsKept) {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.0)
                           .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
