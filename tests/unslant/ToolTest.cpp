@@ -267,10 +267,22 @@ TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages) {
     }
 }
 
-TEST_F(UnslantTool, ResolutionIsKept) {
+std::size_t ProfileSizeOf(const std::string& File) {
+  const VImage Image = VImage::new_from_file(File.c_str());
+  std::size_t Size = 0;
+  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0) (void)Image.get_blob(VIPS_META_ICC_NAME, &Size);
+  return Size;
+}
+
+TEST_F(UnslantTool, ResolutionAndColourProfileAreKept) {
+  // icc_transform attaches the profile it converts to.
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.0)
+                          .colourspace(VIPS_INTERPRETATION_sRGB)
+                          .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
                           .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
   Page.write_to_file(Path("in.png").c_str());
+  const std::size_t ProfileSize = ProfileSizeOf(Path("in.png"));
+  ASSERT_GT(ProfileSize, 0u);
   for (const char* Extension : {"png", "tif", "jpg"}) {
     SCOPED_TRACE(Extension);
     const std::string Output = Path(std::string("out.") + Extension);
@@ -278,6 +290,7 @@ TEST_F(UnslantTool, ResolutionIsKept) {
     const VImage Out = VImage::new_from_file(Output.c_str());
     EXPECT_NEAR(Out.xres() * 25.4, 300.0, 0.5);
     EXPECT_NEAR(Out.yres() * 25.4, 200.0, 0.5);
+    EXPECT_EQ(ProfileSizeOf(Output), ProfileSize);
   }
 }
 
