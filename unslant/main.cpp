@@ -38,6 +38,13 @@ void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer) {
   return Text;
 }
 
+// Standard output goes out first, so that a reader of both streams through one pipe (the
+// GUI) sees the lines in the order they were written.
+void ReportError(const std::string& Message) {
+  std::cout.flush();
+  std::cerr << "unslant: " << Message << '\n';
+}
+
 [[nodiscard]] std::string Degrees(double Value, const char* Format) {
   char Text[64];
   std::snprintf(Text, sizeof Text, Format, Value);
@@ -182,10 +189,10 @@ int main(int argc, char** argv) {
       case unslant::TRequest::rqRun: return unslant::Run(Parsed.Arguments);
     }
   } catch (const unslant::TUsageError& Error) {
-    std::cerr << "unslant: " << Error.what() << '\n';
+    unslant::ReportError(Error.what());
     return 2;
   } catch (const std::exception& Error) {
-    std::cerr << "unslant: " << unslant::OneLine(Error.what()) << '\n';
+    unslant::ReportError(unslant::OneLine(Error.what()));
     return 1;
   }
   return 1;

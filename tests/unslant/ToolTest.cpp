@@ -234,6 +234,25 @@ INSTANTIATE_TEST_SUITE_P(
              Info.param.Forced;
     });
 
+TEST_F(UnslantTool, ReadsEveryInputFormat) {
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), -3.0);
+  const VImage Colour = (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.95, 0.8}).cast(VIPS_FORMAT_UCHAR);
+  Page.write_to_file(Path("in.pgm").c_str());
+  Page.write_to_file(Path("in.webp").c_str());
+  Page.write_to_file(Path("in.gif").c_str());
+  Colour.write_to_file(Path("in.ppm").c_str());
+  Colour.write_to_file(Path("in.jpg").c_str());
+  (Page > 128).ppmsave(Path("in.pbm").c_str(), VImage::option()->set("bitdepth", 1));
+  for (const char* Format : {"BMP", "PSD", "TGA"})
+    Colour.magicksave(Path(std::string("in.") + Format).c_str(), VImage::option()->set("format", Format));
+  for (const char* Input : {"in.pgm", "in.ppm", "in.pbm", "in.webp", "in.gif", "in.jpg", "in.BMP", "in.PSD", "in.TGA"}) {
+    SCOPED_TRACE(Input);
+    const TRun Result = Run({"-o", Path("out.png"), Path(Input)});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NEAR(Result.Skew(), -3.0, 0.1);
+  }
+}
+
 TEST_F(UnslantTool, OneBitStaysOneBit) {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), -2.0) > 128;
   Page.tiffsave(Path("in.tif").c_str(), VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)->set("bitdepth", 1));
