@@ -58,12 +58,18 @@ TPageSource::TPageSource(std::string Path) : FPath(std::move(Path)) {
   }
 }
 
-TPage TPageSource::Load(int Index) const {
+TPage TPageSource::Open(int Index) const {
   vips::VOption* Options =
       vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (FPageCount > 1) Options->set("page", Index);
+  return {vips::VImage::new_from_file(FPath.c_str(), Options), IsOneBit(Index)};
+}
+
+TPage TPageSource::Load(int Index) const {
+  TPage Page = Open(Index);
   // Decoded once, straight into memory, where detection reads it and rotation samples it.
-  return {vips::VImage::new_from_file(FPath.c_str(), Options).copy_memory(), IsOneBit(Index)};
+  Page.Image = Page.Image.copy_memory();
+  return Page;
 }
 
 bool TPageSource::IsOneBit(int Index) const {

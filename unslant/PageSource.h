@@ -18,8 +18,10 @@ class TPageSource {
   explicit TPageSource(std::string Path);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
-  // Loads page Index (from 0) into memory, failing on damaged data rather than straightening
-  // a half-decoded page; throws vips::VError.
+  // Page Index (from 0) as its header tells it, pixels not yet decoded; throws vips::VError.
+  [[nodiscard]] TPage Open(int Index) const;
+  // Page Index decoded into memory, failing on damaged data rather than straightening a
+  // half-decoded page; throws vips::VError.
   [[nodiscard]] TPage Load(int Index) const;
 
  private:

@@ -102,11 +102,21 @@ void PrintPageFacts(const TPage& Page) {
   return Skew;
 }
 
-[[nodiscard]] std::vector<TPage> LoadPages(const TPageSource& Source, int Count, const std::string& Input) {
+[[nodiscard]] std::vector<TPage> OpenPages(const TPageSource& Source, int Count, const std::string& Input) {
   std::vector<TPage> Pages;
   for (int Index = 0; Index < Count; ++Index)
-    Pages.push_back(Reporting("cannot read", Input, [&] { return Source.Load(Index); }));
+    Pages.push_back(Reporting("cannot read", Input, [&] { return Source.Open(Index); }));
   return Pages;
+}
+
+// A straightened page of a multi-page file, computed now into a temporary file of libvips'
+// (deleted with the image), so that only one decoded page is held in memory at a time.
+[[nodiscard]] VImage OnDisc(const VImage& Page, const std::string& Output) {
+  return Reporting("cannot write", Output, [&] {
+    VImage Temporary = VImage::new_temp_file("%s.v");  // a unique name made from the pattern
+    Page.write(Temporary);
+    return Temporary;
+  });
 }
 
 [[nodiscard]] TLayout LayoutToWrite(const std::vector<TPage>& Pages, const TToolArguments& Arguments,
@@ -122,7 +132,16 @@ void PrintPageFacts(const TPage& Page) {
   for (const VImage& Page : Pages)
     if (Page.width() != Pages.front().width() || Page.height() != Pages.front().height())
       throw TToolError("cannot write '" + Output + "': its pages differ in size, which a multi-page TIFF here cannot hold");
-  return VImage::arrayjoin(Pages, VImage::option()->set("across", 1));
+  // Joined in pairs, so the pipeline stays shallow; arrayjoin, which would do it in one,
+  // crashes in libvips 8.14 on images held in temporary files.
+  std::vector<VImage> Layer = Pages;
+  while (Layer.size() > 1) {
+    std::vector<VImage> Joined;
+    for (std::size_t I = 0; I + 1 < Layer.size(); I += 2) Joined.push_back(Layer[I].join(Layer[I + 1], VIPS_DIRECTION_VERTICAL));
+    if (Layer.size() % 2) Joined.push_back(Layer.back());
+    Layer.swap(Joined);
+  }
+  return Layer.front();
 }
 
 void Write(const std::vector<VImage>& Pages, const std::string& Output, const TOutputType& Type,
@@ -152,14 +171,17 @@ int Run(const TToolArguments& Arguments) {
   const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
 
   std::cout << "Input: " << Arguments.Input << '\n';
-  const std::vector<TPage> Pages = LoadPages(Source, PagesToRead(Source, Type), Arguments.Input);
-  const TLayout Layout = Type ? LayoutToWrite(Pages, Arguments, *Type) : TLayout{};
+  const std::vector<TPage> Headers = OpenPages(Source, PagesToRead(Source, Type), Arguments.Input);
+  const TLayout Layout = Type ? LayoutToWrite(Headers, Arguments, *Type) : TLayout{};
   std::vector<VImage> Straightened;
-  for (std::size_t Index = 0; Index < Pages.size(); ++Index) {
-    if (Pages.size() > 1) std::cout << "Page " << Index + 1 << " of " << Pages.size() << '\n';
-    PrintPageFacts(Pages[Index]);
-    const double Rotation = RotationFor(PageSkew(Pages[Index], Arguments, Arguments.Input), Arguments);
-    if (Type) Straightened.push_back(StraightenedImage(Pages[Index].Image, Layout, Rotation, Arguments.Background));
+  for (std::size_t Index = 0; Index < Headers.size(); ++Index) {
+    if (Headers.size() > 1) std::cout << "Page " << Index + 1 << " of " << Headers.size() << '\n';
+    const TPage Page = Reporting("cannot read", Arguments.Input, [&] { return Source.Load(static_cast<int>(Index)); });
+    PrintPageFacts(Page);
+    const double Rotation = RotationFor(PageSkew(Page, Arguments, Arguments.Input), Arguments);
+    if (!Type) continue;
+    const VImage Result = StraightenedImage(Page.Image, Layout, Rotation, Arguments.Background);
+    Straightened.push_back(Headers.size() > 1 ? OnDisc(Result, Output) : Result);
   }
   if (!Type) {
     std::cout << "Nothing written (--detect)\n";
@@ -181,6 +203,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, unslant::KeepWarning, nullptr);
+  // Nothing is computed twice here; the operation cache would only keep pages in memory.
+  vips_cache_set_max(0);
   try {
     const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
     switch (Parsed.Request) {

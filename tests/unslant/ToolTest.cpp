@@ -28,10 +28,16 @@ struct TRun {
   std::string Out;
   std::string Err;
 
-  // The angle of the first "Skew angle: " line.
+  // The angles of the "Skew angle: " lines.
+  [[nodiscard]] std::vector<double> Skews() const {
+    std::vector<double> Angles;
+    for (std::size_t At = Out.find("Skew angle: "); At != std::string::npos; At = Out.find("Skew angle: ", At + 1))
+      Angles.push_back(std::stod(Out.substr(At + 12)));
+    return Angles;
+  }
   [[nodiscard]] double Skew() const {
-    const std::size_t At = Out.find("Skew angle: ");
-    return At == std::string::npos ? 1e9 : std::stod(Out.substr(At + 12));
+    const std::vector<double> Angles = Skews();
+    return Angles.empty() ? 1e9 : Angles.front();
   }
   [[nodiscard]] int Count(const std::string& Text) const {
     int Found = 0;
@@ -341,15 +347,19 @@ TEST_F(UnslantTool, CornersGetTheBackground) {
 TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage) {
   const VImage First = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.5);
   const VImage Second = fixtures::Skewed(fixtures::MakePage(TPageKind::pkColumns), -4.0);
-  VImage::arrayjoin({First, Second}, VImage::option()->set("across", 1))
+  const VImage Third = fixtures::Skewed(fixtures::MakePage(TPageKind::pkSparse), 1.5);
+  VImage::arrayjoin({First, Second, Third}, VImage::option()->set("across", 1))
       .tiffsave(Path("in.tif").c_str(), VImage::option()->set("page_height", First.height()));
   const TRun Tiff = Run({"-o", Path("out.tif"), Path("in.tif")});
   ASSERT_EQ(Tiff.ExitCode, 0) << Tiff.Err;
-  EXPECT_EQ(Tiff.Count("Skew angle: "), 2);
+  const std::vector<double> Skews = Tiff.Skews();
+  ASSERT_EQ(Skews.size(), 3u);
+  EXPECT_NEAR(Skews[0], 2.5, 0.1);
+  EXPECT_NEAR(Skews[1], -4.0, 0.1);
+  EXPECT_NEAR(Skews[2], 1.5, 0.1);
   const VImage Out = VImage::new_from_file(Path("out.tif").c_str());
-  EXPECT_EQ(Out.get_int("n-pages"), 2);
-  const TRun Straightened = Run({"--detect", Path("out.tif")});
-  EXPECT_EQ(Straightened.Count("Skew angle: -0.0") + Straightened.Count("Skew angle: +0.0"), 2) << Straightened.Out;
+  EXPECT_EQ(Out.get_int("n-pages"), 3);
+  for (double Skew : Run({"--detect", Path("out.tif")}).Skews()) EXPECT_NEAR(Skew, 0.0, 0.1);
 
   const TRun Png = Run({"-o", Path("out.png"), Path("in.tif")});
   ASSERT_EQ(Png.ExitCode, 0) << Png.Err;
