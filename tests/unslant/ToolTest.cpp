@@ -359,7 +359,9 @@ TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage) {
   EXPECT_NEAR(Skews[2], 1.5, 0.1);
   const VImage Out = VImage::new_from_file(Path("out.tif").c_str());
   EXPECT_EQ(Out.get_int("n-pages"), 3);
-  for (double Skew : Run({"--detect", Path("out.tif")}).Skews()) EXPECT_NEAR(Skew, 0.0, 0.1);
+  const std::vector<double> Straightened = Run({"--detect", Path("out.tif")}).Skews();
+  EXPECT_EQ(Straightened.size(), 3u);
+  for (double Skew : Straightened) EXPECT_NEAR(Skew, 0.0, 0.1);
 
   const TRun Png = Run({"-o", Path("out.png"), Path("in.tif")});
   ASSERT_EQ(Png.ExitCode, 0) << Png.Err;
