@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -437,6 +438,19 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"MissingValue", {"-o", "@good.png"}, 2, "-o: missing value"},
         TFailureCase{"NoArguments", {}, 2, "no input"}),
     [](const ::testing::TestParamInfo<TFailureCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_F(UnslantTool, ReadOnlyFolderFailsCleanly) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const std::string Input = SavePage("in.png", 1.0);
+  fs::create_directory(Path("locked"));
+  WriteFile(Path("locked/out.png"), "old");
+  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  const TRun Result = Run({"-o", Path("locked/out.png"), Input});
+  fs::permissions(Path("locked"), fs::perms::owner_all);
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_NE(Result.Err.find("unslant: cannot write in the folder of"), std::string::npos) << Result.Err;
+  EXPECT_EQ(ReadFile(Path("locked/out.png")), "old");
+}
 
 TEST_F(UnslantTool, OutputNamingTheInputLeavesItUnchanged) {
   const std::string Input = SavePage("in.png", 2.0);
