@@ -126,12 +126,16 @@ void PrintPageFacts(const TPage& Page) {
   return OutputLayout(CommonLayout(Layouts), Arguments.Format, Type);
 }
 
-// The pages as one image: a multi-page TIFF is its pages stacked, all of one size.
-[[nodiscard]] VImage Stacked(const std::vector<VImage>& Pages, const std::string& Output) {
-  if (Pages.size() == 1) return Pages.front();
-  for (const VImage& Page : Pages)
-    if (Page.width() != Pages.front().width() || Page.height() != Pages.front().height())
-      throw TToolError("cannot write '" + Output + "': its pages differ in size, which a multi-page TIFF here cannot hold");
+// A multi-page TIFF is written as its pages stacked, so they must share one size; checked
+// before any work.
+void CheckPagesFit(const std::vector<TPage>& Pages, const std::string& Output) {
+  for (const TPage& Page : Pages)
+    if (Page.Image.width() != Pages.front().Image.width() || Page.Image.height() != Pages.front().Image.height())
+      throw TToolError("cannot write '" + Output + "': the input's pages differ in size, which is not supported");
+}
+
+// The pages as one image, stacked, for a multi-page TIFF.
+[[nodiscard]] VImage Stacked(const std::vector<VImage>& Pages) {
   // Joined in pairs, so the pipeline stays shallow; arrayjoin, which would do it in one,
   // crashes in libvips 8.14 on images held in temporary files.
   std::vector<VImage> Layer = Pages;
@@ -150,7 +154,7 @@ void Write(const std::vector<VImage>& Pages, const std::string& Output, const TO
   if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcG4 && !Layout.OneBit)
     std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
   if (Pages.size() > 1) Settings.PageHeight = Pages.front().height();
-  const VImage Image = Stacked(Pages, Output);
+  const VImage Image = Stacked(Pages);
   TSafeOutput File(Output);
   Reporting("cannot write", Output, [&] { SaveImage(Image, File.TempPath(), Type, Settings); });
   File.Commit();
@@ -172,6 +176,7 @@ int Run(const TToolArguments& Arguments) {
 
   std::cout << "Input: " << Arguments.Input << '\n';
   const std::vector<TPage> Headers = OpenPages(Source, PagesToRead(Source, Type), Arguments.Input);
+  if (Type) CheckPagesFit(Headers, Output);
   const TLayout Layout = Type ? LayoutToWrite(Headers, Arguments, *Type) : TLayout{};
   std::vector<VImage> Straightened;
   for (std::size_t Index = 0; Index < Headers.size(); ++Index) {
