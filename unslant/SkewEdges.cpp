@@ -1,6 +1,7 @@
 #include "Skew.h"
 #include "SkewThreads.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
