@@ -78,7 +78,7 @@ const std::array<TValueOption, 9>& ValueOptions() {
          A.Output = V;
        }},
       {"-a", [](TToolArguments& A, std::string_view O, const std::string& V) {
-         A.MaxAngle = ParseInRange(O, V, 0.0, 45.0);
+         A.MaxAngle = ParseInRange(O, V, 0.0, 90.0);
        }},
       {"-l", [](TToolArguments& A, std::string_view O, const std::string& V) {
          A.SkipAngle = ParseInRange(O, V, 0.0, 45.0);
@@ -151,7 +151,7 @@ always the input file, even when it begins with "-"):
   -o PATH     output file; its extension picks the format: png, jpg, jpeg, tif,
               tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif
               (default: the input's folder, "unslanted-", the input's name)
-  -a DEG      largest skew searched, both directions, 0-45 (default 10)
+  -a DEG      largest skew searched, both directions, 0-90 (default 10)
   -l DEG      skip angle: a smaller skew leaves the image unrotated (default 0.01)
   -b HEX      background of the uncovered corners, AARRGGBB or RRGGBB
               (default FF000000, opaque black)

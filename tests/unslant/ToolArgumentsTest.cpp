@@ -48,6 +48,12 @@ TEST(ToolArguments, ReadsEveryOption) {
   EXPECT_EQ(Arguments.Input, "in.jpg");
 }
 
+TEST(ToolArguments, TakesEveryMaximumAngleTheProgramOffers) {
+  // The program's maximum angle goes up to 90 degrees, written with two decimals.
+  EXPECT_EQ(ParseCommandLine({"-a", "90.00", "x"}).Arguments.MaxAngle, 90.0);
+  EXPECT_EQ(ParseCommandLine({"-a", "1.00", "x"}).Arguments.MaxAngle, 1.0);
+}
+
 TEST(ToolArguments, EightDigitColourCarriesItsAlpha) {
   EXPECT_EQ(ParseCommandLine({"-b", "80112233", "x"}).Arguments.Background, 0x80112233u);
   EXPECT_EQ(ParseCommandLine({"-b", "ffFFff", "x"}).Arguments.Background, 0xFFFFFFFFu);
@@ -81,7 +87,7 @@ TEST(ToolArguments, BadUsageNamesTheArgument) {
       {{"-a", "ten", "in.png"}, "-a: not a number 'ten'"},
       {{"-a", "5deg", "in.png"}, "-a: not a number '5deg'"},
       {{"-a", "nan", "in.png"}, "-a: not a number 'nan'"},
-      {{"-a", "90", "in.png"}, "-a: out of range '90'"},
+      {{"-a", "90.01", "in.png"}, "-a: out of range '90.01'"},
       {{"-l", "-1", "in.png"}, "-l: out of range '-1'"},
       {{"-b", "12345", "in.png"}, "-b: not 6 or 8 hex digits '12345'"},
       {{"-b", "GG0000", "in.png"}, "-b: not 6 or 8 hex digits 'GG0000'"},
