@@ -15,8 +15,9 @@ namespace {
 
 const std::string& ScratchFile()
 {
-  static const std::string path =
-    (std::filesystem::temp_directory_path() / ("settings-fuzz-" + std::to_string(getpid()) + ".ini")).string();
+  static const std::string path = (std::filesystem::temp_directory_path()
+                                   / ("settings-fuzz-" + std::to_string(getpid()) + ".ini"))
+                                    .string();
   return path;
 }
 
@@ -28,13 +29,15 @@ void Write(const std::string& Text)
 bool SameValues(const TOptions& A, const TOptions& B)
 {
   auto sameFloat = [](double x, double y) { return x == y || (x != x && y != y); };
-  return A.DefaultOutputFileOptions == B.DefaultOutputFileOptions && A.OutputFolder == B.OutputFolder &&
-         A.OutputFileFormat == B.OutputFileFormat && A.BackgroundColor == B.BackgroundColor &&
-         sameFloat(A.MaxAngle, B.MaxAngle) && A.ThresholdLevel == B.ThresholdLevel &&
-         A.ForcedOutputFormat == B.ForcedOutputFormat && sameFloat(A.SkipAngle, B.SkipAngle) &&
-         A.JpegCompressionQuality == B.JpegCompressionQuality &&
-         A.TiffCompressionScheme == B.TiffCompressionScheme && A.DefaultExecutable == B.DefaultExecutable &&
-         A.CustomExecutablePath == B.CustomExecutablePath;
+  return A.DefaultOutputFileOptions == B.DefaultOutputFileOptions
+         && A.OutputFolder == B.OutputFolder && A.OutputFileFormat == B.OutputFileFormat
+         && A.BackgroundColor == B.BackgroundColor && sameFloat(A.MaxAngle, B.MaxAngle)
+         && A.ThresholdLevel == B.ThresholdLevel && A.ForcedOutputFormat == B.ForcedOutputFormat
+         && sameFloat(A.SkipAngle, B.SkipAngle)
+         && A.JpegCompressionQuality == B.JpegCompressionQuality
+         && A.TiffCompressionScheme == B.TiffCompressionScheme
+         && A.DefaultExecutable == B.DefaultExecutable
+         && A.CustomExecutablePath == B.CustomExecutablePath;
 }
 
 TOptions SavedAndLoaded(const TOptions& Options)
@@ -65,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   // Values decoded once are in the form the writer produces; a second round must keep them.
   // Text values with line breaks cannot be one line of an INI file, so they are left out.
-  if (loaded.OutputFolder.find_first_of("\r\n") != std::string::npos ||
-      loaded.CustomExecutablePath.find_first_of("\r\n") != std::string::npos)
+  if (loaded.OutputFolder.find_first_of("\r\n") != std::string::npos
+      || loaded.CustomExecutablePath.find_first_of("\r\n") != std::string::npos)
     return 0;
-  // Numbers are rounded to 15 digits by the first save; from then on a save and a load change nothing.
+  // Numbers are rounded to 15 digits by the first save; from then on a save and a load change
+  // nothing.
   const TOptions second = SavedAndLoaded(loaded);
   if (!SameValues(second, SavedAndLoaded(second)))
     std::abort();

@@ -18,7 +18,8 @@ class TEnumUtils {
 public:
   TEnumUtils() = delete;
 
-  // The first two characters of the first identifier, plus the third when it is a lower-case letter.
+  // The first two characters of the first identifier, plus the third when it is a lower-case
+  // letter.
   [[nodiscard]] static std::string EnumPrefix()
   {
     const std::string_view first = Identifiers()[0];

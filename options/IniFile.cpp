@@ -56,7 +56,8 @@ std::string UniqueSuffix()
   return std::to_string(seed()) + std::to_string(seed());
 }
 
-void WriteAll(const std::filesystem::path& Path, const std::string& Text, const std::string& FileName)
+void WriteAll(const std::filesystem::path& Path, const std::string& Text,
+              const std::string& FileName)
 {
   std::ofstream out(Path, std::ios::binary | std::ios::trunc);
   out.write(Text.data(), std::streamsize(Text.size()));
@@ -75,8 +76,8 @@ void WriteAll(const std::filesystem::path& Path, const std::string& Text, const 
 
 } // namespace
 
-TIniFile::TIniFile(std::string FileName)
-  : FFileName(std::move(FileName))
+TIniFile::TIniFile(std::string FileName) :
+  FFileName(std::move(FileName))
 {
   Parse(ReadWholeFile(FFileName));
 }
@@ -111,7 +112,8 @@ void TIniFile::Parse(std::string_view Text)
     const std::size_t equals = line.find('=');
     TEntry entry;
     if (line.front() != ';' && equals != std::string_view::npos)
-      entry = {true, std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1)))};
+      entry = {true, std::string(Trim(line.substr(0, equals))),
+               std::string(Trim(line.substr(equals + 1)))};
     else
       entry.Name = std::string(raw);
     FSections.back().Entries.push_back(std::move(entry));
@@ -128,7 +130,8 @@ auto TIniFile::FindSection(Sections& All, std::string_view Section) -> decltype(
 }
 
 template <typename Section>
-auto TIniFile::FindKey(Section& InSection, std::string_view Key) -> decltype(&InSection.Entries.front())
+auto TIniFile::FindKey(Section& InSection, std::string_view Key)
+  -> decltype(&InSection.Entries.front())
 {
   for (auto& entry : InSection.Entries)
     if (entry.IsKey && SameText(entry.Name, Key))
@@ -188,7 +191,8 @@ void TIniFile::UpdateFile() const
   if (!folder.empty() && !std::filesystem::is_directory(FsPath(folder), error)) {
     std::filesystem::create_directories(FsPath(folder), error);
     if (!std::filesystem::is_directory(FsPath(folder)))
-      throw std::runtime_error("Could not create directory \"" + IncludeTrailingPathDelimiter(folder) + "\"");
+      throw std::runtime_error("Could not create directory \""
+                               + IncludeTrailingPathDelimiter(folder) + "\"");
   }
 
   // The new text goes to a sibling first; only a complete file replaces the old one.
@@ -199,7 +203,8 @@ void TIniFile::UpdateFile() const
     std::filesystem::rename(temporary, target);
   } catch (const std::filesystem::filesystem_error& failure) {
     std::filesystem::remove(temporary, error);
-    throw std::runtime_error("Unable to write file \"" + FFileName + "\": " + failure.code().message());
+    throw std::runtime_error("Unable to write file \"" + FFileName
+                             + "\": " + failure.code().message());
   } catch (...) {
     std::filesystem::remove(temporary, error);
     throw;

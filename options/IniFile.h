@@ -11,7 +11,8 @@
 // the written file separates sections by one blank line.
 class TIniFile {
 public:
-  // Reads the whole file. A missing file reads as empty; an unreadable one throws std::runtime_error.
+  // Reads the whole file. A missing file reads as empty; an unreadable one throws
+  // std::runtime_error.
   explicit TIniFile(std::string FileName);
 
   [[nodiscard]] const std::string& FileName() const { return FFileName; }
@@ -47,7 +48,8 @@ private:
   template <typename Sections>
   static auto FindSection(Sections& All, std::string_view Section) -> decltype(&All.front());
   template <typename Section>
-  static auto FindKey(Section& InSection, std::string_view Key) -> decltype(&InSection.Entries.front());
+  static auto FindKey(Section& InSection, std::string_view Key)
+    -> decltype(&InSection.Entries.front());
 
   std::string FFileName;
   bool FHasBom = false;

@@ -26,7 +26,8 @@ bool IsClose(double Value, double Target, double Tolerance)
   return std::abs(Value - Target) <= Tolerance;
 }
 
-double ReadFloat(const TIniFile& Ini, std::string_view Section, std::string_view Key, double Default)
+double ReadFloat(const TIniFile& Ini, std::string_view Section, std::string_view Key,
+                 double Default)
 {
   return StrToFloat(Ini.ReadString(Section, Key, "")).value_or(Default);
 }
@@ -80,7 +81,8 @@ void TOptions::LoadFromIni(const TIniFile& Ini)
   DefaultOutputFileOptions = ReadBool(Ini, SectionOptions, "DefaultOutputFileOptions", true);
   OutputFolder = Ini.ReadString(SectionOptions, "OutputFolder", "");
   OutputFileFormat = ReadEnum<TFileFormat>(Ini, SectionOptions, "OutputFileFormat");
-  BackgroundColor = StrToColorDef(Ini.ReadString(SectionOptions, "BackgroundColor", ""), DefaultBackgroundColor);
+  BackgroundColor =
+    StrToColorDef(Ini.ReadString(SectionOptions, "BackgroundColor", ""), DefaultBackgroundColor);
 
   MaxAngle = ReadFloat(Ini, SectionAdvanced, "MaxAngle", DefaultMaxAngle);
   ThresholdLevel = ReadInteger(Ini, SectionAdvanced, "ThresholdLevel");
@@ -96,7 +98,8 @@ void TOptions::SaveToIni(TIniFile& Ini) const
 {
   Ini.WriteString(SectionOptions, "DefaultOutputFileOptions", BoolToStr(DefaultOutputFileOptions));
   Ini.WriteString(SectionOptions, "OutputFolder", OutputFolder);
-  Ini.WriteString(SectionOptions, "OutputFileFormat", TEnumUtils<TFileFormat>::EnumToStr(OutputFileFormat));
+  Ini.WriteString(SectionOptions, "OutputFileFormat",
+                  TEnumUtils<TFileFormat>::EnumToStr(OutputFileFormat));
   Ini.WriteString(SectionOptions, "BackgroundColor", ColorToStr(BackgroundColor));
 
   Ini.WriteString(SectionAdvanced, "MaxAngle", FloatToStr(MaxAngle));
@@ -104,7 +107,8 @@ void TOptions::SaveToIni(TIniFile& Ini) const
   Ini.WriteString(SectionAdvanced, "ForcedOutputFormat",
                   TEnumUtils<TForcedOutputFormat>::EnumToStr(ForcedOutputFormat));
   Ini.WriteString(SectionAdvanced, "SkipAngle", FloatToStr(SkipAngle));
-  Ini.WriteString(SectionAdvanced, "JpegCompressionQuality", std::to_string(JpegCompressionQuality));
+  Ini.WriteString(SectionAdvanced, "JpegCompressionQuality",
+                  std::to_string(JpegCompressionQuality));
   Ini.WriteString(SectionAdvanced, "TiffCompressionScheme", std::to_string(TiffCompressionScheme));
   Ini.WriteString(SectionAdvanced, "DefaultExecutable", BoolToStr(DefaultExecutable));
   Ini.WriteString(SectionAdvanced, "CustomExecutablePath", CustomExecutablePath);
@@ -122,8 +126,8 @@ std::string TOptions::GetOutputFileName(const std::string& InputFileName) const
     name = ChangeFileExt(name, FileFormatExts[static_cast<std::size_t>(OutputFileFormat)]);
 
   // No output folder means the input's own folder, never the root folder.
-  const std::string folder =
-    OutputFolder.empty() ? ExtractFilePath(InputFileName) : IncludeTrailingPathDelimiter(OutputFolder);
+  const std::string folder = OutputFolder.empty() ? ExtractFilePath(InputFileName)
+                                                  : IncludeTrailingPathDelimiter(OutputFolder);
   const std::string candidate = folder + name;
   return OutputEntryExists(candidate) ? folder + std::string(OutputPrefix) + name : candidate;
 }
@@ -140,7 +144,8 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
   if (!IsClose(SkipAngle, DefaultSkipAngle, 0.01))
     Params.insert(Params.end(), {"-l", FloatToTwoDecimals(SkipAngle)});
   if (ForcedOutputFormat != TForcedOutputFormat::fofNone)
-    Params.insert(Params.end(),
-                  {"-f", std::string(ForcedOutputFormatCodes[static_cast<std::size_t>(ForcedOutputFormat)])});
+    Params.insert(
+      Params.end(),
+      {"-f", std::string(ForcedOutputFormatCodes[static_cast<std::size_t>(ForcedOutputFormat)])});
   Params.push_back(input);
 }

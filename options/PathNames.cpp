@@ -45,7 +45,8 @@ std::string IncludeTrailingPathDelimiter(std::string_view Folder)
 std::string ChangeFileExt(std::string_view Name, std::string_view Ext)
 {
   const std::size_t dot = Name.rfind('.');
-  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? Name : Name.substr(0, dot);
+  const std::string_view stem =
+    dot == std::string_view::npos || dot == 0 ? Name : Name.substr(0, dot);
   return std::string(stem) + "." + std::string(Ext);
 }
 

@@ -39,8 +39,8 @@ std::string ProbeFileName()
   const unsigned long pid = static_cast<unsigned long>(getpid());
 #endif
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return ".unslantgui-probe-" + std::to_string(pid) + "-" + std::to_string(ticks) + "-" +
-         std::to_string(counter++);
+  return ".unslantgui-probe-" + std::to_string(pid) + "-" + std::to_string(ticks) + "-"
+         + std::to_string(counter++);
 }
 
 enum class TProbeResult { NotCreated, Created, Written };

@@ -17,5 +17,6 @@
 // Linux: $XDG_CONFIG_HOME/ or $HOME/.config/, then the title and "/"; Windows: the local
 // application-data folder, the title and "\". Computed only, never created.
 [[nodiscard]] std::string PerUserConfigDir();
-// Whether a uniquely named file can be created in Dir and a byte written to it (the file is removed).
+// Whether a uniquely named file can be created in Dir and a byte written to it (the file is
+// removed).
 [[nodiscard]] bool IsFolderWritable(const std::string& Dir);

@@ -60,7 +60,8 @@ std::uint32_t StrToColorDef(std::string_view S, std::uint32_t Default)
 std::string FloatToTwoDecimals(double Value)
 {
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 2);
+  const auto result =
+    std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 2);
   std::string text(buffer, result.ptr);
   // A tiny negative value rounds to zero; it carries no sign.
   return text == "-0.00" ? "0.00" : text;
@@ -69,7 +70,8 @@ std::string FloatToTwoDecimals(double Value)
 std::string FloatToStr(double Value)
 {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15);
+  const auto result =
+    std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15);
   return std::string(buffer, result.ptr);
 }
 
@@ -85,7 +87,8 @@ std::optional<double> StrToFloat(std::string_view S)
       return std::nullopt;
   }
   double value = 0;
-  const auto [end, error] = std::from_chars(S.data(), S.data() + S.size(), value, std::chars_format::general);
+  const auto [end, error] =
+    std::from_chars(S.data(), S.data() + S.size(), value, std::chars_format::general);
   if (error != std::errc() || end != S.data() + S.size() || !std::isfinite(value))
     return std::nullopt;
   return value;

@@ -19,10 +19,12 @@
 [[nodiscard]] std::string FloatToTwoDecimals(double Value);
 // General format: at most 15 significant digits, trailing zeros dropped, "." as separator.
 [[nodiscard]] std::string FloatToStr(double Value);
-// "." as separator, blanks around ignored, exponent accepted; a "," anywhere or no number gives nothing.
+// "." as separator, blanks around ignored, exponent accepted; a "," anywhere or no number gives
+// nothing.
 [[nodiscard]] std::optional<double> StrToFloat(std::string_view S);
 
-// Decimal with optional sign, or hexadecimal after "$"; outside the 32-bit range or no integer gives Default.
+// Decimal with optional sign, or hexadecimal after "$"; outside the 32-bit range or no integer
+// gives Default.
 [[nodiscard]] std::int32_t StrToIntDef(std::string_view S, std::int32_t Default);
 
 [[nodiscard]] std::string BoolToStr(bool Value);

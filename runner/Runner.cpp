@@ -83,11 +83,11 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
 
 } // namespace
 
-TRunner::TRunner(QPlainTextEdit& OutputMemo)
-  : FProcess(std::make_unique<TToolProcess>()),
-    FTimer(std::make_unique<QTimer>()),
-    FOutputMemo(OutputMemo),
-    FStartFailureBox(ShowCriticalBox)
+TRunner::TRunner(QPlainTextEdit& OutputMemo) :
+  FProcess(std::make_unique<TToolProcess>()),
+  FTimer(std::make_unique<QTimer>()),
+  FOutputMemo(OutputMemo),
+  FStartFailureBox(ShowCriticalBox)
 {
   // Standard error joins standard output; standard input stays a pipe that is never written.
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
@@ -113,7 +113,8 @@ void TRunner::Run(TOptions& Options)
   FStopRequested = false;
   FRunning = true;
   // Worked out once: the whole batch runs the same executable.
-  FProcess->setProgram(ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath())));
+  FProcess->setProgram(
+    ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath())));
   StartNextFile(true);
 }
 
@@ -193,8 +194,8 @@ bool TRunner::LastRunFailed() const
 
 void TRunner::AppendProcessError()
 {
-  FOutputMemo.appendPlainText(QString::fromLatin1(ProcessErrorKind) + QStringLiteral(": ") +
-                              FProcess->errorString());
+  FOutputMemo.appendPlainText(QString::fromLatin1(ProcessErrorKind) + QStringLiteral(": ")
+                              + FProcess->errorString());
 }
 
 void TRunner::ReportStartFailure()
@@ -204,8 +205,8 @@ void TRunner::ReportStartFailure()
   AppendProcessError();
   if (FStartFailureBox)
     FStartFailureBox(FOutputMemo.window(), QString::fromLatin1(StartFailureTitle),
-                     QString::fromLatin1(StartFailureMessage) +
-                       QString::fromLatin1(StartFailureBreaks) +
-                       QStringLiteral("Executable path used: ") + FProcess->program());
+                     QString::fromLatin1(StartFailureMessage)
+                       + QString::fromLatin1(StartFailureBreaks)
+                       + QStringLiteral("Executable path used: ") + FProcess->program());
   Finish(TFinishReason::frFinishedWithFailures);
 }

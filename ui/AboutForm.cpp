@@ -14,9 +14,9 @@ const QColor LinkColor(0x00, 0x80, 0xFF);
 constexpr int TitlePixelSize = 30;
 } // namespace
 
-TFormAbout::TFormAbout(QWidget* Parent)
-  : QDialog(Parent),
-    FUi(std::make_unique<Ui::TFormAbout>())
+TFormAbout::TFormAbout(QWidget* Parent) :
+  QDialog(Parent),
+  FUi(std::make_unique<Ui::TFormAbout>())
 {
   FUi->setupUi(this);
   MakeFixedDialog(this);

@@ -29,9 +29,9 @@ constexpr std::array<TComboEntry<TForcedOutputFormat>, 5> ForcedFormatEntries = 
 
 } // namespace
 
-TFormAdvOptions::TFormAdvOptions(QWidget* Parent)
-  : QDialog(Parent),
-    FUi(std::make_unique<Ui::TFormAdvOptions>())
+TFormAdvOptions::TFormAdvOptions(QWidget* Parent) :
+  QDialog(Parent),
+  FUi(std::make_unique<Ui::TFormAdvOptions>())
 {
   FUi->setupUi(this);
   MakeFixedDialog(this);

@@ -3,8 +3,8 @@
 #include <QColorDialog>
 #include <QPainter>
 
-TColorButton::TColorButton(QWidget* Parent)
-  : QPushButton(Parent)
+TColorButton::TColorButton(QWidget* Parent) :
+  QPushButton(Parent)
 {
   setFlat(true);
   connect(this, &QPushButton::clicked, this, &TColorButton::ChooseColor);

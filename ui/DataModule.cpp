@@ -34,13 +34,13 @@ std::unique_ptr<QFileDialog> MakeDirectoryDialog()
 
 } // namespace
 
-TModule::TModule(const std::string& ConfigDir, std::string_view FileVersion)
-  : VersionText(ReadVersion(FileVersion)),
-    IniPath(IncludeTrailingPathDelimiter(ConfigDir) + SettingsFileName),
-    AppOptions(std::make_unique<TOptions>()),
-    OpenDialogMulti(MakeOpenDialog(QFileDialog::ExistingFiles, {})),
-    OpenDialogSingle(MakeOpenDialog(QFileDialog::ExistingFile, QFileDialog::ReadOnly)),
-    SelectDirectoryDialog(MakeDirectoryDialog())
+TModule::TModule(const std::string& ConfigDir, std::string_view FileVersion) :
+  VersionText(ReadVersion(FileVersion)),
+  IniPath(IncludeTrailingPathDelimiter(ConfigDir) + SettingsFileName),
+  AppOptions(std::make_unique<TOptions>()),
+  OpenDialogMulti(MakeOpenDialog(QFileDialog::ExistingFiles, {})),
+  OpenDialogSingle(MakeOpenDialog(QFileDialog::ExistingFile, QFileDialog::ReadOnly)),
+  SelectDirectoryDialog(MakeDirectoryDialog())
 {
   LoadOptions();
 }

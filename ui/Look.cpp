@@ -46,17 +46,18 @@ void SetWhiteBackground(QWidget* Window)
 void FitButtonToCaption(QPushButton* Button)
 {
   const int margins =
-    2 * (Button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Button) +
-         Button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Button));
+    2
+    * (Button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Button)
+       + Button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Button));
   const int width = Button->fontMetrics().horizontalAdvance(Button->text()) + margins;
   Button->setFixedWidth(std::max(width, Button->sizeHint().height()));
 }
 
 void MakeFixedDialog(QDialog* Dialog)
 {
-  Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint);
+  Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                         | Qt::MSWindowsFixedSizeDialogHint);
   Dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -62,8 +62,8 @@ constexpr int LogPixelSize = 12;
 
 [[nodiscard]] bool IsEnterKey(const QKeyEvent* Event)
 {
-  const bool plain = Event->modifiers() == Qt::NoModifier ||
-                     (Event->modifiers() == Qt::KeypadModifier && Event->key() == Qt::Key_Enter);
+  const bool plain = Event->modifiers() == Qt::NoModifier
+                     || (Event->modifiers() == Qt::KeypadModifier && Event->key() == Qt::Key_Enter);
   return plain && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter);
 }
 
@@ -78,9 +78,9 @@ constexpr int LogPixelSize = 12;
 
 } // namespace
 
-TFormMain::TFormMain(QWidget* Parent)
-  : QWidget(Parent),
-    FUi(std::make_unique<Ui::TFormMain>())
+TFormMain::TFormMain(QWidget* Parent) :
+  QWidget(Parent),
+  FUi(std::make_unique<Ui::TFormMain>())
 {
   FUi->setupUi(this);
   FFinishCaption = FUi->ActFinish->text();

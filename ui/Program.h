@@ -18,9 +18,9 @@ template <typename T>
 class TGlobalInstance {
 public:
   template <typename... Args>
-  explicit TGlobalInstance(T*& Global, Args&&... Arguments)
-    : FGlobal(Global),
-      FObject(std::make_unique<T>(std::forward<Args>(Arguments)...))
+  explicit TGlobalInstance(T*& Global, Args&&... Arguments) :
+    FGlobal(Global),
+    FObject(std::make_unique<T>(std::forward<Args>(Arguments)...))
   {
     FGlobal = FObject.get();
   }

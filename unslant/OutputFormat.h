@@ -15,9 +15,9 @@ enum class TFileKind : std::uint8_t { fkPng, fkJpeg, fkTiff, fkWebp, fkGif, fkPn
 // An output file type and what it can hold.
 struct TOutputType {
   TFileKind Kind;
-  std::string_view Name;         // the PNM variant or the ImageMagick format
+  std::string_view Name; // the PNM variant or the ImageMagick format
   bool HoldsAlpha;
-  bool HoldsGrey;                // false: grey is written as colour
+  bool HoldsGrey; // false: grey is written as colour
   bool HoldsColour;
   bool HoldsOneBit;
   bool HoldsSixteenBits;
@@ -28,14 +28,14 @@ struct TOutputType {
 [[nodiscard]] TOutputType OutputTypeOf(const std::string& Path, std::string_view Option);
 
 struct TSaveSettings {
-  int Quality = 0;  // 0 = the library's
+  int Quality = 0; // 0 = the library's
   TTiffCompression Compression = TTiffCompression::tcDefault;
-  bool OneBit = false;   // the image holds only 0 and the top value: write one bit per pixel
-  int PageHeight = 0;    // > 0: the image is pages of this height stacked, for TIFF
+  bool OneBit = false; // the image holds only 0 and the top value: write one bit per pixel
+  int PageHeight = 0;  // > 0: the image is pages of this height stacked, for TIFF
 };
 
 // Writes Image to Path as Type, with Settings; throws vips::VError.
 void SaveImage(const vips::VImage& Image, const std::string& Path, const TOutputType& Type,
                const TSaveSettings& Settings);
 
-}  // namespace unslant
+} // namespace unslant

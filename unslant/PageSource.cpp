@@ -11,9 +11,13 @@ namespace unslant {
 
 namespace {
 
-[[nodiscard]] bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
+[[nodiscard]] bool Contains(const std::string& Text, const char* Part)
+{
+  return Text.find(Part) != std::string::npos;
+}
 
-[[nodiscard]] std::array<unsigned char, 26> FileStart(const std::string& Path) {
+[[nodiscard]] std::array<unsigned char, 26> FileStart(const std::string& Path)
+{
   std::array<unsigned char, 26> Bytes{};
   std::ifstream File(Path, std::ios::binary);
   File.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
@@ -21,24 +25,28 @@ namespace {
 }
 
 // libvips reports no bit depth, so it is read from the file itself.
-[[nodiscard]] bool IsOneBitPng(const std::string& Path) {
+[[nodiscard]] bool IsOneBitPng(const std::string& Path)
+{
   const auto Bytes = FileStart(Path);
   constexpr int BitDepthByte = 24;
   constexpr int ColourTypeByte = 25;
   return Bytes[BitDepthByte] == 1 && Bytes[ColourTypeByte] == 0;
 }
 
-[[nodiscard]] bool IsOneBitPnm(const std::string& Path) {
+[[nodiscard]] bool IsOneBitPnm(const std::string& Path)
+{
   const auto Bytes = FileStart(Path);
   return Bytes[0] == 'P' && (Bytes[1] == '1' || Bytes[1] == '4');
 }
 
-[[nodiscard]] bool IsOneBitTiffPage(const std::string& Path, int Index) {
+[[nodiscard]] bool IsOneBitTiffPage(const std::string& Path, int Index)
+{
   // libvips has already reported any problem with the file; libtiff should stay quiet.
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
   const std::unique_ptr<TIFF, void (*)(TIFF*)> Tiff(TIFFOpen(Path.c_str(), "r"), TIFFClose);
-  if (!Tiff || !TIFFSetDirectory(Tiff.get(), static_cast<tdir_t>(Index))) return false;
+  if (!Tiff || !TIFFSetDirectory(Tiff.get(), static_cast<tdir_t>(Index)))
+    return false;
   uint16_t BitsPerSample = 0;
   uint16_t SamplesPerPixel = 0;
   TIFFGetFieldDefaulted(Tiff.get(), TIFFTAG_BITSPERSAMPLE, &BitsPerSample);
@@ -46,37 +54,49 @@ namespace {
   return BitsPerSample == 1 && SamplesPerPixel == 1;
 }
 
-}  // namespace
+} // namespace
 
-TPageSource::TPageSource(std::string Path) : FPath(std::move(Path)) {
+TPageSource::TPageSource(std::string Path) :
+  FPath(std::move(Path))
+{
   const char* Loader = vips_foreign_find_load(FPath.c_str());
-  if (!Loader) throw vips::VError();
+  if (!Loader)
+    throw vips::VError();
   FLoader = Loader;
   if (Contains(FLoader, "Tiff")) {
     const vips::VImage Header = vips::VImage::new_from_file(FPath.c_str());
-    if (Header.get_typeof("n-pages") == G_TYPE_INT) FPageCount = std::max(1, Header.get_int("n-pages"));
+    if (Header.get_typeof("n-pages") == G_TYPE_INT)
+      FPageCount = std::max(1, Header.get_int("n-pages"));
   }
 }
 
-TPage TPageSource::Open(int Index) const {
-  vips::VOption* Options =
-      vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR);
-  if (FPageCount > 1) Options->set("page", Index);
+TPage TPageSource::Open(int Index) const
+{
+  vips::VOption* Options = vips::VImage::option()
+                             ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                             ->set("fail_on", VIPS_FAIL_ON_ERROR);
+  if (FPageCount > 1)
+    Options->set("page", Index);
   return {vips::VImage::new_from_file(FPath.c_str(), Options), IsOneBit(Index)};
 }
 
-TPage TPageSource::Load(int Index) const {
+TPage TPageSource::Load(int Index) const
+{
   TPage Page = Open(Index);
   // Decoded once, straight into memory, where detection reads it and rotation samples it.
   Page.Image = Page.Image.copy_memory();
   return Page;
 }
 
-bool TPageSource::IsOneBit(int Index) const {
-  if (Contains(FLoader, "Tiff")) return IsOneBitTiffPage(FPath, Index);
-  if (Contains(FLoader, "Png")) return IsOneBitPng(FPath);
-  if (Contains(FLoader, "Ppm")) return IsOneBitPnm(FPath);
+bool TPageSource::IsOneBit(int Index) const
+{
+  if (Contains(FLoader, "Tiff"))
+    return IsOneBitTiffPage(FPath, Index);
+  if (Contains(FLoader, "Png"))
+    return IsOneBitPng(FPath);
+  if (Contains(FLoader, "Ppm"))
+    return IsOneBitPnm(FPath);
   return false;
 }
 
-}  // namespace unslant
+} // namespace unslant

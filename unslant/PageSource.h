@@ -8,12 +8,12 @@ namespace unslant {
 
 struct TPage {
   vips::VImage Image;
-  bool OneBit = false;  // stored with one bit per pixel (only 0 and the top value)
+  bool OneBit = false; // stored with one bit per pixel (only 0 and the top value)
 };
 
 // The pages of an input file: several for a multi-page TIFF, one for anything else.
 class TPageSource {
- public:
+public:
   // Opens the file's header; throws vips::VError when libvips cannot read it.
   explicit TPageSource(std::string Path);
 
@@ -24,7 +24,7 @@ class TPageSource {
   // half-decoded page; throws vips::VError.
   [[nodiscard]] TPage Load(int Index) const;
 
- private:
+private:
   [[nodiscard]] bool IsOneBit(int Index) const;
 
   std::string FPath;
@@ -32,4 +32,4 @@ class TPageSource {
   int FPageCount = 1;
 };
 
-}  // namespace unslant
+} // namespace unslant

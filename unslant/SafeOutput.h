@@ -8,7 +8,7 @@ namespace unslant {
 // when complete, so a failed or interrupted run leaves neither a partial file nor a damaged
 // older one. Only one can be open at a time (the signal handlers clean up after it).
 class TSafeOutput {
- public:
+public:
   // Creates the temporary file; throws TToolError when the folder takes no new file.
   explicit TSafeOutput(std::string FinalPath);
   ~TSafeOutput();
@@ -19,7 +19,7 @@ class TSafeOutput {
   // Moves the written temporary file to the final path; throws TToolError.
   void Commit();
 
- private:
+private:
   std::string FFinalPath;
   std::string FTempPath;
   bool FCommitted = false;
@@ -28,4 +28,4 @@ class TSafeOutput {
 // True when both paths name one existing file (also through links).
 [[nodiscard]] bool SameFile(const std::string& A, const std::string& B);
 
-}  // namespace unslant
+} // namespace unslant

@@ -41,22 +41,22 @@ struct TGreyImage {
 [[nodiscard]] TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads = 0);
 
 struct TSkewSettings {
-  double MaxAngle = 10.0;  // degrees searched in both directions
-  int Threshold = -1;      // ink is grey <= Threshold; -1 = automatic (Otsu)
-  unsigned Threads = 0;    // 0 = as many as the machine has
+  double MaxAngle = 10.0; // degrees searched in both directions
+  int Threshold = -1;     // ink is grey <= Threshold; -1 = automatic (Otsu)
+  unsigned Threads = 0;   // 0 = as many as the machine has
 };
 
 enum class TSkewVerdict : std::uint8_t {
-  svFound,         // Angle is the page's skew
-  svBlank,         // nothing that looks like ink
-  svNotConfident,  // ink, but no direction stands out within the range
+  svFound,        // Angle is the page's skew
+  svBlank,        // nothing that looks like ink
+  svNotConfident, // ink, but no direction stands out within the range
 };
 
 struct TSkewResult {
-  double Angle = 0.0;  // degrees, 0 unless Verdict is svFound
+  double Angle = 0.0; // degrees, 0 unless Verdict is svFound
   TSkewVerdict Verdict = TSkewVerdict::svBlank;
-  double Confidence = 0.0;  // how far the best direction stands above the typical one
-  int Threshold = 0;        // the ink threshold used
+  double Confidence = 0.0; // how far the best direction stands above the typical one
+  int Threshold = 0;       // the ink threshold used
 };
 
 // A point on an edge between ink and paper, in pixels from the buffer's centre.
@@ -78,7 +78,8 @@ struct TEdgePoints {
 // Edge points of the buffer binarised at Threshold, without ink that touches the buffer's
 // edge (scanner borders, dark background). An edge pixel counts only when its
 // right-hand neighbour is an edge pixel of the same kind, so isolated specks of noise drop out.
-[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads = 0);
+[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold,
+                                         unsigned Threads = 0);
 
 // Alignment score of the points when projected across lines turned by AngleDeg (see
 // DetectSkew for the sign): the sum of squares of a projection profile whose bins are
@@ -92,4 +93,4 @@ struct TEdgePoints {
 // Deterministic: the result does not depend on Settings.Threads.
 [[nodiscard]] TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings);
 
-}  // namespace skew
+} // namespace skew

@@ -18,36 +18,52 @@ constexpr std::size_t RowsPerPart = 64;
 // One row's grey, over white where it is transparent; the band count is fixed per call
 // site so the loop stays simple for the compiler.
 template <int Bands>
-void GreyRow(const std::uint8_t* Pixel, int Width, int* Grey) {
+void GreyRow(const std::uint8_t* Pixel, int Width, int* Grey)
+{
   constexpr bool Colour = Bands >= 3;
   constexpr bool Alpha = Bands == 2 || Bands == 4;
   for (int X = 0; X < Width; ++X, Pixel += Bands) {
-    int Value = Colour ? (RedWeight * Pixel[0] + GreenWeight * Pixel[1] + BlueWeight * Pixel[2]) >> 8 : Pixel[0];
-    if constexpr (Alpha) Value = 255 - (255 - Value) * Pixel[Bands - 1] / 255;
+    int Value = Colour
+                  ? (RedWeight * Pixel[0] + GreenWeight * Pixel[1] + BlueWeight * Pixel[2]) >> 8
+                  : Pixel[0];
+    if constexpr (Alpha)
+      Value = 255 - (255 - Value) * Pixel[Bands - 1] / 255;
     Grey[X] = Value;
   }
 }
 
-void GreyRow(const std::uint8_t* Pixel, int Width, int Bands, int* Grey) {
+void GreyRow(const std::uint8_t* Pixel, int Width, int Bands, int* Grey)
+{
   switch (Bands) {
-    case 1: GreyRow<1>(Pixel, Width, Grey); break;
-    case 2: GreyRow<2>(Pixel, Width, Grey); break;
-    case 3: GreyRow<3>(Pixel, Width, Grey); break;
-    default: GreyRow<4>(Pixel, Width, Grey); break;
+  case 1:
+    GreyRow<1>(Pixel, Width, Grey);
+    break;
+  case 2:
+    GreyRow<2>(Pixel, Width, Grey);
+    break;
+  case 3:
+    GreyRow<3>(Pixel, Width, Grey);
+    break;
+  default:
+    GreyRow<4>(Pixel, Width, Grey);
+    break;
   }
 }
 
-}  // namespace
+} // namespace
 
-TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads) {
+TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads)
+{
   TGreyImage Result;
-  if (Factor < 1) Factor = 1;
+  if (Factor < 1)
+    Factor = 1;
   Result.Width = Image.Width / Factor;
   Result.Height = Image.Height / Factor;
   Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
   const int Used = Result.Width * Factor;
   const int Block = Factor * Factor;
-  const std::size_t Parts = (static_cast<std::size_t>(Result.Height) + RowsPerPart - 1) / RowsPerPart;
+  const std::size_t Parts =
+    (static_cast<std::size_t>(Result.Height) + RowsPerPart - 1) / RowsPerPart;
   ForEachPart(Parts, Threads, [&](std::size_t Part) {
     std::vector<int> Grey(Used);
     std::vector<int> Sums(Result.Width);
@@ -57,13 +73,15 @@ TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads) {
       for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
         GreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Grey.data());
         for (int X = 0, Out = 0; Out < Result.Width; ++Out)
-          for (int Stop = X + Factor; X < Stop; ++X) Sums[Out] += Grey[X];
+          for (int Stop = X + Factor; X < Stop; ++X)
+            Sums[Out] += Grey[X];
       }
       std::uint8_t* Out = Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width;
-      for (int X = 0; X < Result.Width; ++X) Out[X] = static_cast<std::uint8_t>(Sums[X] / Block);
+      for (int X = 0; X < Result.Width; ++X)
+        Out[X] = static_cast<std::uint8_t>(Sums[X] / Block);
     }
   });
   return Result;
 }
 
-}  // namespace skew
+} // namespace skew

@@ -48,19 +48,26 @@ constexpr double MinColumnShare = 0.1;
 // words would pass for gutters.
 constexpr std::size_t MinPointsToSplit = 5000;
 
-[[nodiscard]] double Radians(double Degrees) { return Degrees * std::numbers::pi / 180.0; }
+[[nodiscard]] double Radians(double Degrees)
+{
+  return Degrees * std::numbers::pi / 180.0;
+}
 
 // How far the points lie from the centre at most, in x or y.
-[[nodiscard]] float ReachOf(const TEdgePoints& Points) {
+[[nodiscard]] float ReachOf(const TEdgePoints& Points)
+{
   float Reach = 0.0f;
   for (const auto* Kind : {&Points.Bottom, &Points.Top})
-    for (const TEdgePoint& P : *Kind) Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
+    for (const TEdgePoint& P : *Kind)
+      Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
   return Reach;
 }
 
-[[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos, double BinHeight,
-                                  float Reach, std::vector<float>& Bins) {
-  if (Points.empty()) return 0.0;
+[[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
+                                  double BinHeight, float Reach, std::vector<float>& Bins)
+{
+  if (Points.empty())
+    return 0.0;
   // |x sin + y cos| <= |x| + |y|; two spare bins for the linear split.
   const double Offset = 2.0 * Reach + BinHeight;
   Bins.assign(static_cast<std::size_t>(2.0 * Offset / BinHeight) + 3, 0.0f);
@@ -76,7 +83,8 @@ constexpr std::size_t MinPointsToSplit = 5000;
     Bins[Bin + 1] += Fraction;
   }
   double Sum = 0.0;
-  for (float Count : Bins) Sum += static_cast<double>(Count) * Count;
+  for (float Count : Bins)
+    Sum += static_cast<double>(Count) * Count;
   return Sum;
 }
 
@@ -86,11 +94,13 @@ struct TScoredPoints {
   float Reach;
 };
 
-[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight, std::vector<float>& Bins) {
+[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight,
+                           std::vector<float>& Bins)
+{
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
-  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Reach, Bins) +
-         SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Reach, Bins);
+  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Reach, Bins)
+         + SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Reach, Bins);
 }
 
 // Text in columns: each column is scored on its own, since the lines of neighbouring columns
@@ -98,19 +108,24 @@ struct TScoredPoints {
 // which they happen to line up.
 using TColumns = std::vector<TEdgePoints>;
 
-[[nodiscard]] double ColumnsScore(const std::vector<TScoredPoints>& Columns, double AngleDeg, double BinHeight,
-                                  std::vector<float>& Bins) {
+[[nodiscard]] double ColumnsScore(const std::vector<TScoredPoints>& Columns, double AngleDeg,
+                                  double BinHeight, std::vector<float>& Bins)
+{
   double Sum = 0.0;
-  for (const TScoredPoints& Column : Columns) Sum += Score(Column, AngleDeg, BinHeight, Bins);
+  for (const TScoredPoints& Column : Columns)
+    Sum += Score(Column, AngleDeg, BinHeight, Bins);
   return Sum;
 }
 
 // Scores every angle; each angle is scored by one thread alone, so the scores are the same
 // whatever the number of threads.
-[[nodiscard]] std::vector<double> ScoreAngles(const TColumns& Columns, const std::vector<double>& Angles,
-                                              double BinHeight, unsigned Threads) {
+[[nodiscard]] std::vector<double> ScoreAngles(const TColumns& Columns,
+                                              const std::vector<double>& Angles, double BinHeight,
+                                              unsigned Threads)
+{
   std::vector<TScoredPoints> Sets;
-  for (const TEdgePoints& Column : Columns) Sets.push_back({Column, ReachOf(Column)});
+  for (const TEdgePoints& Column : Columns)
+    Sets.push_back({Column, ReachOf(Column)});
   std::vector<double> Scores(Angles.size());
   ForEachPart(Angles.size(), Threads, [&](std::size_t I) {
     thread_local std::vector<float> Bins;
@@ -119,78 +134,99 @@ using TColumns = std::vector<TEdgePoints>;
   return Scores;
 }
 
-[[nodiscard]] std::vector<double> AngleGrid(double Centre, double HalfWidth, double Step) {
+[[nodiscard]] std::vector<double> AngleGrid(double Centre, double HalfWidth, double Step)
+{
   const int Steps = static_cast<int>(std::lround(HalfWidth / Step));
   std::vector<double> Angles;
-  for (int I = -Steps; I <= Steps; ++I) Angles.push_back(Centre + I * Step);
+  for (int I = -Steps; I <= Steps; ++I)
+    Angles.push_back(Centre + I * Step);
   return Angles;
 }
 
-[[nodiscard]] std::size_t BestIndex(const std::vector<double>& Scores) {
+[[nodiscard]] std::size_t BestIndex(const std::vector<double>& Scores)
+{
   return static_cast<std::size_t>(std::max_element(Scores.begin(), Scores.end()) - Scores.begin());
 }
 
 // Every Stride-th point, so that the coarse sweep costs the same on crowded pages.
-[[nodiscard]] std::vector<TEdgePoint> Thinned(const std::vector<TEdgePoint>& Points) {
+[[nodiscard]] std::vector<TEdgePoint> Thinned(const std::vector<TEdgePoint>& Points)
+{
   const std::size_t Stride = Points.size() / CoarsePointLimit + 1;
   std::vector<TEdgePoint> Result;
   Result.reserve(Points.size() / Stride + 1);
-  for (std::size_t I = 0; I < Points.size(); I += Stride) Result.push_back(Points[I]);
+  for (std::size_t I = 0; I < Points.size(); I += Stride)
+    Result.push_back(Points[I]);
   return Result;
 }
 
 // Indices of the highest local maxima, best first.
-[[nodiscard]] std::vector<std::size_t> Peaks(const std::vector<double>& Scores, std::size_t Limit) {
+[[nodiscard]] std::vector<std::size_t> Peaks(const std::vector<double>& Scores, std::size_t Limit)
+{
   std::vector<std::size_t> Found;
   for (std::size_t I = 0; I < Scores.size(); ++I) {
     const bool AboveLeft = I == 0 || Scores[I] > Scores[I - 1];
     const bool NotBelowRight = I + 1 == Scores.size() || Scores[I] >= Scores[I + 1];
-    if (AboveLeft && NotBelowRight) Found.push_back(I);
+    if (AboveLeft && NotBelowRight)
+      Found.push_back(I);
   }
-  std::stable_sort(Found.begin(), Found.end(), [&](std::size_t A, std::size_t B) { return Scores[A] > Scores[B]; });
-  if (Found.size() > Limit) Found.resize(Limit);
+  std::stable_sort(Found.begin(), Found.end(),
+                   [&](std::size_t A, std::size_t B) { return Scores[A] > Scores[B]; });
+  if (Found.size() > Limit)
+    Found.resize(Limit);
   return Found;
 }
 
-[[nodiscard]] double Median(std::vector<double> Values) {
+[[nodiscard]] double Median(std::vector<double> Values)
+{
   const auto Middle = Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2);
   std::nth_element(Values.begin(), Middle, Values.end());
   return *Middle;
 }
 
 // The vertex of the parabola through the best grid score and its two neighbours.
-[[nodiscard]] double InterpolatedPeak(const std::vector<double>& Angles, const std::vector<double>& Scores) {
+[[nodiscard]] double InterpolatedPeak(const std::vector<double>& Angles,
+                                      const std::vector<double>& Scores)
+{
   const std::size_t Best = BestIndex(Scores);
-  if (Best == 0 || Best + 1 == Scores.size()) return Angles[Best];
+  if (Best == 0 || Best + 1 == Scores.size())
+    return Angles[Best];
   const double Left = Scores[Best - 1];
   const double Right = Scores[Best + 1];
   const double Curvature = Left - 2.0 * Scores[Best] + Right;
-  if (Curvature >= 0.0) return Angles[Best];
+  if (Curvature >= 0.0)
+    return Angles[Best];
   return Angles[Best] + 0.5 * (Left - Right) / Curvature * (Angles[Best + 1] - Angles[Best]);
 }
 
 // Where the points lie along lines at AngleDeg, in whole pixels from Low.
-[[nodiscard]] std::size_t AlongBin(const TEdgePoint& P, double Sin, double Cos, float Low) {
+[[nodiscard]] std::size_t AlongBin(const TEdgePoint& P, double Sin, double Cos, float Low)
+{
   return static_cast<std::size_t>(static_cast<float>(P.X * Cos - P.Y * Sin) - Low);
 }
 
 // Cut positions (along the lines at AngleDeg, in bins from Low) in the middle of the
 // gutters between columns: wide runs with next to no points, with text on both sides.
-[[nodiscard]] std::vector<std::size_t> GutterCuts(const TEdgePoints& Points, double Sin, double Cos, float Low,
-                                                  std::size_t BinCount) {
+[[nodiscard]] std::vector<std::size_t> GutterCuts(const TEdgePoints& Points, double Sin, double Cos,
+                                                  float Low, std::size_t BinCount)
+{
   const std::size_t Total = Points.Bottom.size() + Points.Top.size();
-  if (Total < MinPointsToSplit) return {};
+  if (Total < MinPointsToSplit)
+    return {};
   std::vector<std::size_t> Counts(BinCount, 0);
   for (const auto* Kind : {&Points.Bottom, &Points.Top})
-    for (const TEdgePoint& P : *Kind) ++Counts[std::min(AlongBin(P, Sin, Cos, Low), BinCount - 1)];
+    for (const TEdgePoint& P : *Kind)
+      ++Counts[std::min(AlongBin(P, Sin, Cos, Low), BinCount - 1)];
   std::vector<std::size_t> Filled;
   for (std::size_t Count : Counts)
-    if (Count) Filled.push_back(Count);
-  if (Filled.empty()) return {};
-  std::nth_element(Filled.begin(), Filled.begin() + static_cast<std::ptrdiff_t>(Filled.size() / 2), Filled.end());
+    if (Count)
+      Filled.push_back(Count);
+  if (Filled.empty())
+    return {};
+  std::nth_element(Filled.begin(), Filled.begin() + static_cast<std::ptrdiff_t>(Filled.size() / 2),
+                   Filled.end());
   const double Empty = GutterLevel * static_cast<double>(Filled[Filled.size() / 2]);
   std::vector<std::size_t> Cuts;
-  std::size_t Before = 0;  // points left of the current run
+  std::size_t Before = 0; // points left of the current run
   std::size_t RunStart = 0;
   std::size_t RunPoints = 0;
   for (std::size_t Bin = 0; Bin < BinCount; ++Bin) {
@@ -200,7 +236,8 @@ using TColumns = std::vector<TEdgePoints>;
     }
     const std::size_t Run = Bin - RunStart;
     const std::size_t After = Total - Before - RunPoints;
-    if (Run >= MinGutterWidth && Before >= MinColumnShare * Total && After >= MinColumnShare * Total)
+    if (Run >= MinGutterWidth && Before >= MinColumnShare * Total
+        && After >= MinColumnShare * Total)
       Cuts.push_back(RunStart + Run / 2);
     Before += RunPoints + Counts[Bin];
     RunPoints = 0;
@@ -210,65 +247,80 @@ using TColumns = std::vector<TEdgePoints>;
 }
 
 // The points split into the text columns seen at AngleDeg.
-[[nodiscard]] TColumns SplitIntoColumns(const TEdgePoints& Points, double AngleDeg) {
+[[nodiscard]] TColumns SplitIntoColumns(const TEdgePoints& Points, double AngleDeg)
+{
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
   const float Low = -2.0f * ReachOf(Points) - 1.0f;
   const std::vector<std::size_t> Cuts =
-      GutterCuts(Points, Sin, Cos, Low, static_cast<std::size_t>(-2.0f * Low) + 2);
+    GutterCuts(Points, Sin, Cos, Low, static_cast<std::size_t>(-2.0f * Low) + 2);
   TColumns Columns(Cuts.size() + 1);
   auto ColumnOf = [&](const TEdgePoint& P) {
-    return static_cast<std::size_t>(std::upper_bound(Cuts.begin(), Cuts.end(), AlongBin(P, Sin, Cos, Low)) - Cuts.begin());
+    return static_cast<std::size_t>(
+      std::upper_bound(Cuts.begin(), Cuts.end(), AlongBin(P, Sin, Cos, Low)) - Cuts.begin());
   };
-  for (const TEdgePoint& P : Points.Bottom) Columns[ColumnOf(P)].Bottom.push_back(P);
-  for (const TEdgePoint& P : Points.Top) Columns[ColumnOf(P)].Top.push_back(P);
+  for (const TEdgePoint& P : Points.Bottom)
+    Columns[ColumnOf(P)].Bottom.push_back(P);
+  for (const TEdgePoint& P : Points.Top)
+    Columns[ColumnOf(P)].Top.push_back(P);
   return Columns;
 }
 
 // The coarse sweep scores the page as a whole, so on pages with columns its peak can sit
 // some tenths of a degree off; each peak is therefore first swept again locally with the
 // columns seen there (on the coarse points).
-[[nodiscard]] double LocalPeak(const TEdgePoints& Coarse, double Start, unsigned Threads) {
+[[nodiscard]] double LocalPeak(const TEdgePoints& Coarse, double Start, unsigned Threads)
+{
   const std::vector<double> Local = AngleGrid(Start, LocalStage.HalfWidth, LocalStage.Step);
-  return Local[BestIndex(ScoreAngles(SplitIntoColumns(Coarse, Start), Local, LocalBinHeight, Threads))];
+  return Local[BestIndex(
+    ScoreAngles(SplitIntoColumns(Coarse, Start), Local, LocalBinHeight, Threads))];
 }
 
 // The best local peak refined with all points and the columns seen there.
-[[nodiscard]] double RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads) {
+[[nodiscard]] double RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads)
+{
   const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
   const std::vector<double> MediumScores = ScoreAngles(Columns, Medium, FineBinHeight, Threads);
-  const std::vector<double> Fine = AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
+  const std::vector<double> Fine =
+    AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
   return InterpolatedPeak(Fine, ScoreAngles(Columns, Fine, FineBinHeight, Threads));
 }
 
-[[nodiscard]] TSkewResult Verdict(TSkewVerdict Kind, int Threshold, double Confidence = 0.0) {
+[[nodiscard]] TSkewResult Verdict(TSkewVerdict Kind, int Threshold, double Confidence = 0.0)
+{
   return {0.0, Kind, Confidence, Threshold};
 }
 
-}  // namespace
+} // namespace
 
-double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight) {
+double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight)
+{
   std::vector<float> Bins;
   return Score({Points, ReachOf(Points)}, AngleDeg, BinHeight, Bins);
 }
 
-TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
+TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
+{
   int Threshold = Settings.Threshold;
   if (Threshold < 0) {
     double Separation = 0.0;
     Threshold = OtsuThreshold(Image, &Separation);
-    if (Separation < MinInkSeparation) return Verdict(TSkewVerdict::svBlank, Threshold);
+    if (Separation < MinInkSeparation)
+      return Verdict(TSkewVerdict::svBlank, Threshold);
   }
   const TEdgePoints Points = FindEdgePoints(Image, Threshold, Settings.Threads);
-  if (Points.Bottom.size() + Points.Top.size() < MinEdgePoints) return Verdict(TSkewVerdict::svBlank, Threshold);
+  if (Points.Bottom.size() + Points.Top.size() < MinEdgePoints)
+    return Verdict(TSkewVerdict::svBlank, Threshold);
 
   const TEdgePoints Coarse{Thinned(Points.Bottom), Thinned(Points.Top)};
   const std::vector<double> Angles = AngleGrid(0.0, Settings.MaxAngle + SweepMargin, CoarseStep);
-  const std::vector<double> Scores = ScoreAngles({Coarse}, Angles, CoarseBinHeight, Settings.Threads);
+  const std::vector<double> Scores =
+    ScoreAngles({Coarse}, Angles, CoarseBinHeight, Settings.Threads);
   const double Typical = Median(Scores);
   const double Confidence = Typical > 0.0 ? Scores[BestIndex(Scores)] / Typical : 0.0;
-  if (Confidence < MinConfidence) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
+  if (Confidence < MinConfidence)
+    return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
 
   // Candidates are swept with the columns each sees, but compared on the whole page alike.
   double Best = 0.0;
@@ -282,8 +334,9 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings) {
     }
   }
   Best = RefinedPeak(Points, Best, Settings.Threads);
-  if (std::abs(Best) > Settings.MaxAngle + RangeTolerance) return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
+  if (std::abs(Best) > Settings.MaxAngle + RangeTolerance)
+    return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
   return {Best, TSkewVerdict::svFound, Confidence, Threshold};
 }
 
-}  // namespace skew
+} // namespace skew

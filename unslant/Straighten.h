@@ -30,18 +30,20 @@ struct TLayout {
 [[nodiscard]] TLayout CommonLayout(const std::vector<TLayout>& Layouts);
 
 // The layout to write: Source, or what -f forces, then changed to what the file type holds.
-[[nodiscard]] TLayout OutputLayout(const TLayout& Source, TPixelFormat Forced, const TOutputType& Type);
+[[nodiscard]] TLayout OutputLayout(const TLayout& Source, TPixelFormat Forced,
+                                   const TOutputType& Type);
 
 [[nodiscard]] std::string Describe(const TLayout& Layout);
 
 // The page's skew, found on a reduced grey copy.
-[[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image, const skew::TSkewSettings& Settings);
+[[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
+                                               const skew::TSkewSettings& Settings);
 
 // Image converted to Layout and turned clockwise by SkewDeg about its centre, keeping its
 // size; uncovered corners get Background (AARRGGBB). SkewDeg follows DetectSkew's sign, so
 // a positive skew (content turned counter-clockwise) is turned back clockwise. A zero
 // SkewDeg leaves the pixels where they are.
-[[nodiscard]] vips::VImage StraightenedImage(const vips::VImage& Image, const TLayout& Layout, double SkewDeg,
-                                             std::uint32_t Background);
+[[nodiscard]] vips::VImage StraightenedImage(const vips::VImage& Image, const TLayout& Layout,
+                                             double SkewDeg, std::uint32_t Background);
 
-}  // namespace unslant
+} // namespace unslant

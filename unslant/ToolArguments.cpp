@@ -10,58 +10,70 @@ namespace unslant {
 
 namespace {
 
-[[noreturn]] void Fail(std::string_view Option, std::string_view Problem, std::string_view Value) {
-  throw TUsageError(std::string(Option) + ": " + std::string(Problem) + " '" + std::string(Value) + "'");
+[[noreturn]] void Fail(std::string_view Option, std::string_view Problem, std::string_view Value)
+{
+  throw TUsageError(std::string(Option) + ": " + std::string(Problem) + " '" + std::string(Value)
+                    + "'");
 }
 
 template <typename T>
-[[nodiscard]] T ParseNumber(std::string_view Option, const std::string& Value) {
+[[nodiscard]] T ParseNumber(std::string_view Option, const std::string& Value)
+{
   T Result{};
   const char* End = Value.data() + Value.size();
   const auto [Stop, Error] = std::from_chars(Value.data(), End, Result);
-  if (Value.empty() || Error != std::errc() || Stop != End) Fail(Option, "not a number", Value);
+  if (Value.empty() || Error != std::errc() || Stop != End)
+    Fail(Option, "not a number", Value);
   if constexpr (std::is_floating_point_v<T>)
-    if (!std::isfinite(Result)) Fail(Option, "not a number", Value);
+    if (!std::isfinite(Result))
+      Fail(Option, "not a number", Value);
   return Result;
 }
 
 template <typename T>
-[[nodiscard]] T ParseInRange(std::string_view Option, const std::string& Value, T Low, T High) {
+[[nodiscard]] T ParseInRange(std::string_view Option, const std::string& Value, T Low, T High)
+{
   const T Result = ParseNumber<T>(Option, Value);
-  if (Result < Low || Result > High) Fail(Option, "out of range", Value);
+  if (Result < Low || Result > High)
+    Fail(Option, "out of range", Value);
   return Result;
 }
 
-[[nodiscard]] std::uint32_t ParseColour(std::string_view Option, const std::string& Value) {
-  if (Value.size() != 6 && Value.size() != 8) Fail(Option, "not 6 or 8 hex digits", Value);
+[[nodiscard]] std::uint32_t ParseColour(std::string_view Option, const std::string& Value)
+{
+  if (Value.size() != 6 && Value.size() != 8)
+    Fail(Option, "not 6 or 8 hex digits", Value);
   std::uint32_t Colour = 0;
   const char* End = Value.data() + Value.size();
   const auto [Stop, Error] = std::from_chars(Value.data(), End, Colour, 16);
-  if (Error != std::errc() || Stop != End) Fail(Option, "not 6 or 8 hex digits", Value);
+  if (Error != std::errc() || Stop != End)
+    Fail(Option, "not 6 or 8 hex digits", Value);
   return Value.size() == 6 ? 0xFF000000u | Colour : Colour;
 }
 
 template <typename TEnum, std::size_t N>
 [[nodiscard]] TEnum ParseName(std::string_view Option, const std::string& Value,
-                              const std::array<std::pair<std::string_view, TEnum>, N>& Names) {
+                              const std::array<std::pair<std::string_view, TEnum>, N>& Names)
+{
   for (const auto& [Name, Item] : Names)
-    if (Value == Name) return Item;
+    if (Value == Name)
+      return Item;
   Fail(Option, "unknown value", Value);
 }
 
 constexpr std::array<std::pair<std::string_view, TPixelFormat>, 4> FormatNames{{
-    {"b1", TPixelFormat::pfBlackWhite},
-    {"g8", TPixelFormat::pfGrey8},
-    {"rgb24", TPixelFormat::pfRgb24},
-    {"rgba32", TPixelFormat::pfRgba32},
+  {"b1", TPixelFormat::pfBlackWhite},
+  {"g8", TPixelFormat::pfGrey8},
+  {"rgb24", TPixelFormat::pfRgb24},
+  {"rgba32", TPixelFormat::pfRgba32},
 }};
 
 constexpr std::array<std::pair<std::string_view, TTiffCompression>, 5> CompressionNames{{
-    {"none", TTiffCompression::tcNone},
-    {"lzw", TTiffCompression::tcLzw},
-    {"deflate", TTiffCompression::tcDeflate},
-    {"jpeg", TTiffCompression::tcJpeg},
-    {"g4", TTiffCompression::tcG4},
+  {"none", TTiffCompression::tcNone},
+  {"lzw", TTiffCompression::tcLzw},
+  {"deflate", TTiffCompression::tcDeflate},
+  {"jpeg", TTiffCompression::tcJpeg},
+  {"g4", TTiffCompression::tcG4},
 }};
 
 using TSetter = std::function<void(TToolArguments&, std::string_view, const std::string&)>;
@@ -71,78 +83,92 @@ struct TValueOption {
   TSetter Set;
 };
 
-const std::array<TValueOption, 9>& ValueOptions() {
+const std::array<TValueOption, 9>& ValueOptions()
+{
   static const std::array<TValueOption, 9> Options{{
-      {"-o", [](TToolArguments& A, std::string_view, const std::string& V) {
-         if (V.empty()) throw TUsageError("-o: empty path");
-         A.Output = V;
-       }},
-      {"-a", [](TToolArguments& A, std::string_view O, const std::string& V) {
-         A.MaxAngle = ParseInRange(O, V, 0.0, 90.0);
-       }},
-      {"-l", [](TToolArguments& A, std::string_view O, const std::string& V) {
-         A.SkipAngle = ParseInRange(O, V, 0.0, 45.0);
-       }},
-      {"-b", [](TToolArguments& A, std::string_view O, const std::string& V) { A.Background = ParseColour(O, V); }},
-      {"-f", [](TToolArguments& A, std::string_view O, const std::string& V) { A.Format = ParseName(O, V, FormatNames); }},
-      {"-t", [](TToolArguments& A, std::string_view O, const std::string& V) {
-         A.Threshold = V == "a" ? -1 : ParseInRange(O, V, 0, 255);
-       }},
-      {"-q", [](TToolArguments& A, std::string_view O, const std::string& V) { A.JpegQuality = ParseInRange(O, V, 1, 100); }},
-      {"-c", [](TToolArguments& A, std::string_view O, const std::string& V) {
-         A.Compression = ParseName(O, V, CompressionNames);
-       }},
-      {"-r", [](TToolArguments& A, std::string_view O, const std::string& V) {
-         A.ForcedAngle = ParseInRange(O, V, -180.0, 180.0);
-       }},
+    {"-o",
+     [](TToolArguments& A, std::string_view, const std::string& V) {
+       if (V.empty())
+         throw TUsageError("-o: empty path");
+       A.Output = V;
+     }},
+    {"-a", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.MaxAngle = ParseInRange(O, V, 0.0, 90.0); }},
+    {"-l", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.SkipAngle = ParseInRange(O, V, 0.0, 45.0); }},
+    {"-b", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.Background = ParseColour(O, V); }},
+    {"-f", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.Format = ParseName(O, V, FormatNames); }},
+    {"-t", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.Threshold = V == "a" ? -1 : ParseInRange(O, V, 0, 255); }},
+    {"-q", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.JpegQuality = ParseInRange(O, V, 1, 100); }},
+    {"-c", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.Compression = ParseName(O, V, CompressionNames); }},
+    {"-r", [](TToolArguments& A, std::string_view O,
+              const std::string& V) { A.ForcedAngle = ParseInRange(O, V, -180.0, 180.0); }},
   }};
   return Options;
 }
 
-[[nodiscard]] const TValueOption* FindValueOption(std::string_view Name) {
+[[nodiscard]] const TValueOption* FindValueOption(std::string_view Name)
+{
   for (const TValueOption& Option : ValueOptions())
-    if (Option.Name == Name) return &Option;
+    if (Option.Name == Name)
+      return &Option;
   return nullptr;
 }
 
-[[nodiscard]] std::optional<TRequest> InfoRequest(std::string_view Arg) {
-  if (Arg == "-h" || Arg == "--help") return TRequest::rqHelp;
-  if (Arg == "--version") return TRequest::rqVersion;
+[[nodiscard]] std::optional<TRequest> InfoRequest(std::string_view Arg)
+{
+  if (Arg == "-h" || Arg == "--help")
+    return TRequest::rqHelp;
+  if (Arg == "--version")
+    return TRequest::rqVersion;
   return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
-TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
+TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args)
+{
   TParsedCommandLine Parsed;
-  if (Args.empty()) throw TUsageError("no input file given (try --help)");
+  if (Args.empty())
+    throw TUsageError("no input file given (try --help)");
   const std::size_t InputIndex = Args.size() - 1;
   for (std::size_t I = 0; I < InputIndex; ++I) {
     const std::string& Arg = Args[I];
-    if (const auto Request = InfoRequest(Arg)) return {*Request, {}};
+    if (const auto Request = InfoRequest(Arg))
+      return {*Request, {}};
     if (Arg == "--detect") {
       Parsed.Arguments.DetectOnly = true;
     } else if (const TValueOption* Option = FindValueOption(Arg)) {
-      if (I + 1 >= InputIndex) throw TUsageError(Arg + ": missing value");
+      if (I + 1 >= InputIndex)
+        throw TUsageError(Arg + ": missing value");
       Option->Set(Parsed.Arguments, Option->Name, Args[++I]);
     } else {
       throw TUsageError(Arg + ": unknown option");
     }
   }
   if (Args.size() == 1)
-    if (const auto Request = InfoRequest(Args[0])) return {*Request, {}};
-  if (Args[InputIndex].empty()) throw TUsageError("empty input file name");
+    if (const auto Request = InfoRequest(Args[0]))
+      return {*Request, {}};
+  if (Args[InputIndex].empty())
+    throw TUsageError("empty input file name");
   Parsed.Arguments.Input = Args[InputIndex];
   return Parsed;
 }
 
-std::string DefaultOutputPath(const std::string& Input) {
+std::string DefaultOutputPath(const std::string& Input)
+{
   const std::size_t Slash = Input.find_last_of('/');
   const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
   return Input.substr(0, NameStart) + "unslanted-" + Input.substr(NameStart);
 }
 
-std::string UsageText() {
+std::string UsageText()
+{
   return R"(Usage: unslant [options] INPUT
 Straightens a scanned page: finds the skew of its text lines and turns it back.
 
@@ -176,4 +202,4 @@ written, 2 bad usage (also an output extension that is not known).
 )";
 }
 
-}  // namespace unslant
+} // namespace unslant

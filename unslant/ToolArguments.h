@@ -16,13 +16,13 @@ enum class TTiffCompression : std::uint8_t { tcDefault, tcNone, tcLzw, tcDeflate
 // What the command line asks for; what it leaves out has the contract's default.
 struct TToolArguments {
   std::string Input;
-  std::string Output;                // empty: the default name beside the input
+  std::string Output; // empty: the default name beside the input
   double MaxAngle = 10.0;
   double SkipAngle = 0.01;
-  std::uint32_t Background = 0xFF000000;  // AARRGGBB
+  std::uint32_t Background = 0xFF000000; // AARRGGBB
   TPixelFormat Format = TPixelFormat::pfKeep;
-  int Threshold = -1;                // -1 = automatic
-  int JpegQuality = 0;               // 0 = the library's
+  int Threshold = -1;  // -1 = automatic
+  int JpegQuality = 0; // 0 = the library's
   TTiffCompression Compression = TTiffCompression::tcDefault;
   std::optional<double> ForcedAngle; // -r: rotate by this instead of detecting
   bool DetectOnly = false;
@@ -37,7 +37,7 @@ struct TParsedCommandLine {
 
 // A command line that cannot be run; the message names the argument at fault.
 class TUsageError : public std::runtime_error {
- public:
+public:
   using std::runtime_error::runtime_error;
 };
 
@@ -51,4 +51,4 @@ class TUsageError : public std::runtime_error {
 
 [[nodiscard]] std::string UsageText();
 
-}  // namespace unslant
+} // namespace unslant

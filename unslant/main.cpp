@@ -27,25 +27,34 @@ using vips::VImage;
 // are kept to explain an error whose own text is empty, and never printed.
 std::string LastWarning;
 
-void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer) { LastWarning = Message; }
+void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer)
+{
+  LastWarning = Message;
+}
 
 // libvips' error text, as one line.
-[[nodiscard]] std::string OneLine(std::string Text) {
+[[nodiscard]] std::string OneLine(std::string Text)
+{
   for (char& C : Text)
-    if (C == '\n') C = ' ';
-  while (!Text.empty() && Text.back() == ' ') Text.pop_back();
-  if (!Text.empty() && Text.back() == ':' && !LastWarning.empty()) Text += " " + LastWarning;
+    if (C == '\n')
+      C = ' ';
+  while (!Text.empty() && Text.back() == ' ')
+    Text.pop_back();
+  if (!Text.empty() && Text.back() == ':' && !LastWarning.empty())
+    Text += " " + LastWarning;
   return Text;
 }
 
 // Standard output goes out first, so that a reader of both streams through one pipe (the
 // GUI) sees the lines in the order they were written.
-void ReportError(const std::string& Message) {
+void ReportError(const std::string& Message)
+{
   std::cout.flush();
   std::cerr << "unslant: " << Message << '\n';
 }
 
-[[nodiscard]] std::string Degrees(double Value, const char* Format) {
+[[nodiscard]] std::string Degrees(double Value, const char* Format)
+{
   char Text[64];
   std::snprintf(Text, sizeof Text, Format, Value);
   return Text;
@@ -53,7 +62,8 @@ void ReportError(const std::string& Message) {
 
 // Runs Work, turning a libvips error into a TToolError about Path.
 template <typename TWork>
-auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work()) {
+auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
+{
   try {
     return Work();
   } catch (const vips::VError& Error) {
@@ -61,16 +71,19 @@ auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> declt
   }
 }
 
-void PrintPageFacts(const TPage& Page) {
+void PrintPageFacts(const TPage& Page)
+{
   const VImage& Image = Page.Image;
-  std::cout << "Size: " << Image.width() << " x " << Image.height() << " pixels, " << Describe(LayoutOf(Page))
-            << '\n';
-  std::cout << "Resolution: " << std::lround(Image.xres() * 25.4) << " x " << std::lround(Image.yres() * 25.4)
-            << " dpi\n";
+  std::cout << "Size: " << Image.width() << " x " << Image.height() << " pixels, "
+            << Describe(LayoutOf(Page)) << '\n';
+  std::cout << "Resolution: " << std::lround(Image.xres() * 25.4) << " x "
+            << std::lround(Image.yres() * 25.4) << " dpi\n";
 }
 
 // The page's skew (DetectSkew's sign), with the facts about it on standard output.
-[[nodiscard]] double PageSkew(const TPage& Page, const TToolArguments& Arguments, const std::string& Input) {
+[[nodiscard]] double PageSkew(const TPage& Page, const TToolArguments& Arguments,
+                              const std::string& Input)
+{
   if (Arguments.ForcedAngle) {
     std::cout << "Skew angle: " << Degrees(*Arguments.ForcedAngle, "%+.3f") << '\n';
     std::cout << "Skew given with -r, not detected\n";
@@ -80,21 +93,24 @@ void PrintPageFacts(const TPage& Page) {
     return DetectPageSkew(Page.Image, {Arguments.MaxAngle, Arguments.Threshold, 0});
   });
   std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
-  if (Found.Verdict == skew::TSkewVerdict::svBlank) std::cout << "Blank page: no text found\n";
+  if (Found.Verdict == skew::TSkewVerdict::svBlank)
+    std::cout << "Blank page: no text found\n";
   if (Found.Verdict == skew::TSkewVerdict::svNotConfident)
-    std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f") << " degrees\n";
+    std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f")
+              << " degrees\n";
   return Found.Angle;
 }
 
 // The angle actually turned: none below the skip angle.
-[[nodiscard]] double RotationFor(double Skew, const TToolArguments& Arguments) {
+[[nodiscard]] double RotationFor(double Skew, const TToolArguments& Arguments)
+{
   if (Skew == 0.0) {
     std::cout << "Not rotated\n";
     return 0.0;
   }
   if (std::abs(Skew) < Arguments.SkipAngle) {
-    std::cout << "Not rotated: skew below the skip angle of " << Degrees(Arguments.SkipAngle, "%.3f")
-              << " degrees\n";
+    std::cout << "Not rotated: skew below the skip angle of "
+              << Degrees(Arguments.SkipAngle, "%.3f") << " degrees\n";
     return 0.0;
   }
   std::cout << "Rotated " << (Skew > 0 ? "clockwise" : "counter-clockwise") << " by "
@@ -102,7 +118,9 @@ void PrintPageFacts(const TPage& Page) {
   return Skew;
 }
 
-[[nodiscard]] std::vector<TPage> OpenPages(const TPageSource& Source, int Count, const std::string& Input) {
+[[nodiscard]] std::vector<TPage> OpenPages(const TPageSource& Source, int Count,
+                                           const std::string& Input)
+{
   std::vector<TPage> Pages;
   for (int Index = 0; Index < Count; ++Index)
     Pages.push_back(Reporting("cannot read", Input, [&] { return Source.Open(Index); }));
@@ -111,80 +129,104 @@ void PrintPageFacts(const TPage& Page) {
 
 // A straightened page of a multi-page file, computed now into a temporary file of libvips'
 // (deleted with the image), so that only one decoded page is held in memory at a time.
-[[nodiscard]] VImage OnDisc(const VImage& Page, const std::string& Output) {
+[[nodiscard]] VImage OnDisc(const VImage& Page, const std::string& Output)
+{
   return Reporting("cannot write", Output, [&] {
-    VImage Temporary = VImage::new_temp_file("%s.v");  // a unique name made from the pattern
+    VImage Temporary = VImage::new_temp_file("%s.v"); // a unique name made from the pattern
     Page.write(Temporary);
     return Temporary;
   });
 }
 
-[[nodiscard]] TLayout LayoutToWrite(const std::vector<TPage>& Pages, const TToolArguments& Arguments,
-                                    const TOutputType& Type) {
+[[nodiscard]] TLayout LayoutToWrite(const std::vector<TPage>& Pages,
+                                    const TToolArguments& Arguments, const TOutputType& Type)
+{
   std::vector<TLayout> Layouts;
-  for (const TPage& Page : Pages) Layouts.push_back(LayoutOf(Page));
+  for (const TPage& Page : Pages)
+    Layouts.push_back(LayoutOf(Page));
   return OutputLayout(CommonLayout(Layouts), Arguments.Format, Type);
 }
 
 // A multi-page TIFF is written as its pages stacked, so they must share one size; checked
 // before any work.
-void CheckPagesFit(const std::vector<TPage>& Pages, const std::string& Output) {
+void CheckPagesFit(const std::vector<TPage>& Pages, const std::string& Output)
+{
   for (const TPage& Page : Pages)
-    if (Page.Image.width() != Pages.front().Image.width() || Page.Image.height() != Pages.front().Image.height())
-      throw TToolError("cannot write '" + Output + "': the input's pages differ in size, which is not supported");
+    if (Page.Image.width() != Pages.front().Image.width()
+        || Page.Image.height() != Pages.front().Image.height())
+      throw TToolError("cannot write '" + Output
+                       + "': the input's pages differ in size, which is not supported");
 }
 
 // The pages as one image, stacked, for a multi-page TIFF.
-[[nodiscard]] VImage Stacked(const std::vector<VImage>& Pages) {
+[[nodiscard]] VImage Stacked(const std::vector<VImage>& Pages)
+{
   // Joined in pairs, so the pipeline stays shallow; arrayjoin, which would do it in one,
   // crashes in libvips 8.14 on images held in temporary files.
   std::vector<VImage> Layer = Pages;
   while (Layer.size() > 1) {
     std::vector<VImage> Joined;
-    for (std::size_t I = 0; I + 1 < Layer.size(); I += 2) Joined.push_back(Layer[I].join(Layer[I + 1], VIPS_DIRECTION_VERTICAL));
-    if (Layer.size() % 2) Joined.push_back(Layer.back());
+    for (std::size_t I = 0; I + 1 < Layer.size(); I += 2)
+      Joined.push_back(Layer[I].join(Layer[I + 1], VIPS_DIRECTION_VERTICAL));
+    if (Layer.size() % 2)
+      Joined.push_back(Layer.back());
     Layer.swap(Joined);
   }
   return Layer.front();
 }
 
 void Write(const std::vector<VImage>& Pages, const std::string& Output, const TOutputType& Type,
-           const TLayout& Layout, const TToolArguments& Arguments) {
+           const TLayout& Layout, const TToolArguments& Arguments)
+{
   TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit, 0};
-  if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcG4 && !Layout.OneBit)
+  if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcG4
+      && !Layout.OneBit)
     std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
-  if (Pages.size() > 1) Settings.PageHeight = Pages.front().height();
+  if (Pages.size() > 1)
+    Settings.PageHeight = Pages.front().height();
   const VImage Image = Stacked(Pages);
   TSafeOutput File(Output);
   Reporting("cannot write", Output, [&] { SaveImage(Image, File.TempPath(), Type, Settings); });
   File.Commit();
 }
 
-[[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type) {
-  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::fkTiff) return Source.PageCount();
-  std::cout << "Input has " << Source.PageCount() << " pages; the output format holds one, so only the first is written\n";
+[[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type)
+{
+  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::fkTiff)
+    return Source.PageCount();
+  std::cout << "Input has " << Source.PageCount()
+            << " pages; the output format holds one, so only the first is written\n";
   return 1;
 }
 
-int Run(const TToolArguments& Arguments) {
-  const std::string Output = Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+int Run(const TToolArguments& Arguments)
+{
+  const std::string Output =
+    Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
   std::optional<TOutputType> Type;
-  if (!Arguments.DetectOnly) Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
+  if (!Arguments.DetectOnly)
+    Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
   if (Type && SameFile(Arguments.Input, Output))
-    throw TToolError("the output '" + Output + "' is the input file itself, which is never overwritten");
-  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
+    throw TToolError("the output '" + Output
+                     + "' is the input file itself, which is never overwritten");
+  const TPageSource Source =
+    Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
 
   std::cout << "Input: " << Arguments.Input << '\n';
   const std::vector<TPage> Headers = OpenPages(Source, PagesToRead(Source, Type), Arguments.Input);
-  if (Type) CheckPagesFit(Headers, Output);
+  if (Type)
+    CheckPagesFit(Headers, Output);
   const TLayout Layout = Type ? LayoutToWrite(Headers, Arguments, *Type) : TLayout{};
   std::vector<VImage> Straightened;
   for (std::size_t Index = 0; Index < Headers.size(); ++Index) {
-    if (Headers.size() > 1) std::cout << "Page " << Index + 1 << " of " << Headers.size() << '\n';
-    const TPage Page = Reporting("cannot read", Arguments.Input, [&] { return Source.Load(static_cast<int>(Index)); });
+    if (Headers.size() > 1)
+      std::cout << "Page " << Index + 1 << " of " << Headers.size() << '\n';
+    const TPage Page = Reporting("cannot read", Arguments.Input,
+                                 [&] { return Source.Load(static_cast<int>(Index)); });
     PrintPageFacts(Page);
     const double Rotation = RotationFor(PageSkew(Page, Arguments, Arguments.Input), Arguments);
-    if (!Type) continue;
+    if (!Type)
+      continue;
     const VImage Result = StraightenedImage(Page.Image, Layout, Rotation, Arguments.Background);
     Straightened.push_back(Headers.size() > 1 ? OnDisc(Result, Output) : Result);
   }
@@ -198,11 +240,12 @@ int Run(const TToolArguments& Arguments) {
   return 0;
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace unslant
+} // namespace unslant
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (VIPS_INIT(argv[0])) {
     std::cerr << "unslant: cannot start libvips\n";
     return 1;
@@ -213,9 +256,14 @@ int main(int argc, char** argv) {
   try {
     const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
     switch (Parsed.Request) {
-      case unslant::TRequest::rqHelp: std::cout << unslant::UsageText(); return 0;
-      case unslant::TRequest::rqVersion: std::cout << "unslant " UNSLANT_VERSION "\n"; return 0;
-      case unslant::TRequest::rqRun: return unslant::Run(Parsed.Arguments);
+    case unslant::TRequest::rqHelp:
+      std::cout << unslant::UsageText();
+      return 0;
+    case unslant::TRequest::rqVersion:
+      std::cout << "unslant " UNSLANT_VERSION "\n";
+      return 0;
+    case unslant::TRequest::rqRun:
+      return unslant::Run(Parsed.Arguments);
     }
   } catch (const unslant::TUsageError& Error) {
     unslant::ReportError(Error.what());

@@ -92,7 +92,8 @@ struct TBatchResult {
   return {TotalMs, Probe.MaxGapMs(), Reason, Runner.FailedCount()};
 }
 
-[[nodiscard]] QString WriteTool(const QTemporaryDir& Dir, const QString& Name, const QByteArray& Text)
+[[nodiscard]] QString WriteTool(const QTemporaryDir& Dir, const QString& Name,
+                                const QByteArray& Text)
 {
   const QString Path = Dir.filePath(Name);
   QFile File(Path);
@@ -125,11 +126,11 @@ void BenchManyLines(QPlainTextEdit& Memo, const QTemporaryDir& Dir, int Lines, b
 {
   const QByteArray Format = "'Line %g of the tool output, about as long as a progress line'";
   const QByteArray Count = QByteArray::number(Lines);
-  const QByteArray Script =
-    Paced ? "#!/bin/sh\ni=0\nwhile [ $i -lt " + Count + " ]; do\n  seq -f " + Format +
-              " $((i + 1)) $((i + 1000 < " + Count + " ? i + 1000 : " + Count +
-              "))\n  i=$((i + 1000))\n  sleep 0.02\ndone\n"
-          : "#!/bin/sh\nexec seq -f " + Format + " 1 " + Count + "\n";
+  const QByteArray Script = Paced ? "#!/bin/sh\ni=0\nwhile [ $i -lt " + Count + " ]; do\n  seq -f "
+                                      + Format + " $((i + 1)) $((i + 1000 < " + Count
+                                      + " ? i + 1000 : " + Count
+                                      + "))\n  i=$((i + 1000))\n  sleep 0.02\ndone\n"
+                                  : "#!/bin/sh\nexec seq -f " + Format + " 1 " + Count + "\n";
   TOptions Options;
   Options.DefaultExecutable = false;
   Options.CustomExecutablePath =
@@ -142,8 +143,7 @@ void BenchManyLines(QPlainTextEdit& Memo, const QTemporaryDir& Dir, int Lines, b
               static_cast<long long>(Memo.toPlainText().size()));
   std::printf("  whole output in the log after %.0f ms, as %d log lines\n", Result.TotalMs,
               Memo.document()->blockCount());
-  std::printf("  longest event-loop gap %.1f ms; failed %d\n", Result.MaxGapMs,
-              Result.FailedCount);
+  std::printf("  longest event-loop gap %.1f ms; failed %d\n", Result.MaxGapMs, Result.FailedCount);
 }
 
 } // namespace

@@ -17,7 +17,8 @@
 
 #include <vips/vips8>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (VIPS_INIT(argv[0]) || argc < 2) {
     std::cerr << "usage: skew-detect-bench PAGES_FOLDER [THREADS]\n";
     return 2;
@@ -34,20 +35,24 @@ int main(int argc, char** argv) {
     const vips::VImage Image = Source.Load(0).Image.copy_memory();
     const auto Start = std::chrono::steady_clock::now();
     const skew::TSkewResult Found = unslant::DetectPageSkew(Image, {10.0, -1, Threads});
-    const double Took = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const double Took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     Seconds += Took;
     Errors.push_back(std::abs(Found.Angle - Truth));
-    std::printf("%-14s %-16s truth %8.3f found %8.3f error %6.3f conf %5.2f verdict %d %5.0f ms\n", Name.c_str(),
-                Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence, static_cast<int>(Found.Verdict),
-                Took * 1000.0);
+    std::printf("%-14s %-16s truth %8.3f found %8.3f error %6.3f conf %5.2f verdict %d %5.0f ms\n",
+                Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
+                static_cast<int>(Found.Verdict), Took * 1000.0);
   }
-  if (Errors.empty()) return 1;
+  if (Errors.empty())
+    return 1;
   std::vector<double> Sorted = Errors;
   std::sort(Sorted.begin(), Sorted.end());
   double Sum = 0.0;
-  for (double E : Errors) Sum += E;
-  const std::size_t P95 = std::min(Sorted.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * Sorted.size())) - 1);
-  std::printf("pages %zu mean %.4f p95 %.4f max %.4f  detection %.1f ms/page\n", Errors.size(), Sum / Errors.size(),
-              Sorted[P95], Sorted.back(), 1000.0 * Seconds / Errors.size());
+  for (double E : Errors)
+    Sum += E;
+  const std::size_t P95 =
+    std::min(Sorted.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * Sorted.size())) - 1);
+  std::printf("pages %zu mean %.4f p95 %.4f max %.4f  detection %.1f ms/page\n", Errors.size(),
+              Sum / Errors.size(), Sorted[P95], Sorted.back(), 1000.0 * Seconds / Errors.size());
   return 0;
 }

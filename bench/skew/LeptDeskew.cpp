@@ -21,22 +21,25 @@ constexpr l_float32 SweepDelta = 1.0f;
 constexpr l_float32 MinSearchDelta = 0.001f;
 constexpr l_float32 MinConfidence = 3.0f;
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (argc != 3) {
     std::fprintf(stderr, "usage: lept-deskew INPUT OUTPUT\n");
     return 2;
   }
   setMsgSeverity(L_SEVERITY_ERROR);
   PIX* Page = pixRead(argv[1]);
-  if (!Page) return 1;
+  if (!Page)
+    return 1;
   PIX* Binary = pixConvertTo1(Page, 130);
   l_float32 Angle = 0.0f;
   l_float32 Confidence = 0.0f;
-  if (pixFindSkewSweepAndSearch(Binary, &Angle, &Confidence, SweepReduction, SearchReduction, SweepRange,
-                                SweepDelta, MinSearchDelta) != 0 ||
-      Confidence < MinConfidence)
+  if (pixFindSkewSweepAndSearch(Binary, &Angle, &Confidence, SweepReduction, SearchReduction,
+                                SweepRange, SweepDelta, MinSearchDelta)
+        != 0
+      || Confidence < MinConfidence)
     Angle = 0.0f;
   // Leptonica's angle is the clockwise turn that straightens the page.
   std::printf("Skew angle: %.3f\n", Angle);

@@ -23,71 +23,95 @@ constexpr int PageWidth = 2480;
 constexpr int PageHeight = 3508;
 constexpr int Margin = 220;
 
-const std::vector<std::string> Fonts{"DejaVu Serif", "DejaVu Sans", "Liberation Serif", "Liberation Sans",
-                                     "Nimbus Roman", "DejaVu Sans Mono", "URW Bookman", "Liberation Sans Narrow"};
+const std::vector<std::string> Fonts{"DejaVu Serif",    "DejaVu Sans",           "Liberation Serif",
+                                     "Liberation Sans", "Nimbus Roman",          "DejaVu Sans Mono",
+                                     "URW Bookman",     "Liberation Sans Narrow"};
 
 const std::vector<std::string> Words{
-    "the",      "of",       "and",     "scanned", "page",    "method",  "results",  "we",       "in",
-    "a",        "to",       "is",      "for",     "angle",   "image",   "measure",  "with",     "that",
-    "document", "analysis", "line",    "text",    "by",      "an",      "which",    "are",      "as",
-    "quickly",  "table",    "figure",  "shows",   "between", "each",    "value",    "system",   "paper",
-    "Report",   "Section",  "data",    "from",    "these",   "it",      "has",      "been",     "over",
-    "jumping",  "quartz",   "vexing",  "zephyr",  "bright",  "yield",   "margin",   "column",   "typeface",
-    "(see",     "above),",  "1998,",   "42.7%",   "Fig.",    "3;",      "however,", "although", "e.g."};
+  "the",    "of",     "and",      "scanned",  "page",     "method",   "results", "we",
+  "in",     "a",      "to",       "is",       "for",      "angle",    "image",   "measure",
+  "with",   "that",   "document", "analysis", "line",     "text",     "by",      "an",
+  "which",  "are",    "as",       "quickly",  "table",    "figure",   "shows",   "between",
+  "each",   "value",  "system",   "paper",    "Report",   "Section",  "data",    "from",
+  "these",  "it",     "has",      "been",     "over",     "jumping",  "quartz",  "vexing",
+  "zephyr", "bright", "yield",    "margin",   "column",   "typeface", "(see",    "above),",
+  "1998,",  "42.7%",  "Fig.",     "3;",       "however,", "although", "e.g."};
 
 class TPageMaker {
- public:
-  explicit TPageMaker(unsigned Seed) : FRandom(Seed) {}
+public:
+  explicit TPageMaker(unsigned Seed) :
+    FRandom(Seed)
+  {
+  }
 
-  [[nodiscard]] int Between(int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(FRandom); }
-  [[nodiscard]] double Uniform(double Low, double High) {
+  [[nodiscard]] int Between(int Low, int High)
+  {
+    return std::uniform_int_distribution<int>(Low, High)(FRandom);
+  }
+  [[nodiscard]] double Uniform(double Low, double High)
+  {
     return std::uniform_real_distribution<double>(Low, High)(FRandom);
   }
 
-  [[nodiscard]] std::string Sentence(int WordCount) {
+  [[nodiscard]] std::string Sentence(int WordCount)
+  {
     std::string Text;
     for (int I = 0; I < WordCount; ++I) {
-      if (I) Text += ' ';
+      if (I)
+        Text += ' ';
       Text += Words[static_cast<std::size_t>(Between(0, static_cast<int>(Words.size()) - 1))];
     }
     return Text;
   }
 
-  [[nodiscard]] std::string Font() { return Fonts[static_cast<std::size_t>(Between(0, static_cast<int>(Fonts.size()) - 1))]; }
+  [[nodiscard]] std::string Font()
+  {
+    return Fonts[static_cast<std::size_t>(Between(0, static_cast<int>(Fonts.size()) - 1))];
+  }
 
   // Grey text block on white, Width pixels wide.
-  [[nodiscard]] VImage TextBlock(const std::string& Font, int Points, int Width, int Words, bool Justify = true) {
-    const VImage Mask = VImage::text(Sentence(Words).c_str(), VImage::option()
-                                                                  ->set("font", (Font + " " + std::to_string(Points)).c_str())
-                                                                  ->set("width", Width)
-                                                                  ->set("dpi", 300)
-                                                                  ->set("justify", Justify));
+  [[nodiscard]] VImage TextBlock(const std::string& Font, int Points, int Width, int Words,
+                                 bool Justify = true)
+  {
+    const VImage Mask = VImage::text(Sentence(Words).c_str(),
+                                     VImage::option()
+                                       ->set("font", (Font + " " + std::to_string(Points)).c_str())
+                                       ->set("width", Width)
+                                       ->set("dpi", 300)
+                                       ->set("justify", Justify));
     return (255 - Mask).cast(VIPS_FORMAT_UCHAR);
   }
 
   // A block of smoothly varying grey, like a photograph.
-  [[nodiscard]] VImage Photo(int Width, int Height) {
-    VImage Noise = VImage::gaussnoise(Width, Height, VImage::option()->set("sigma", 60.0)->set("seed", Between(1, 1 << 30)));
+  [[nodiscard]] VImage Photo(int Width, int Height)
+  {
+    VImage Noise = VImage::gaussnoise(
+      Width, Height, VImage::option()->set("sigma", 60.0)->set("seed", Between(1, 1 << 30)));
     Noise = Noise.gaussblur(Uniform(6.0, 25.0));
     const VImage Shade = VImage::xyz(Width, Height)[0] * (80.0 / Width);
     return (Noise * 2.5 + 90 + Shade).cast(VIPS_FORMAT_UCHAR);
   }
 
   // A line drawing: boxes, a circle, slanted lines and a caption.
-  [[nodiscard]] VImage Figure(int Width, int Height) {
+  [[nodiscard]] VImage Figure(int Width, int Height)
+  {
     VImage Tile = (VImage::black(Width, Height) + 255).cast(VIPS_FORMAT_UCHAR).copy_memory();
     const std::vector<double> Ink{20.0};
     for (int I = 0; I < 4; ++I) {
       const int X = Between(0, Width / 2);
       const int Y = Between(0, Height / 2);
-      Tile.draw_rect(Ink, X, Y, Between(80, Width / 2), Between(60, Height / 2), VImage::option()->set("fill", false));
+      Tile.draw_rect(Ink, X, Y, Between(80, Width / 2), Between(60, Height / 2),
+                     VImage::option()->set("fill", false));
     }
     Tile.draw_circle(Ink, Width / 2, Height / 2, Height / 4);
-    for (int I = 0; I < 6; ++I) Tile.draw_line(Ink, Between(0, Width), Between(0, Height), Between(0, Width), Between(0, Height));
+    for (int I = 0; I < 6; ++I)
+      Tile.draw_line(Ink, Between(0, Width), Between(0, Height), Between(0, Width),
+                     Between(0, Height));
     return Tile;
   }
 
-  [[nodiscard]] VImage Table(const std::string& Font, int Width, int Rows, int Columns) {
+  [[nodiscard]] VImage Table(const std::string& Font, int Width, int Rows, int Columns)
+  {
     const int RowHeight = 90;
     const int Height = Rows * RowHeight + 4;
     VImage Tile = (VImage::black(Width, Height) + 255).cast(VIPS_FORMAT_UCHAR).copy_memory();
@@ -97,50 +121,63 @@ class TPageMaker {
       for (int C = 0; C < Columns; ++C) {
         const VImage Cell = TextBlock(Font, 9, CellWidth - 30, Between(1, 3), false);
         if (Cell.width() < CellWidth && Cell.height() < RowHeight)
-          Tile = Tile.insert(Cell, C * CellWidth + 15, R * RowHeight + (RowHeight - Cell.height()) / 2);
+          Tile =
+            Tile.insert(Cell, C * CellWidth + 15, R * RowHeight + (RowHeight - Cell.height()) / 2);
       }
     Tile = Tile.copy_memory();
-    for (int R = 0; R <= Rows; ++R) Tile.draw_rect(Ink, 0, R * RowHeight, Width, 3);
-    for (int C = 0; C <= Columns; ++C) Tile.draw_rect(Ink, C * CellWidth, 0, 3, Height);
+    for (int R = 0; R <= Rows; ++R)
+      Tile.draw_rect(Ink, 0, R * RowHeight, Width, 3);
+    for (int C = 0; C <= Columns; ++C)
+      Tile.draw_rect(Ink, C * CellWidth, 0, 3, Height);
     return Tile;
   }
 
- private:
+private:
   std::mt19937 FRandom;
 };
 
 // Places blocks one under another in a column from Top; returns the y where it stopped.
-int FillColumn(TPageMaker& Maker, VImage& Page, int Left, int Width, int Top, int Bottom, const std::string& Font,
-               int Points) {
+int FillColumn(TPageMaker& Maker, VImage& Page, int Left, int Width, int Top, int Bottom,
+               const std::string& Font, int Points)
+{
   int Y = Top;
   while (Y < Bottom) {
     const VImage Block = Maker.TextBlock(Font, Points, Width, Maker.Between(40, 120));
-    if (Y + Block.height() > Bottom) break;
+    if (Y + Block.height() > Bottom)
+      break;
     Page = Page.insert(Block, Left, Y);
     Y += Block.height() + Points * 4;
   }
   return Y;
 }
 
-[[nodiscard]] VImage WhitePage() { return (VImage::black(PageWidth, PageHeight) + 255).cast(VIPS_FORMAT_UCHAR); }
+[[nodiscard]] VImage WhitePage()
+{
+  return (VImage::black(PageWidth, PageHeight) + 255).cast(VIPS_FORMAT_UCHAR);
+}
 
-[[nodiscard]] VImage Heading(TPageMaker& Maker, VImage Page, const std::string& Font, int& Y) {
-  const VImage Title = Maker.TextBlock(Font + " Bold", Maker.Between(16, 24), PageWidth - 2 * Margin, Maker.Between(3, 7), false);
+[[nodiscard]] VImage Heading(TPageMaker& Maker, VImage Page, const std::string& Font, int& Y)
+{
+  const VImage Title = Maker.TextBlock(Font + " Bold", Maker.Between(16, 24),
+                                       PageWidth - 2 * Margin, Maker.Between(3, 7), false);
   Page = Page.insert(Title, Margin, Y);
   Y += Title.height() + 80;
   return Page;
 }
 
-[[nodiscard]] VImage MakeKind(TPageMaker& Maker, const std::string& Kind) {
+[[nodiscard]] VImage MakeKind(TPageMaker& Maker, const std::string& Kind)
+{
   VImage Page = WhitePage();
-  if (Kind == "blank") return Page;
+  if (Kind == "blank")
+    return Page;
   const std::string Font = Maker.Font();
   const int Points = Maker.Between(9, 12);
   const int Body = PageWidth - 2 * Margin;
   int Y = Margin;
   if (Kind == "title") {
     for (int I = 0; I < 3; ++I) {
-      const VImage Line = Maker.TextBlock(Font, Maker.Between(20, 36), Body, Maker.Between(2, 5), false);
+      const VImage Line =
+        Maker.TextBlock(Font, Maker.Between(20, 36), Body, Maker.Between(2, 5), false);
       Page = Page.insert(Line, (PageWidth - Line.width()) / 2, 900 + I * 420);
     }
     return Page;
@@ -152,7 +189,8 @@ int FillColumn(TPageMaker& Maker, VImage& Page, int Left, int Width, int Top, in
     const int Gap = 90;
     const int Width = (Body - Gap) / 2;
     FillColumn(Maker, Page, Margin, Width, Y, PageHeight - Margin, Font, Points);
-    FillColumn(Maker, Page, Margin + Width + Gap, Width, Y + Maker.Between(0, 60), PageHeight - Margin, Font, Points);
+    FillColumn(Maker, Page, Margin + Width + Gap, Width, Y + Maker.Between(0, 60),
+               PageHeight - Margin, Font, Points);
   } else if (Kind == "figure") {
     Y = FillColumn(Maker, Page, Margin, Body, Y, 1300, Font, Points);
     Page = Page.insert(Maker.Figure(Body, 1000), Margin, Y);
@@ -166,65 +204,86 @@ int FillColumn(TPageMaker& Maker, VImage& Page, int Left, int Width, int Top, in
     Y = FillColumn(Maker, Page, Margin, Body, Y, 1000, Font, Points);
     const VImage Grid = Maker.Table(Font, Body, Maker.Between(8, 16), Maker.Between(3, 6));
     Page = Page.insert(Grid, Margin, Y);
-    FillColumn(Maker, Page, Margin, Body, Y + Grid.height() + 80, PageHeight - Margin, Font, Points);
+    FillColumn(Maker, Page, Margin, Body, Y + Grid.height() + 80, PageHeight - Margin, Font,
+               Points);
   }
   return Page;
 }
 
 // Turns the content counter-clockwise by AngleDeg about the centre, keeping the size.
-[[nodiscard]] VImage Turned(const VImage& Page, double AngleDeg, double Background) {
+[[nodiscard]] VImage Turned(const VImage& Page, double AngleDeg, double Background)
+{
   const double Radians = -AngleDeg * std::numbers::pi / 180.0;
   const double C = std::cos(Radians);
   const double S = std::sin(Radians);
-  return Page.affine({C, -S, S, C}, VImage::option()
-                                        ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                                        ->set("oarea", std::vector<int>{0, 0, Page.width(), Page.height()})
-                                        ->set("idx", -Page.width() / 2.0)
-                                        ->set("idy", -Page.height() / 2.0)
-                                        ->set("odx", Page.width() / 2.0)
-                                        ->set("ody", Page.height() / 2.0)
-                                        ->set("background", std::vector<double>(Page.bands(), Background)));
+  return Page.affine({C, -S, S, C},
+                     VImage::option()
+                       ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                       ->set("oarea", std::vector<int>{0, 0, Page.width(), Page.height()})
+                       ->set("idx", -Page.width() / 2.0)
+                       ->set("idy", -Page.height() / 2.0)
+                       ->set("odx", Page.width() / 2.0)
+                       ->set("ody", Page.height() / 2.0)
+                       ->set("background", std::vector<double>(Page.bands(), Background)));
 }
 
-[[nodiscard]] VImage Coloured(const VImage& Grey, TPageMaker& Maker) {
+[[nodiscard]] VImage Coloured(const VImage& Grey, TPageMaker& Maker)
+{
   const VImage Rgb = Grey.colourspace(VIPS_INTERPRETATION_sRGB);
   const std::vector<double> Paper{1.0, Maker.Uniform(0.93, 1.0), Maker.Uniform(0.82, 0.97)};
-  return (Rgb * Paper).cast(VIPS_FORMAT_UCHAR).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  return (Rgb * Paper)
+    .cast(VIPS_FORMAT_UCHAR)
+    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
 struct TJob {
   std::string Kind;
-  std::string Damage;  // none, noise, blur, jpeg, border, g4, colour
+  std::string Damage; // none, noise, blur, jpeg, border, g4, colour
 };
 
-[[nodiscard]] TJob JobFor(int Index) {
-  static const std::vector<std::string> Kinds{"text", "columns", "figure", "photo", "table", "title", "text", "columns"};
-  static const std::vector<std::string> Damages{"none", "colour", "noise", "blur", "jpeg", "border", "g4", "none", "colour"};
-  if (Index % 25 == 24) return {"blank", Index % 2 ? "noise" : "none"};
-  return {Kinds[static_cast<std::size_t>(Index) % Kinds.size()], Damages[static_cast<std::size_t>(Index / 2) % Damages.size()]};
+[[nodiscard]] TJob JobFor(int Index)
+{
+  static const std::vector<std::string> Kinds{"text",  "columns", "figure", "photo",
+                                              "table", "title",   "text",   "columns"};
+  static const std::vector<std::string> Damages{"none",   "colour", "noise", "blur",  "jpeg",
+                                                "border", "g4",     "none",  "colour"};
+  if (Index % 25 == 24)
+    return {"blank", Index % 2 ? "noise" : "none"};
+  return {Kinds[static_cast<std::size_t>(Index) % Kinds.size()],
+          Damages[static_cast<std::size_t>(Index / 2) % Damages.size()]};
 }
 
-[[nodiscard]] double AngleFor(int Index, TPageMaker& Maker) {
+[[nodiscard]] double AngleFor(int Index, TPageMaker& Maker)
+{
   static const std::vector<double> Fixed{0.0, 0.05, -0.05, 10.0, -10.0, 0.5, -0.3, 9.7};
-  if (static_cast<std::size_t>(Index) < Fixed.size()) return Fixed[static_cast<std::size_t>(Index)];
+  if (static_cast<std::size_t>(Index) < Fixed.size())
+    return Fixed[static_cast<std::size_t>(Index)];
   return std::round(Maker.Uniform(-10.0, 10.0) * 1000.0) / 1000.0;
 }
 
-[[nodiscard]] std::string Save(VImage Page, const std::string& Folder, int Index, const std::string& Damage,
-                               TPageMaker& Maker) {
+[[nodiscard]] std::string Save(VImage Page, const std::string& Folder, int Index,
+                               const std::string& Damage, TPageMaker& Maker)
+{
   char Name[32];
   Page = Page.copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 300 / 25.4));
-  if (Damage == "noise") Page = (Page + VImage::gaussnoise(Page.width(), Page.height(), VImage::option()->set("sigma", 14.0)->set("mean", 0.0))).cast(VIPS_FORMAT_UCHAR);
-  if (Damage == "blur") Page = Page.gaussblur(1.2).cast(VIPS_FORMAT_UCHAR);
+  if (Damage == "noise")
+    Page = (Page
+            + VImage::gaussnoise(Page.width(), Page.height(),
+                                 VImage::option()->set("sigma", 14.0)->set("mean", 0.0)))
+             .cast(VIPS_FORMAT_UCHAR);
+  if (Damage == "blur")
+    Page = Page.gaussblur(1.2).cast(VIPS_FORMAT_UCHAR);
   if (Damage == "jpeg") {
     std::snprintf(Name, sizeof Name, "page-%03d.jpg", Index);
     Page.jpegsave((Folder + "/" + Name).c_str(), VImage::option()->set("Q", Maker.Between(35, 60)));
   } else if (Damage == "g4") {
     std::snprintf(Name, sizeof Name, "page-%03d.tif", Index);
-    (Page > 140).tiffsave((Folder + "/" + Name).c_str(), VImage::option()
-                                                             ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
-                                                             ->set("bitdepth", 1)
-                                                             ->set("resunit", VIPS_FOREIGN_TIFF_RESUNIT_INCH));
+    (Page > 140)
+      .tiffsave((Folder + "/" + Name).c_str(),
+                VImage::option()
+                  ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
+                  ->set("bitdepth", 1)
+                  ->set("resunit", VIPS_FOREIGN_TIFF_RESUNIT_INCH));
   } else {
     std::snprintf(Name, sizeof Name, "page-%03d.png", Index);
     Page.pngsave((Folder + "/" + Name).c_str());
@@ -232,9 +291,10 @@ struct TJob {
   return Name;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (VIPS_INIT(argv[0]) || argc < 2) {
     std::cerr << "usage: make-skew-pages FOLDER [COUNT] [SEED]\n";
     return 2;
@@ -248,7 +308,8 @@ int main(int argc, char** argv) {
       const TJob Job = JobFor(Index);
       const double Angle = Job.Kind == "blank" ? 0.0 : AngleFor(Index, Maker);
       VImage Page = MakeKind(Maker, Job.Kind);
-      if (Job.Damage == "colour") Page = Coloured(Page, Maker);
+      if (Job.Damage == "colour")
+        Page = Coloured(Page, Maker);
       Page = Turned(Page, Angle, Job.Damage == "border" ? 25.0 : 255.0);
       const std::string Name = Save(Page, Folder, Index, Job.Damage, Maker);
       Manifest << Name << ' ' << Angle << ' ' << Job.Kind << '-' << Job.Damage << '\n';

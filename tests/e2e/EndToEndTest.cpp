@@ -33,8 +33,10 @@ std::optional<TPageFacts> Detect(const std::filesystem::path& Page)
   if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
     return std::nullopt;
   const QString text = QString::fromUtf8(tool.readAllStandardOutput());
-  const auto size = QRegularExpression("^Size: (\\d+ x \\d+)", QRegularExpression::MultilineOption).match(text);
-  const auto skew = QRegularExpression("^Skew angle: ([-+0-9.]+)", QRegularExpression::MultilineOption).match(text);
+  const auto size =
+    QRegularExpression("^Size: (\\d+ x \\d+)", QRegularExpression::MultilineOption).match(text);
+  const auto skew =
+    QRegularExpression("^Skew angle: ([-+0-9.]+)", QRegularExpression::MultilineOption).match(text);
   if (!size.hasMatch() || !skew.hasMatch())
     return std::nullopt;
   return TPageFacts{size.captured(1), skew.captured(1).toDouble()};

@@ -14,7 +14,8 @@ using TArgs = std::vector<std::string>;
 
 namespace {
 
-TArgs ArgumentsFor(const std::function<void(TOptions&)>& Change, const std::string& Input = "/scans/page 1.tif")
+TArgs ArgumentsFor(const std::function<void(TOptions&)>& Change,
+                   const std::string& Input = "/scans/page 1.tif")
 {
   TOptions options;
   options.Files = {Input};
@@ -34,38 +35,56 @@ TEST(ToolArguments, TableOfOptionSettings)
     TArgs Expected;
   };
   const TCase cases[] = {
-    {"defaults", [](TOptions&) {}, {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "/scans/page 1.tif"}},
-    {"opaque black is omitted", [](TOptions& o) { o.BackgroundColor = 0xFF000000; },
+    {"defaults",
+     [](TOptions&) {},
+     {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "/scans/page 1.tif"}},
+    {"opaque black is omitted",
+     [](TOptions& o) { o.BackgroundColor = 0xFF000000; },
      {"-o", "/scans/unslanted-page 1.tif", "/scans/page 1.tif"}},
-    {"colour in upper-case hex", [](TOptions& o) { o.BackgroundColor = 0xFF336699; },
+    {"colour in upper-case hex",
+     [](TOptions& o) { o.BackgroundColor = 0xFF336699; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FF336699", "/scans/page 1.tif"}},
-    {"transparent black is not the omitted colour", [](TOptions& o) { o.BackgroundColor = 0x00000000; },
+    {"transparent black is not the omitted colour",
+     [](TOptions& o) { o.BackgroundColor = 0x00000000; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "00000000", "/scans/page 1.tif"}},
-    {"max angle 9.9 is close", [](TOptions& o) { o.MaxAngle = 9.9; },
+    {"max angle 9.9 is close",
+     [](TOptions& o) { o.MaxAngle = 9.9; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "/scans/page 1.tif"}},
-    {"max angle 10.1 is close", [](TOptions& o) { o.MaxAngle = 10.1; },
+    {"max angle 10.1 is close",
+     [](TOptions& o) { o.MaxAngle = 10.1; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "/scans/page 1.tif"}},
-    {"max angle 9.8", [](TOptions& o) { o.MaxAngle = 9.8; },
+    {"max angle 9.8",
+     [](TOptions& o) { o.MaxAngle = 9.8; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-a", "9.80", "/scans/page 1.tif"}},
-    {"max angle 10.2", [](TOptions& o) { o.MaxAngle = 10.2; },
+    {"max angle 10.2",
+     [](TOptions& o) { o.MaxAngle = 10.2; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-a", "10.20", "/scans/page 1.tif"}},
-    {"max angle 15", [](TOptions& o) { o.MaxAngle = 15; },
+    {"max angle 15",
+     [](TOptions& o) { o.MaxAngle = 15; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-a", "15.00", "/scans/page 1.tif"}},
-    {"max angle NaN is never close", [](TOptions& o) { o.MaxAngle = std::numeric_limits<double>::quiet_NaN(); },
+    {"max angle NaN is never close",
+     [](TOptions& o) { o.MaxAngle = std::numeric_limits<double>::quiet_NaN(); },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-a", "nan", "/scans/page 1.tif"}},
-    {"skip angle 0 is close", [](TOptions& o) { o.SkipAngle = 0.0; },
+    {"skip angle 0 is close",
+     [](TOptions& o) { o.SkipAngle = 0.0; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "/scans/page 1.tif"}},
-    {"skip angle 0.02 is close", [](TOptions& o) { o.SkipAngle = 0.02; },
+    {"skip angle 0.02 is close",
+     [](TOptions& o) { o.SkipAngle = 0.02; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "/scans/page 1.tif"}},
-    {"skip angle 0.03", [](TOptions& o) { o.SkipAngle = 0.03; },
+    {"skip angle 0.03",
+     [](TOptions& o) { o.SkipAngle = 0.03; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-l", "0.03", "/scans/page 1.tif"}},
-    {"skip angle 0.5", [](TOptions& o) { o.SkipAngle = 0.5; },
+    {"skip angle 0.5",
+     [](TOptions& o) { o.SkipAngle = 0.5; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-l", "0.50", "/scans/page 1.tif"}},
-    {"negative skip angle keeps its sign", [](TOptions& o) { o.SkipAngle = -2.345; },
+    {"negative skip angle keeps its sign",
+     [](TOptions& o) { o.SkipAngle = -2.345; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-l", "-2.35", "/scans/page 1.tif"}},
-    {"forced rgba32", [](TOptions& o) { o.ForcedOutputFormat = TForcedOutputFormat::fofRgba32; },
+    {"forced rgba32",
+     [](TOptions& o) { o.ForcedOutputFormat = TForcedOutputFormat::fofRgba32; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-f", "rgba32", "/scans/page 1.tif"}},
-    {"forced binary", [](TOptions& o) { o.ForcedOutputFormat = TForcedOutputFormat::fofBinary1; },
+    {"forced binary",
+     [](TOptions& o) { o.ForcedOutputFormat = TForcedOutputFormat::fofBinary1; },
      {"-o", "/scans/unslanted-page 1.tif", "-b", "FFFFFFFF", "-f", "b1", "/scans/page 1.tif"}},
     {"everything in order",
      [](TOptions& o) {
@@ -74,8 +93,8 @@ TEST(ToolArguments, TableOfOptionSettings)
        o.SkipAngle = 1;
        o.ForcedOutputFormat = TForcedOutputFormat::fofGray8;
      },
-     {"-o", "/scans/unslanted-page 1.tif", "-b", "FF00FF00", "-a", "20.00", "-l", "1.00", "-f", "g8",
-      "/scans/page 1.tif"}},
+     {"-o", "/scans/unslanted-page 1.tif", "-b", "FF00FF00", "-a", "20.00", "-l", "1.00", "-f",
+      "g8", "/scans/page 1.tif"}},
     {"settings-file only values never reach the tool",
      [](TOptions& o) {
        o.ThresholdLevel = 7;
@@ -129,7 +148,7 @@ TEST(ValueText, TwoDecimalNumbers)
     double Value;
     const char* Text;
   };
-  const TCase cases[] = {{15, "15.00"}, {0.5, "0.50"}, {-0.5, "-0.50"}, {0.005, "0.01"},
+  const TCase cases[] = {{15, "15.00"},    {0.5, "0.50"},       {-0.5, "-0.50"}, {0.005, "0.01"},
                          {-0.001, "0.00"}, {1e6, "1000000.00"}, {2.675, "2.67"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -194,7 +213,8 @@ TEST_F(OutputNaming, SameFormatInTheInputsFolderNeverNamesTheInput)
   Touch("in/scan.tif");
   FOptions.OutputFolder = FTemp.Dir() + "in";
   const std::string input = FTemp.Dir() + "in/scan.tif";
-  EXPECT_EQ(FOptions.GetOutputFileName(input), FTemp.Dir() + "in" + PathDelim + "unslanted-scan.tif");
+  EXPECT_EQ(FOptions.GetOutputFileName(input),
+            FTemp.Dir() + "in" + PathDelim + "unslanted-scan.tif");
 }
 
 TEST_F(OutputNaming, EmptyOutputFolderMeansTheInputsFolder)

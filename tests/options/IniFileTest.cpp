@@ -23,7 +23,9 @@ TEST_F(IniFile, MissingFileReadsAsEmpty)
 
 TEST_F(IniFile, NamesMatchWithoutCaseAndBlanksAreTrimmed)
 {
-  FTemp.WriteFile("test.ini", "  [options]  \r\n  backgroundcolor =  \"#FF00FF00\"  \r\nEmpty=\r\n;Key=comment\r\n");
+  FTemp.WriteFile(
+    "test.ini",
+    "  [options]  \r\n  backgroundcolor =  \"#FF00FF00\"  \r\nEmpty=\r\n;Key=comment\r\n");
   const TIniFile ini(Path());
   EXPECT_EQ(ini.ReadString("Options", "BackgroundColor", ""), "\"#FF00FF00\"");
   EXPECT_TRUE(ini.ValueExists("OPTIONS", "empty"));
@@ -48,33 +50,31 @@ TEST_F(IniFile, KeysOutsideASectionAreNotFound)
 
 TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
 {
-  FTemp.WriteFile("test.ini",
-                  "; top comment\n"
-                  "[First]\n"
-                  "a=1\n"
-                  "; inner comment\n"
-                  "b = 2\n"
-                  "\n"
-                  "[Third]\n"
-                  "x=y\n");
+  FTemp.WriteFile("test.ini", "; top comment\n"
+                              "[First]\n"
+                              "a=1\n"
+                              "; inner comment\n"
+                              "b = 2\n"
+                              "\n"
+                              "[Third]\n"
+                              "x=y\n");
   TIniFile ini(Path());
   ini.WriteString("first", "B", "20");
   ini.WriteString("First", "c", "3");
   ini.WriteString("New", "k", "v");
   ini.UpdateFile();
-  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines(
-            "; top comment\n"
-            "[First]\n"
-            "a=1\n"
-            "; inner comment\n"
-            "b=20\n"
-            "c=3\n"
-            "\n"
-            "[Third]\n"
-            "x=y\n"
-            "\n"
-            "[New]\n"
-            "k=v\n"));
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines("; top comment\n"
+                                                      "[First]\n"
+                                                      "a=1\n"
+                                                      "; inner comment\n"
+                                                      "b=20\n"
+                                                      "c=3\n"
+                                                      "\n"
+                                                      "[Third]\n"
+                                                      "x=y\n"
+                                                      "\n"
+                                                      "[New]\n"
+                                                      "k=v\n"));
 }
 
 TEST_F(IniFile, LinesBeforeTheFirstSectionStayAsTheyWere)
@@ -107,7 +107,8 @@ TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
   ini.UpdateFile();
   EXPECT_EQ(FTemp.ReadFile("a/b/c/test.ini"), PlatformLines("[S]\nk=v\n"));
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(FTemp.Path() / "a/b/c"))
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(FTemp.Path() / "a/b/c"))
     ++entries;
   EXPECT_EQ(entries, 1u);
 }
@@ -147,7 +148,8 @@ TEST_F(IniFile, UnwritableFolderKeepsTheOldFileForAnOrdinaryUser)
   if (::geteuid() == 0)
     GTEST_SKIP() << "root can write into any folder";
   FTemp.WriteFile("test.ini", "[S]\nk=old\n");
-  std::filesystem::permissions(FTemp.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(FTemp.Path(), std::filesystem::perms::owner_read
+                                               | std::filesystem::perms::owner_exec);
   TIniFile ini(Path());
   ini.WriteString("S", "k", "new");
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);

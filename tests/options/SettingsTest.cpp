@@ -10,22 +10,21 @@
 
 namespace {
 
-const char* const DefaultsFile =
-  "[Options]\n"
-  "DefaultOutputFileOptions=True\n"
-  "OutputFolder=\n"
-  "OutputFileFormat=SameAsInput\n"
-  "BackgroundColor=#FFFFFFFF\n"
-  "\n"
-  "[Advanced]\n"
-  "MaxAngle=10\n"
-  "ThresholdLevel=-1\n"
-  "ForcedOutputFormat=None\n"
-  "SkipAngle=0.01\n"
-  "JpegCompressionQuality=-1\n"
-  "TiffCompressionScheme=-1\n"
-  "DefaultExecutable=True\n"
-  "CustomExecutablePath=\n";
+const char* const DefaultsFile = "[Options]\n"
+                                 "DefaultOutputFileOptions=True\n"
+                                 "OutputFolder=\n"
+                                 "OutputFileFormat=SameAsInput\n"
+                                 "BackgroundColor=#FFFFFFFF\n"
+                                 "\n"
+                                 "[Advanced]\n"
+                                 "MaxAngle=10\n"
+                                 "ThresholdLevel=-1\n"
+                                 "ForcedOutputFormat=None\n"
+                                 "SkipAngle=0.01\n"
+                                 "JpegCompressionQuality=-1\n"
+                                 "TiffCompressionScheme=-1\n"
+                                 "DefaultExecutable=True\n"
+                                 "CustomExecutablePath=\n";
 
 } // namespace
 
@@ -116,36 +115,34 @@ TEST_F(Settings, EveryValueRoundTrips)
 
 TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
 {
-  FTemp.WriteFile("unslantgui.ini",
-                  "; written by hand\n"
-                  "[advanced]\n"
-                  "thresholdlevel=7\n"
-                  "[Mine]\n"
-                  "Keep=me\n");
+  FTemp.WriteFile("unslantgui.ini", "; written by hand\n"
+                                    "[advanced]\n"
+                                    "thresholdlevel=7\n"
+                                    "[Mine]\n"
+                                    "Keep=me\n");
   TOptions options = Load();
   EXPECT_EQ(options.ThresholdLevel, 7);
   options.MaxAngle = 20;
   Save(options);
-  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), PlatformLines(
-            "; written by hand\n"
-            "[advanced]\n"
-            "thresholdlevel=7\n"
-            "MaxAngle=20\n"
-            "ForcedOutputFormat=None\n"
-            "SkipAngle=0.01\n"
-            "JpegCompressionQuality=-1\n"
-            "TiffCompressionScheme=-1\n"
-            "DefaultExecutable=True\n"
-            "CustomExecutablePath=\n"
-            "\n"
-            "[Mine]\n"
-            "Keep=me\n"
-            "\n"
-            "[Options]\n"
-            "DefaultOutputFileOptions=True\n"
-            "OutputFolder=\n"
-            "OutputFileFormat=SameAsInput\n"
-            "BackgroundColor=#FFFFFFFF\n"));
+  EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), PlatformLines("; written by hand\n"
+                                                            "[advanced]\n"
+                                                            "thresholdlevel=7\n"
+                                                            "MaxAngle=20\n"
+                                                            "ForcedOutputFormat=None\n"
+                                                            "SkipAngle=0.01\n"
+                                                            "JpegCompressionQuality=-1\n"
+                                                            "TiffCompressionScheme=-1\n"
+                                                            "DefaultExecutable=True\n"
+                                                            "CustomExecutablePath=\n"
+                                                            "\n"
+                                                            "[Mine]\n"
+                                                            "Keep=me\n"
+                                                            "\n"
+                                                            "[Options]\n"
+                                                            "DefaultOutputFileOptions=True\n"
+                                                            "OutputFolder=\n"
+                                                            "OutputFileFormat=SameAsInput\n"
+                                                            "BackgroundColor=#FFFFFFFF\n"));
 }
 
 TEST_F(Settings, LowerCaseNamesAreFound)
@@ -161,14 +158,21 @@ TEST_F(Settings, ColourTexts)
     std::uint32_t Expected;
   };
   const TCase cases[] = {
-    {"FF336699", 0x0F336699},  {"#ff336699", 0xFF336699}, {"#", 0xFFFFFFFF},
-    {"", 0xFFFFFFFF},          {"#12G4", 0xFFFFFFFF},     {"#1234", 0x00001234},
-    {"$ABCDEF", 0x00ABCDEF},   {"#123456789ABCDEF0", 0x9ABCDEF0},
-    {"#123456789ABCDEF01", 0xFFFFFFFF}, {"#00000000000000000000FF", 0x000000FF},
+    {"FF336699", 0x0F336699},
+    {"#ff336699", 0xFF336699},
+    {"#", 0xFFFFFFFF},
+    {"", 0xFFFFFFFF},
+    {"#12G4", 0xFFFFFFFF},
+    {"#1234", 0x00001234},
+    {"$ABCDEF", 0x00ABCDEF},
+    {"#123456789ABCDEF0", 0x9ABCDEF0},
+    {"#123456789ABCDEF01", 0xFFFFFFFF},
+    {"#00000000000000000000FF", 0x000000FF},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Options", std::string("BackgroundColor=") + c.Text).BackgroundColor, c.Expected);
+    EXPECT_EQ(LoadLine("Options", std::string("BackgroundColor=") + c.Text).BackgroundColor,
+              c.Expected);
     EXPECT_EQ(StrToColorDef(c.Text, 0xFFFFFFFF), c.Expected);
   }
   EXPECT_EQ(ColorToStr(0x0012AB00), "#0012AB00");
@@ -181,9 +185,9 @@ TEST_F(Settings, DecimalNumbers)
     double Expected;
   };
   const TCase cases[] = {
-    {"12,5", 10.0}, {" 12.5 ", 12.5}, {"12.5", 12.5}, {"1.5e1", 15.0}, {"+3", 3.0},  {"-2.5", -2.5},
-    {"abc", 10.0},  {"", 10.0},       {"1,000", 10.0}, {"12.5x", 10.0}, {"nan", 10.0}, {"inf", 10.0},
-    {".5", 0.5},    {"+-1", 10.0},
+    {"12,5", 10.0}, {" 12.5 ", 12.5}, {"12.5", 12.5}, {"1.5e1", 15.0}, {"+3", 3.0},
+    {"-2.5", -2.5}, {"abc", 10.0},    {"", 10.0},     {"1,000", 10.0}, {"12.5x", 10.0},
+    {"nan", 10.0},  {"inf", 10.0},    {".5", 0.5},    {"+-1", 10.0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -197,8 +201,8 @@ TEST_F(Settings, DecimalNumbersAreWrittenInGeneralFormat)
     double Value;
     const char* Text;
   };
-  const TCase cases[] = {{10.0, "10"}, {0.01, "0.01"}, {12.5, "12.5"}, {-3.25, "-3.25"},
-                         {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}};
+  const TCase cases[] = {{10.0, "10"},     {0.01, "0.01"},     {12.5, "12.5"},
+                         {-3.25, "-3.25"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(FloatToStr(c.Value), c.Text);
@@ -223,22 +227,27 @@ TEST_F(Settings, BooleanWords)
     bool Expected;
   };
   const TCase cases[] = {
-    {"FALSE", false}, {"false", false}, {"0", false}, {"0.0", false}, {"True", true}, {"tRuE", true},
-    {"no", true},     {"yes", true},    {"", true},   {"2", true},    {"-1", true},   {"0,0", true},
+    {"FALSE", false}, {"false", false}, {"0", false}, {"0.0", false},
+    {"True", true},   {"tRuE", true},   {"no", true}, {"yes", true},
+    {"", true},       {"2", true},      {"-1", true}, {"0,0", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Advanced", std::string("DefaultExecutable=") + c.Text).DefaultExecutable, c.Expected);
+    EXPECT_EQ(LoadLine("Advanced", std::string("DefaultExecutable=") + c.Text).DefaultExecutable,
+              c.Expected);
   }
 }
 
 TEST_F(Settings, EnumerationWords)
 {
   EXPECT_EQ(LoadLine("Options", "OutputFileFormat=png").OutputFileFormat, TFileFormat::ffPng);
-  EXPECT_EQ(LoadLine("Options", "OutputFileFormat=jpg").OutputFileFormat, TFileFormat::ffSameAsInput);
+  EXPECT_EQ(LoadLine("Options", "OutputFileFormat=jpg").OutputFileFormat,
+            TFileFormat::ffSameAsInput);
   EXPECT_EQ(LoadLine("Options", "OutputFileFormat=JPEG").OutputFileFormat, TFileFormat::ffJpeg);
-  EXPECT_EQ(LoadLine("Advanced", "ForcedOutputFormat=rgba32").ForcedOutputFormat, TForcedOutputFormat::fofRgba32);
-  EXPECT_EQ(LoadLine("Advanced", "ForcedOutputFormat=b1").ForcedOutputFormat, TForcedOutputFormat::fofNone);
+  EXPECT_EQ(LoadLine("Advanced", "ForcedOutputFormat=rgba32").ForcedOutputFormat,
+            TForcedOutputFormat::fofRgba32);
+  EXPECT_EQ(LoadLine("Advanced", "ForcedOutputFormat=b1").ForcedOutputFormat,
+            TForcedOutputFormat::fofNone);
 }
 
 TEST_F(Settings, WholeNumbers)
@@ -248,14 +257,27 @@ TEST_F(Settings, WholeNumbers)
     std::int32_t Expected;
   };
   const TCase cases[] = {
-    {"7", 7},        {"-7", -7},         {"+7", 7},          {"$1F", 31},        {"-$10", -16},
-    {"2147483647", 2147483647},          {"-2147483648", -2147483647 - 1},      {"2147483648", -1},
-    {"$7FFFFFFF", 2147483647},           {"$80000000", -1},  {"99999999999999999999", -1},
-    {"1.5", -1},     {"abc", -1},        {"", -1},           {"$", -1},          {"0x10", -1},
+    {"7", 7},
+    {"-7", -7},
+    {"+7", 7},
+    {"$1F", 31},
+    {"-$10", -16},
+    {"2147483647", 2147483647},
+    {"-2147483648", -2147483647 - 1},
+    {"2147483648", -1},
+    {"$7FFFFFFF", 2147483647},
+    {"$80000000", -1},
+    {"99999999999999999999", -1},
+    {"1.5", -1},
+    {"abc", -1},
+    {"", -1},
+    {"$", -1},
+    {"0x10", -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Advanced", std::string("ThresholdLevel=") + c.Text).ThresholdLevel, c.Expected);
+    EXPECT_EQ(LoadLine("Advanced", std::string("ThresholdLevel=") + c.Text).ThresholdLevel,
+              c.Expected);
   }
 }
 

@@ -12,8 +12,8 @@ namespace {
 // Sets or unsets an environment variable and restores it at the end of the scope.
 class TScopedEnv {
 public:
-  TScopedEnv(const char* Name, const char* Value)
-    : FName(Name)
+  TScopedEnv(const char* Name, const char* Value) :
+    FName(Name)
   {
     if (const char* old = std::getenv(Name))
       FOld = old;
@@ -117,7 +117,8 @@ TEST(ConfigDir, ReadOnlyFolderIsNotWritableForAnOrdinaryUser)
   if (::geteuid() == 0)
     GTEST_SKIP() << "root can write into any folder";
   const TTempDir temp;
-  std::filesystem::permissions(temp.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(temp.Path(), std::filesystem::perms::owner_read
+                                              | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(IsFolderWritable(temp.Dir()));
   EXPECT_EQ(ConfigDirFor(temp.Dir()), PerUserConfigDir());
 }

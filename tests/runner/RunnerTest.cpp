@@ -30,17 +30,18 @@ constexpr int WaitMs = 30000;
 // The fake tool: Preamble, then it sources its last argument, the input.
 [[nodiscard]] QByteArray ToolScript(const QByteArray& Preamble = {})
 {
-  return "#!/bin/sh\n" + Preamble +
-         "for Input; do :; done\n"
-         "case $Input in /*) ;; *) Input=./$Input ;; esac\n"
-         ". \"$Input\"\n";
+  return "#!/bin/sh\n" + Preamble
+         + "for Input; do :; done\n"
+           "case $Input in /*) ;; *) Input=./$Input ;; esac\n"
+           ". \"$Input\"\n";
 }
 
 // Sets an environment variable for the lifetime of the object.
 class TScopedEnv {
 public:
-  TScopedEnv(const char* Name, const QByteArray& Value)
-    : FName(Name), FOld(qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt)
+  TScopedEnv(const char* Name, const QByteArray& Value) :
+    FName(Name),
+    FOld(qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt)
   {
     qputenv(Name, Value);
   }
@@ -62,7 +63,8 @@ private:
 // Makes Path the current folder for the lifetime of the object.
 class TScopedCurrentDir {
 public:
-  explicit TScopedCurrentDir(const QString& Path) : FOld(QDir::currentPath())
+  explicit TScopedCurrentDir(const QString& Path) :
+    FOld(QDir::currentPath())
   {
     QDir().mkpath(Path);
     QDir::setCurrent(Path);
@@ -91,7 +93,10 @@ struct TBoxCall {
 
 // Parameterised cases print as their names in test output.
 template <typename TCase>
-  requires requires(const TCase& Case) { Case.Name; }
+requires requires(const TCase& Case)
+{
+  Case.Name;
+}
 void PrintTo(const TCase& Case, std::ostream* Out)
 {
   *Out << Case.Name;
@@ -179,10 +184,10 @@ protected:
   // A snippet that marks its start, waits until the test releases it, marks its end and exits.
   [[nodiscard]] QByteArray HeldRun(int ExitCode) const
   {
-    return "touch " + ShellQuoted(PathOf("started")) + "\n" +
-           "while [ ! -e " + ShellQuoted(PathOf("release")) + " ]; do sleep 0.01; done\n" +
-           "touch " + ShellQuoted(PathOf("completed")) + "\n" +
-           "exit " + QByteArray::number(ExitCode) + "\n";
+    return "touch " + ShellQuoted(PathOf("started")) + "\n" + "while [ ! -e "
+           + ShellQuoted(PathOf("release")) + " ]; do sleep 0.01; done\n" + "touch "
+           + ShellQuoted(PathOf("completed")) + "\n" + "exit " + QByteArray::number(ExitCode)
+           + "\n";
   }
 
   [[nodiscard]] bool WaitForFile(const QString& Name) const
@@ -264,10 +269,11 @@ TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
   EXPECT_EQ(Boxes[0].Title, "Failed to execute Unslant");
   EXPECT_EQ(Boxes[0].Text, "Unslant command line executable failed to start. Check that it is in "
                            "the correct location and has the right permissions.\n\n"
-                           "Executable path used: " +
-                             Program);
+                           "Executable path used: "
+                             + Program);
   // One log line, written before the box opens; nothing ran while the box was open.
-  EXPECT_TRUE(Boxes[0].LogWhenShown.startsWith("EProcess: ")) << Boxes[0].LogWhenShown.toStdString();
+  EXPECT_TRUE(Boxes[0].LogWhenShown.startsWith("EProcess: "))
+    << Boxes[0].LogWhenShown.toStdString();
   EXPECT_GT(Boxes[0].LogWhenShown.size(), QStringLiteral("EProcess: ").size());
   EXPECT_FALSE(Boxes[0].LogWhenShown.contains('\n'));
   EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
@@ -314,8 +320,8 @@ TEST_F(RunnerTest, LaterStartFailureEndsTheBatchKeepingEarlierFailures)
   EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), Progress(1), "box",
                                               Finished(TFinishReason::frFinishedWithFailures)}));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_TRUE(Boxes[0].Text.endsWith(
-    "\n\nExecutable path used: " + QString::fromStdString(Options.CustomExecutablePath)));
+  EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: "
+                                     + QString::fromStdString(Options.CustomExecutablePath)));
   EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
   EXPECT_TRUE(Memo.toPlainText().startsWith("EProcess: "));
   EXPECT_EQ(Finishes[0].CurrentIndex, 1);
@@ -361,7 +367,8 @@ TEST_F(RunnerTest, DefaultStartFailureBoxIsAModalErrorBoxWithOk)
 
   EXPECT_TRUE(Done);
   EXPECT_EQ(Title, "Failed to execute Unslant");
-  EXPECT_TRUE(Text.startsWith("Unslant command line executable failed to start.")) << Text.toStdString();
+  EXPECT_TRUE(Text.startsWith("Unslant command line executable failed to start."))
+    << Text.toStdString();
   EXPECT_TRUE(Text.endsWith("Executable path used: " + PathOf("nowhere/unslant")));
   EXPECT_EQ(Icon, QMessageBox::Critical);
   EXPECT_EQ(Buttons, QMessageBox::Ok);
@@ -381,10 +388,19 @@ class RunnerBatchTest : public RunnerTest, public ::testing::WithParamInterface<
 
 const TBatchCase BatchCases[] = {
   {"AllSucceed", {"exit 0\n", "true\n", "echo done\n"}, TFinishReason::frFinished, 0},
-  {"LastOfThreeFails", {"exit 0\n", "exit 0\n", "exit 1\n"}, TFinishReason::frFinishedWithFailures, 1},
-  {"FailuresDoNotStopTheBatch", {"exit 2\n", "exit 0\n", "exit 255\n"}, TFinishReason::frFinishedWithFailures, 2},
+  {"LastOfThreeFails",
+   {"exit 0\n", "exit 0\n", "exit 1\n"},
+   TFinishReason::frFinishedWithFailures,
+   1},
+  {"FailuresDoNotStopTheBatch",
+   {"exit 2\n", "exit 0\n", "exit 255\n"},
+   TFinishReason::frFinishedWithFailures,
+   2},
   // A tool that ends by a signal has no exit code; it still counts as failed.
-  {"SignalEndedToolsFail", {"kill -KILL $$\n", "exit 0\n", "kill -TERM $$\n"}, TFinishReason::frFinishedWithFailures, 2},
+  {"SignalEndedToolsFail",
+   {"kill -KILL $$\n", "exit 0\n", "kill -TERM $$\n"},
+   TFinishReason::frFinishedWithFailures,
+   2},
   {"OneFile", {"exit 0\n"}, TFinishReason::frFinished, 0},
 };
 
@@ -518,8 +534,8 @@ TEST_F(RunnerTest, BatchRunsWithoutCallbacks)
 
 TEST_F(RunnerTest, DestroyingTheRunnerLeavesTheToolRunningAndFiresNothing)
 {
-  AddInput("touch " + ShellQuoted(PathOf("started")) + "\nsleep 0.5\ntouch " +
-           ShellQuoted(PathOf("survived")) + "\nexit 1\n");
+  AddInput("touch " + ShellQuoted(PathOf("started")) + "\nsleep 0.5\ntouch "
+           + ShellQuoted(PathOf("survived")) + "\nexit 1\n");
   AddInput("exit 0\n");
   Runner->Run(Options);
   ASSERT_TRUE(WaitForFile("started"));
@@ -550,9 +566,15 @@ const TOutputCase OutputCases[] = {
   // Each read becomes its own log entry, also in the middle of a line.
   {"PiecesReadApartAreSeparateEntries", {"printf abc\nsleep 0.5\nprintf 'def\\n'\n"}, "abc\ndef\n"},
   // The output written just before the end is in the log before the next file starts.
-  {"LastOutputBeforeNextFile", {"printf first\nexit 3\n", "printf 'second\\n'\n"}, "first\nsecond\n", false, "first"},
+  {"LastOutputBeforeNextFile",
+   {"printf first\nexit 3\n", "printf 'second\\n'\n"},
+   "first\nsecond\n",
+   false,
+   "first"},
   {"ErrorsMergedInOrder", {"echo one\necho two >&2\necho three\n"}, "onetwothree", true},
-  {"Utf8AndInvalidBytes", {"printf 'caf\\303\\251 \\377!\\n'\n"}, QString::fromUtf8("café \xEF\xBF\xBD!\n")},
+  {"Utf8AndInvalidBytes",
+   {"printf 'caf\\303\\251 \\377!\\n'\n"},
+   QString::fromUtf8("café \xEF\xBF\xBD!\n")},
   {"SilentToolLeavesLogEmpty", {"exit 0\n"}, ""},
 };
 
@@ -616,7 +638,8 @@ TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
     "$HOME `id` $(id) *.tif; exit 1",
   };
   for (std::size_t i = 0; i < Names.size(); ++i) {
-    WriteFile(Names[i], "printf '%s\\0' \"$@\" > " + ShellQuoted(PathOf(QString("args-%1").arg(i))) + "\n");
+    WriteFile(Names[i],
+              "printf '%s\\0' \"$@\" > " + ShellQuoted(PathOf(QString("args-%1").arg(i))) + "\n");
     Options.Files.push_back(Names[i].toStdString());
   }
 
@@ -674,10 +697,22 @@ const TLookupCase LookupCases[] = {
   {"DotSlashNameFoundOnPath", {{"bin2/unslant", true}}, "./unslant", "bin2/unslant"},
   {"BareNameFoundOnPath", {{"bin2/unslant", true}}, "unslant", "bin2/unslant"},
   {"NameWithFolderFoundOnPath", {{"bin2/sub/unslant", true}}, "sub/unslant", "bin2/sub/unslant"},
-  {"FirstPathFolderWins", {{"bin1/unslant", true}, {"bin2/unslant", true}}, "./unslant", "bin1/unslant"},
-  {"NonExecutableOnPathIsPassedOver", {{"bin1/unslant", false}, {"bin2/unslant", true}}, "./unslant", "bin2/unslant"},
-  {"ExistingFileIsNotLookedUp", {{"cwd/unslant", true}, {"bin1/unslant", true}}, "./unslant", "cwd/unslant"},
-  {"ExistingNonExecutableFailsItsRun", {{"cwd/unslant", false}, {"bin1/unslant", true}}, "./unslant", nullptr},
+  {"FirstPathFolderWins",
+   {{"bin1/unslant", true}, {"bin2/unslant", true}},
+   "./unslant",
+   "bin1/unslant"},
+  {"NonExecutableOnPathIsPassedOver",
+   {{"bin1/unslant", false}, {"bin2/unslant", true}},
+   "./unslant",
+   "bin2/unslant"},
+  {"ExistingFileIsNotLookedUp",
+   {{"cwd/unslant", true}, {"bin1/unslant", true}},
+   "./unslant",
+   "cwd/unslant"},
+  {"ExistingNonExecutableFailsItsRun",
+   {{"cwd/unslant", false}, {"bin1/unslant", true}},
+   "./unslant",
+   nullptr},
   {"AbsolutePathIsNotLookedUp", {{"bin1/unslant", true}}, "@/nowhere/unslant", nullptr, true},
   {"NotFoundAnywhere", {{"bin1/other", true}}, "./unslant", nullptr, true},
 };
@@ -704,7 +739,8 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
     EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinishedWithFailures);
     ASSERT_EQ(Boxes.size(), Case.Box ? 1u : 0u);
     if (Case.Box) {
-      EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: " + Program)) << Boxes[0].Text.toStdString();
+      EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
+        << Boxes[0].Text.toStdString();
     }
   }
 }

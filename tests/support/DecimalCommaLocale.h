@@ -15,8 +15,8 @@
 // locale is German; when it is not installed it is compiled into a temporary folder with localedef.
 class TDecimalCommaLocale {
 public:
-  TDecimalCommaLocale()
-    : FOldCpp(std::locale::global(std::locale(std::locale::classic(), new TCommaPunct)))
+  TDecimalCommaLocale() :
+    FOldCpp(std::locale::global(std::locale(std::locale::classic(), new TCommaPunct)))
   {
     if (const char* old = std::setlocale(LC_ALL, nullptr))
       FOldC = old;
@@ -51,10 +51,11 @@ private:
   void CompileGermanLocale()
   {
 #ifndef _WIN32
-    FLocaleDir = std::filesystem::temp_directory_path() / ("unslant-locale-" + std::to_string(::getpid()));
+    FLocaleDir =
+      std::filesystem::temp_directory_path() / ("unslant-locale-" + std::to_string(::getpid()));
     std::filesystem::create_directories(FLocaleDir);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (FLocaleDir / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (FLocaleDir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) {
       ::setenv("LOCPATH", FLocaleDir.c_str(), 1);
       std::setlocale(LC_ALL, "de_DE.UTF-8");

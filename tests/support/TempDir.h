@@ -21,8 +21,8 @@ public:
   TTempDir()
   {
     std::random_device seed;
-    FPath = std::filesystem::temp_directory_path() /
-            ("unslant-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+    FPath = std::filesystem::temp_directory_path()
+            / ("unslant-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
     std::filesystem::create_directories(FPath);
   }
   ~TTempDir()

@@ -170,8 +170,8 @@ TEST_F(AdvOptionsFormTest, OutOfRangeAnglesAreShownAndStoredAtTheNearerBound)
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.MaxAngle) + " " + c.SkipAngle);
     Shutdown();
-    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle +
-             "\n");
+    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle
+             + "\n");
     Start();
     EXPECT_EQ(Spin("SpinEditMaxAngle").value(), c.ShownMax);
     EXPECT_EQ(Spin("SpinEditSkipAngle").value(), c.ShownSkip);

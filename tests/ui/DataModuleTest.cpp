@@ -78,8 +78,8 @@ TEST(DataModuleTest, DialogsAreSetUpForTheirUses)
   EXPECT_EQ(module.SelectDirectoryDialog->fileMode(), QFileDialog::Directory);
   for (const QFileDialog* dialog : {module.OpenDialogMulti.get(), module.OpenDialogSingle.get()}) {
     EXPECT_EQ(dialog->viewMode(), QFileDialog::Detail);
-    EXPECT_TRUE(dialog->nameFilters().isEmpty() ||
-                dialog->nameFilters() == QStringList{"All Files (*)"});
+    EXPECT_TRUE(dialog->nameFilters().isEmpty()
+                || dialog->nameFilters() == QStringList{"All Files (*)"});
   }
 }
 

@@ -58,9 +58,9 @@ void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder
   static_cast<QDialog&>(Dialog).accept();
 }
 
-TUiTest::TUiTest()
-  : FOldHome(qgetenv("HOME")),
-    FOldConfigHome(qgetenv("XDG_CONFIG_HOME"))
+TUiTest::TUiTest() :
+  FOldHome(qgetenv("HOME")),
+  FOldConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
   std::filesystem::create_directories(FTemp.Path() / "home" / ".config");
   std::filesystem::create_directories(FTemp.Path() / "settings");

@@ -22,18 +22,20 @@ struct TBuffer {
   [[nodiscard]] skew::TGreyView View() const { return {Pixels.data(), Width, Height, Width}; }
 };
 
-TBuffer BufferOf(const vips::VImage& Image) {
+TBuffer BufferOf(const vips::VImage& Image)
+{
   const vips::VImage Grey = Image.cast(VIPS_FORMAT_UCHAR);
   std::size_t Size = 0;
   void* Data = Grey.write_to_memory(&Size);
-  TBuffer Buffer{{static_cast<std::uint8_t*>(Data), static_cast<std::uint8_t*>(Data) + Size}, Grey.width(),
+  TBuffer Buffer{{static_cast<std::uint8_t*>(Data), static_cast<std::uint8_t*>(Data) + Size},
+                 Grey.width(),
                  Grey.height()};
   g_free(Data);
   return Buffer;
 }
 
 class SkewDetection : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("skew_test"), 0); }
 };
 
@@ -43,11 +45,15 @@ struct TAngleCase {
   double Angle;
 };
 
-void PrintTo(const TAngleCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TAngleCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
 
 class SkewAngles : public SkewDetection, public ::testing::WithParamInterface<TAngleCase> {};
 
-TEST_P(SkewAngles, FindsTheAngleItWasTurnedBy) {
+TEST_P(SkewAngles, FindsTheAngleItWasTurnedBy)
+{
   const TAngleCase& Case = GetParam();
   const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(Case.Kind), Case.Angle));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
@@ -56,41 +62,47 @@ TEST_P(SkewAngles, FindsTheAngleItWasTurnedBy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PageKinds, SkewAngles,
-    ::testing::Values(TAngleCase{"TextStraight", TPageKind::pkText, 0.0},
-                      TAngleCase{"TextSmallCounterClockwise", TPageKind::pkText, 0.35},
-                      TAngleCase{"TextClockwise", TPageKind::pkText, -2.6},
-                      TAngleCase{"TextNearLimit", TPageKind::pkText, 9.6},
-                      TAngleCase{"ColumnsCounterClockwise", TPageKind::pkColumns, 4.2},
-                      TAngleCase{"ColumnsClockwise", TPageKind::pkColumns, -7.1},
-                      TAngleCase{"DarkBlockClockwise", TPageKind::pkDarkBlock, -1.3},
-                      TAngleCase{"DarkBlockCounterClockwise", TPageKind::pkDarkBlock, 6.4},
-                      TAngleCase{"SparseCounterClockwise", TPageKind::pkSparse, 3.3},
-                      TAngleCase{"SparseClockwise", TPageKind::pkSparse, -8.8}),
-    [](const ::testing::TestParamInfo<TAngleCase>& Info) { return std::string(Info.param.Name); });
+  PageKinds, SkewAngles,
+  ::testing::Values(TAngleCase{"TextStraight", TPageKind::pkText, 0.0},
+                    TAngleCase{"TextSmallCounterClockwise", TPageKind::pkText, 0.35},
+                    TAngleCase{"TextClockwise", TPageKind::pkText, -2.6},
+                    TAngleCase{"TextNearLimit", TPageKind::pkText, 9.6},
+                    TAngleCase{"ColumnsCounterClockwise", TPageKind::pkColumns, 4.2},
+                    TAngleCase{"ColumnsClockwise", TPageKind::pkColumns, -7.1},
+                    TAngleCase{"DarkBlockClockwise", TPageKind::pkDarkBlock, -1.3},
+                    TAngleCase{"DarkBlockCounterClockwise", TPageKind::pkDarkBlock, 6.4},
+                    TAngleCase{"SparseCounterClockwise", TPageKind::pkSparse, 3.3},
+                    TAngleCase{"SparseClockwise", TPageKind::pkSparse, -8.8}),
+  [](const ::testing::TestParamInfo<TAngleCase>& Info) { return std::string(Info.param.Name); });
 
-TEST_F(SkewDetection, SignFollowsTheTurnOnScreen) {
+TEST_F(SkewDetection, SignFollowsTheTurnOnScreen)
+{
   // A line rising to the right is content turned counter-clockwise: a positive skew.
   vips::VImage Page = fixtures::WhitePage(800, 600).copy_memory();
-  for (int Line = 0; Line < 8; ++Line) Page.draw_line({0.0}, 100, 400 + Line * 20 - 60, 700, 400 + Line * 20 - 60 - 52);
+  for (int Line = 0; Line < 8; ++Line)
+    Page.draw_line({0.0}, 100, 400 + Line * 20 - 60, 700, 400 + Line * 20 - 60 - 52);
   const TBuffer Rising = BufferOf(Page.gaussblur(0.6));
   const skew::TSkewResult Found = skew::DetectSkew(Rising.View(), {});
   ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
-  EXPECT_NEAR(Found.Angle, 4.95, 0.1);  // atan(52 / 600)
+  EXPECT_NEAR(Found.Angle, 4.95, 0.1); // atan(52 / 600)
 }
 
-TEST_F(SkewDetection, BorderFromTheRotationDoesNotCompeteWithText) {
+TEST_F(SkewDetection, BorderFromTheRotationDoesNotCompeteWithText)
+{
   // Black corners left by an earlier turn have long straight edges at another angle.
-  const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkSparse), 2.0, 0.0));
+  const TBuffer Page =
+    BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkSparse), 2.0, 0.0));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
   EXPECT_NEAR(Found.Angle, 2.0, 0.1);
 }
 
-TEST_F(SkewDetection, BlankPagesGiveZero) {
+TEST_F(SkewDetection, BlankPagesGiveZero)
+{
   std::mt19937 Random(12345);
   std::normal_distribution<double> PaperGrain(235.0, 4.0);
   TBuffer Paper{std::vector<std::uint8_t>(640 * 480), 640, 480};
-  for (std::uint8_t& Pixel : Paper.Pixels) Pixel = static_cast<std::uint8_t>(PaperGrain(Random));
+  for (std::uint8_t& Pixel : Paper.Pixels)
+    Pixel = static_cast<std::uint8_t>(PaperGrain(Random));
   TBuffer White{std::vector<std::uint8_t>(640 * 480, 255), 640, 480};
   for (const TBuffer* Page : {&Paper, &White}) {
     const skew::TSkewResult Found = skew::DetectSkew(Page->View(), {});
@@ -99,17 +111,20 @@ TEST_F(SkewDetection, BlankPagesGiveZero) {
   }
 }
 
-TEST_F(SkewDetection, NoiseHasNoConfidentAngle) {
+TEST_F(SkewDetection, NoiseHasNoConfidentAngle)
+{
   std::mt19937 Random(777);
   std::bernoulli_distribution Ink(0.5);
   TBuffer Noise{std::vector<std::uint8_t>(800 * 600), 800, 600};
-  for (std::uint8_t& Pixel : Noise.Pixels) Pixel = Ink(Random) ? 0 : 255;
+  for (std::uint8_t& Pixel : Noise.Pixels)
+    Pixel = Ink(Random) ? 0 : 255;
   const skew::TSkewResult Found = skew::DetectSkew(Noise.View(), {});
   EXPECT_NE(Found.Verdict, skew::TSkewVerdict::svFound);
   EXPECT_EQ(Found.Angle, 0.0);
 }
 
-TEST_F(SkewDetection, SkewBeyondTheRangeIsNotReported) {
+TEST_F(SkewDetection, SkewBeyondTheRangeIsNotReported)
+{
   const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 8.0));
   skew::TSkewSettings Narrow;
   Narrow.MaxAngle = 4.0;
@@ -118,7 +133,8 @@ TEST_F(SkewDetection, SkewBeyondTheRangeIsNotReported) {
   EXPECT_EQ(Found.Angle, 0.0);
 }
 
-TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount) {
+TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount)
+{
   const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkColumns), -3.7));
   skew::TSkewSettings Settings;
   Settings.Threads = 1;
@@ -132,7 +148,8 @@ TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount) {
   }
 }
 
-TEST_F(SkewDetection, FixedThresholdDecidesWhatIsInk) {
+TEST_F(SkewDetection, FixedThresholdDecidesWhatIsInk)
+{
   // Light grey text is ink at threshold 200 and paper at threshold 100.
   const vips::VImage Light = (fixtures::MakePage(TPageKind::pkText) / 255.0 * 80.0 + 175.0);
   const TBuffer Page = BufferOf(fixtures::Skewed(Light, 1.5));
@@ -143,7 +160,8 @@ TEST_F(SkewDetection, FixedThresholdDecidesWhatIsInk) {
   EXPECT_EQ(skew::DetectSkew(Page.View(), Settings).Verdict, skew::TSkewVerdict::svBlank);
 }
 
-TEST(OtsuThreshold, SplitsTwoGreyLevels) {
+TEST(OtsuThreshold, SplitsTwoGreyLevels)
+{
   std::vector<std::uint8_t> Pixels(1000, 200);
   std::fill(Pixels.begin(), Pixels.begin() + 300, 40);
   double Separation = 0.0;
@@ -153,15 +171,17 @@ TEST(OtsuThreshold, SplitsTwoGreyLevels) {
   EXPECT_DOUBLE_EQ(Separation, 160.0);
 }
 
-TEST(ProjectionScore, PeaksAtTheLinesAngle) {
+TEST(ProjectionScore, PeaksAtTheLinesAngle)
+{
   // Points on the line y = -x * tan(3 degrees): content turned 3 degrees counter-clockwise.
   skew::TEdgePoints Points;
   for (int X = -300; X <= 300; ++X)
-    Points.Bottom.push_back({static_cast<float>(X), static_cast<float>(-X * std::tan(3.0 * std::numbers::pi / 180.0))});
+    Points.Bottom.push_back(
+      {static_cast<float>(X), static_cast<float>(-X * std::tan(3.0 * std::numbers::pi / 180.0))});
   const double AtAngle = skew::ProjectionScore(Points, 3.0, 1.0);
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, 2.8, 1.0));
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, 3.2, 1.0));
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, -3.0, 1.0));
 }
 
-}  // namespace
+} // namespace

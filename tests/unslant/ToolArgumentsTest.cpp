@@ -16,7 +16,8 @@ using unslant::TTiffCompression;
 using unslant::TUsageError;
 using TArgs = std::vector<std::string>;
 
-TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut) {
+TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut)
+{
   const unslant::TToolArguments Arguments = ParseCommandLine({"page.tif"}).Arguments;
   EXPECT_EQ(Arguments.Input, "page.tif");
   EXPECT_EQ(Arguments.Output, "");
@@ -29,11 +30,13 @@ TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut) {
   EXPECT_FALSE(Arguments.DetectOnly);
 }
 
-TEST(ToolArguments, ReadsEveryOption) {
+TEST(ToolArguments, ReadsEveryOption)
+{
   const unslant::TToolArguments Arguments =
-      ParseCommandLine({"-o", "out.png", "-a", "5.5", "-l", "0.2", "-b", "336699", "-f", "rgba32", "-t", "140", "-q",
-                        "85", "-c", "deflate", "-r", "-1.25", "--detect", "in.jpg"})
-          .Arguments;
+    ParseCommandLine({"-o",     "out.png", "-a",     "5.5",   "-l",       "0.2",   "-b",
+                      "336699", "-f",      "rgba32", "-t",    "140",      "-q",    "85",
+                      "-c",     "deflate", "-r",     "-1.25", "--detect", "in.jpg"})
+      .Arguments;
   EXPECT_EQ(Arguments.Output, "out.png");
   EXPECT_EQ(Arguments.MaxAngle, 5.5);
   EXPECT_EQ(Arguments.SkipAngle, 0.2);
@@ -48,19 +51,23 @@ TEST(ToolArguments, ReadsEveryOption) {
   EXPECT_EQ(Arguments.Input, "in.jpg");
 }
 
-TEST(ToolArguments, TakesEveryMaximumAngleTheProgramOffers) {
+TEST(ToolArguments, TakesEveryMaximumAngleTheProgramOffers)
+{
   // The program's maximum angle goes up to 90 degrees, written with two decimals.
   EXPECT_EQ(ParseCommandLine({"-a", "90.00", "x"}).Arguments.MaxAngle, 90.0);
   EXPECT_EQ(ParseCommandLine({"-a", "1.00", "x"}).Arguments.MaxAngle, 1.0);
 }
 
-TEST(ToolArguments, EightDigitColourCarriesItsAlpha) {
+TEST(ToolArguments, EightDigitColourCarriesItsAlpha)
+{
   EXPECT_EQ(ParseCommandLine({"-b", "80112233", "x"}).Arguments.Background, 0x80112233u);
   EXPECT_EQ(ParseCommandLine({"-b", "ffFFff", "x"}).Arguments.Background, 0xFFFFFFFFu);
 }
 
-TEST(ToolArguments, ValuesAndTheInputAreTakenAsTheyStand) {
-  const unslant::TToolArguments Arguments = ParseCommandLine({"-o", "-out.png", "-r", "-2", "--help"}).Arguments;
+TEST(ToolArguments, ValuesAndTheInputAreTakenAsTheyStand)
+{
+  const unslant::TToolArguments Arguments =
+    ParseCommandLine({"-o", "-out.png", "-r", "-2", "--help"}).Arguments;
   EXPECT_EQ(Arguments.Output, "-out.png");
   EXPECT_EQ(*Arguments.ForcedAngle, -2.0);
   EXPECT_EQ(Arguments.Input, "--help");
@@ -68,37 +75,39 @@ TEST(ToolArguments, ValuesAndTheInputAreTakenAsTheyStand) {
   EXPECT_EQ(ParseCommandLine({"-f", "g8", "-o"}).Arguments.Input, "-o");
 }
 
-TEST(ToolArguments, LoneHelpAndVersionAreRequests) {
+TEST(ToolArguments, LoneHelpAndVersionAreRequests)
+{
   EXPECT_EQ(ParseCommandLine({"--help"}).Request, TRequest::rqHelp);
   EXPECT_EQ(ParseCommandLine({"-h"}).Request, TRequest::rqHelp);
   EXPECT_EQ(ParseCommandLine({"--version"}).Request, TRequest::rqVersion);
   EXPECT_EQ(ParseCommandLine({"--version", "x.png"}).Request, TRequest::rqVersion);
 }
 
-TEST(ToolArguments, BadUsageNamesTheArgument) {
+TEST(ToolArguments, BadUsageNamesTheArgument)
+{
   struct TCase {
     TArgs Args;
     std::string Named;
   };
   const std::vector<TCase> Cases{
-      {{}, "no input"},
-      {{"-x", "in.png"}, "-x: unknown option"},
-      {{"-o", "in.png"}, "-o: missing value"},
-      {{"-a", "ten", "in.png"}, "-a: not a number 'ten'"},
-      {{"-a", "5deg", "in.png"}, "-a: not a number '5deg'"},
-      {{"-a", "nan", "in.png"}, "-a: not a number 'nan'"},
-      {{"-a", "90.01", "in.png"}, "-a: out of range '90.01'"},
-      {{"-l", "-1", "in.png"}, "-l: out of range '-1'"},
-      {{"-b", "12345", "in.png"}, "-b: not 6 or 8 hex digits '12345'"},
-      {{"-b", "GG0000", "in.png"}, "-b: not 6 or 8 hex digits 'GG0000'"},
-      {{"-f", "rgb", "in.png"}, "-f: unknown value 'rgb'"},
-      {{"-t", "256", "in.png"}, "-t: out of range '256'"},
-      {{"-t", "1.5", "in.png"}, "-t: not a number '1.5'"},
-      {{"-q", "0", "in.png"}, "-q: out of range '0'"},
-      {{"-c", "zip", "in.png"}, "-c: unknown value 'zip'"},
-      {{"-r", "", "in.png"}, "-r: not a number ''"},
-      {{"-o", "", "in.png"}, "-o: empty path"},
-      {{"--detect", ""}, "empty input"},
+    {{}, "no input"},
+    {{"-x", "in.png"}, "-x: unknown option"},
+    {{"-o", "in.png"}, "-o: missing value"},
+    {{"-a", "ten", "in.png"}, "-a: not a number 'ten'"},
+    {{"-a", "5deg", "in.png"}, "-a: not a number '5deg'"},
+    {{"-a", "nan", "in.png"}, "-a: not a number 'nan'"},
+    {{"-a", "90.01", "in.png"}, "-a: out of range '90.01'"},
+    {{"-l", "-1", "in.png"}, "-l: out of range '-1'"},
+    {{"-b", "12345", "in.png"}, "-b: not 6 or 8 hex digits '12345'"},
+    {{"-b", "GG0000", "in.png"}, "-b: not 6 or 8 hex digits 'GG0000'"},
+    {{"-f", "rgb", "in.png"}, "-f: unknown value 'rgb'"},
+    {{"-t", "256", "in.png"}, "-t: out of range '256'"},
+    {{"-t", "1.5", "in.png"}, "-t: not a number '1.5'"},
+    {{"-q", "0", "in.png"}, "-q: out of range '0'"},
+    {{"-c", "zip", "in.png"}, "-c: unknown value 'zip'"},
+    {{"-r", "", "in.png"}, "-r: not a number ''"},
+    {{"-o", "", "in.png"}, "-o: empty path"},
+    {{"--detect", ""}, "empty input"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Named);
@@ -111,11 +120,12 @@ TEST(ToolArguments, BadUsageNamesTheArgument) {
   }
 }
 
-TEST(ToolArguments, DefaultOutputSitsBesideTheInput) {
+TEST(ToolArguments, DefaultOutputSitsBesideTheInput)
+{
   EXPECT_EQ(unslant::DefaultOutputPath("/scans/page 1.tif"), "/scans/unslanted-page 1.tif");
   EXPECT_EQ(unslant::DefaultOutputPath("a.png"), "unslanted-a.png");
   EXPECT_EQ(unslant::DefaultOutputPath("-a.png"), "unslanted--a.png");
   EXPECT_EQ(unslant::DefaultOutputPath("dir/sub/x"), "dir/sub/unslanted-x");
 }
 
-}  // namespace
+} // namespace

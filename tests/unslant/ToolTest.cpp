@@ -30,43 +30,52 @@ struct TRun {
   std::string Err;
 
   // The angles of the "Skew angle: " lines.
-  [[nodiscard]] std::vector<double> Skews() const {
+  [[nodiscard]] std::vector<double> Skews() const
+  {
     std::vector<double> Angles;
-    for (std::size_t At = Out.find("Skew angle: "); At != std::string::npos; At = Out.find("Skew angle: ", At + 1))
+    for (std::size_t At = Out.find("Skew angle: "); At != std::string::npos;
+         At = Out.find("Skew angle: ", At + 1))
       Angles.push_back(std::stod(Out.substr(At + 12)));
     return Angles;
   }
-  [[nodiscard]] double Skew() const {
+  [[nodiscard]] double Skew() const
+  {
     const std::vector<double> Angles = Skews();
     return Angles.empty() ? 1e9 : Angles.front();
   }
-  [[nodiscard]] int Count(const std::string& Text) const {
+  [[nodiscard]] int Count(const std::string& Text) const
+  {
     int Found = 0;
-    for (std::size_t At = Out.find(Text); At != std::string::npos; At = Out.find(Text, At + 1)) ++Found;
+    for (std::size_t At = Out.find(Text); At != std::string::npos; At = Out.find(Text, At + 1))
+      ++Found;
     return Found;
   }
 };
 
-std::string ReadFile(const fs::path& Path) {
+std::string ReadFile(const fs::path& Path)
+{
   std::ifstream File(Path, std::ios::binary);
   std::ostringstream Text;
   Text << File.rdbuf();
   return Text.str();
 }
 
-void WriteFile(const fs::path& Path, const std::string& Bytes) {
+void WriteFile(const fs::path& Path, const std::string& Bytes)
+{
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
 class UnslantTool : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+protected:
+  static void SetUpTestSuite()
+  {
     ASSERT_EQ(VIPS_INIT("unslant_tool_test"), 0);
     // Files are rewritten under one name; libvips must not answer from its cache.
     vips_cache_set_max(0);
   }
 
-  void SetUp() override {
+  void SetUp() override
+  {
     std::string Template = (fs::temp_directory_path() / "unslant-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(Template.data()), nullptr);
     FFolder = Template;
@@ -74,19 +83,23 @@ class UnslantTool : public ::testing::Test {
   void TearDown() override { fs::remove_all(FFolder); }
 
   // Runs the tool in the test's folder with Args, standard output and error to files.
-  [[nodiscard]] TRun Run(const std::vector<std::string>& Args) const {
+  [[nodiscard]] TRun Run(const std::vector<std::string>& Args) const
+  {
     std::vector<std::string> All{UNSLANT_EXE};
     All.insert(All.end(), Args.begin(), Args.end());
     std::vector<char*> Argv;
-    for (std::string& Arg : All) Argv.push_back(Arg.data());
+    for (std::string& Arg : All)
+      Argv.push_back(Arg.data());
     Argv.push_back(nullptr);
     const fs::path OutFile = FFolder / ".stdout";
     const fs::path ErrFile = FFolder / ".stderr";
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addchdir_np(&Actions, FFolder.c_str());
-    posix_spawn_file_actions_addopen(&Actions, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&Actions, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t Child = 0;
     TRun Result;
     if (posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0) {
@@ -102,20 +115,27 @@ class UnslantTool : public ::testing::Test {
     return Result;
   }
 
-  [[nodiscard]] std::string Path(const std::string& Name) const { return (FFolder / Name).string(); }
+  [[nodiscard]] std::string Path(const std::string& Name) const
+  {
+    return (FFolder / Name).string();
+  }
 
   // A skewed text page saved under Name; returns its path.
-  std::string SavePage(const std::string& Name, double Angle, TPageKind Kind = TPageKind::pkText) const {
+  std::string SavePage(const std::string& Name, double Angle,
+                       TPageKind Kind = TPageKind::pkText) const
+  {
     fixtures::Skewed(fixtures::MakePage(Kind), Angle).write_to_file(Path(Name).c_str());
     return Path(Name);
   }
 
   // Files in the test's folder other than Kept, to catch temporaries left behind.
-  [[nodiscard]] std::vector<std::string> Leftovers(const std::vector<std::string>& Kept) const {
+  [[nodiscard]] std::vector<std::string> Leftovers(const std::vector<std::string>& Kept) const
+  {
     std::vector<std::string> Others;
     for (const fs::directory_entry& Entry : fs::directory_iterator(FFolder)) {
       const std::string Name = Entry.path().filename().string();
-      if (std::find(Kept.begin(), Kept.end(), Name) == Kept.end()) Others.push_back(Name);
+      if (std::find(Kept.begin(), Kept.end(), Name) == Kept.end())
+        Others.push_back(Name);
     }
     return Others;
   }
@@ -123,13 +143,15 @@ class UnslantTool : public ::testing::Test {
   fs::path FFolder;
 };
 
-TEST_F(UnslantTool, StraightensAndReportsOneSkewLine) {
+TEST_F(UnslantTool, StraightensAndReportsOneSkewLine)
+{
   const std::string Input = SavePage("in.png", 3.2);
   const TRun Result = Run({"-o", Path("out.png"), Input});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_NEAR(Result.Skew(), 3.2, 0.1);
   EXPECT_EQ(Result.Count("Skew angle: "), 1);
-  EXPECT_NE(Result.Out.find("Skew angle: +3."), std::string::npos) << "signed, two or more decimals";
+  EXPECT_NE(Result.Out.find("Skew angle: +3."), std::string::npos)
+    << "signed, two or more decimals";
   EXPECT_NE(Result.Out.find(Path("out.png")), std::string::npos);
   EXPECT_TRUE(Result.Err.empty()) << Result.Err;
   // Straightened: the output measures (near) zero.
@@ -138,7 +160,8 @@ TEST_F(UnslantTool, StraightensAndReportsOneSkewLine) {
   EXPECT_NEAR(Again.Skew(), 0.0, 0.1);
 }
 
-TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack) {
+TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack)
+{
   const TRun Result = Run({"-o", Path("out.png"), SavePage("in.png", -5.5, TPageKind::pkColumns)});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_NEAR(Result.Skew(), -5.5, 0.1);
@@ -146,7 +169,8 @@ TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack) {
   EXPECT_NEAR(Run({"--detect", Path("out.png")}).Skew(), 0.0, 0.1);
 }
 
-TEST_F(UnslantTool, BlankPageIsLeftAsItIs) {
+TEST_F(UnslantTool, BlankPageIsLeftAsItIs)
+{
   const VImage Blank = fixtures::WhitePage(600, 800) - 10;
   Blank.cast(VIPS_FORMAT_UCHAR).write_to_file(Path("blank.png").c_str());
   const TRun Result = Run({"-b", "FFFF0000", "-o", Path("out.png"), Path("blank.png")});
@@ -158,14 +182,16 @@ TEST_F(UnslantTool, BlankPageIsLeftAsItIs) {
   EXPECT_EQ(Out.max(), 245.0);
 }
 
-TEST_F(UnslantTool, DefaultOutputGoesBesideTheInput) {
+TEST_F(UnslantTool, DefaultOutputGoesBesideTheInput)
+{
   SavePage("page.png", 1.0);
   const TRun Result = Run({Path("page.png")});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_TRUE(fs::exists(Path("unslanted-page.png")));
 }
 
-TEST_F(UnslantTool, InputMayBeginWithADash) {
+TEST_F(UnslantTool, InputMayBeginWithADash)
+{
   SavePage("-page.png", 2.0);
   const TRun Result = Run({"-page.png"});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -177,36 +203,45 @@ TEST_F(UnslantTool, InputMayBeginWithADash) {
 // What a written file holds, as libvips reads it again.
 struct TFormatCase {
   const char* Extension;
-  const char* Forced;  // -f code, "" for none
-  const char* Source;  // grey, rgb or rgba input
+  const char* Forced; // -f code, "" for none
+  const char* Source; // grey, rgb or rgba input
   int Bands;
   bool OneBit;
 };
 
-void PrintTo(const TFormatCase& Case, std::ostream* Out) { *Out << Case.Extension << ' ' << Case.Source << ' ' << Case.Forced; }
+void PrintTo(const TFormatCase& Case, std::ostream* Out)
+{
+  *Out << Case.Extension << ' ' << Case.Source << ' ' << Case.Forced;
+}
 
 class UnslantFormats : public UnslantTool, public ::testing::WithParamInterface<TFormatCase> {};
 
 // The input of a format case: a text page as grey, colour or colour with alpha.
-VImage SourceImage(const std::string& Kind) {
+VImage SourceImage(const std::string& Kind)
+{
   VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.5);
-  if (Kind == "grey") return Page;
+  if (Kind == "grey")
+    return Page;
   // Tinted, so that no writer takes it for grey.
-  Page = (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.9, 0.75}).cast(VIPS_FORMAT_UCHAR);
+  Page = (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.9, 0.75})
+           .cast(VIPS_FORMAT_UCHAR);
   return Kind == "rgba" ? Page.bandjoin_const({200.0}) : Page;
 }
 
-bool OnlyBlackAndWhite(const VImage& Image) {
+bool OnlyBlackAndWhite(const VImage& Image)
+{
   const VImage Grey = Image.extract_band(0);
   return ((Grey == 0) | (Grey == 255)).min() == 255.0;
 }
 
-TEST_P(UnslantFormats, WritesTheFormatWithThePixelFormat) {
+TEST_P(UnslantFormats, WritesTheFormatWithThePixelFormat)
+{
   const TFormatCase& Case = GetParam();
   SourceImage(Case.Source).write_to_file(Path("in.png").c_str());
   const std::string Output = Path(std::string("out.") + Case.Extension);
   std::vector<std::string> Args{"-o", Output};
-  if (*Case.Forced) Args.insert(Args.end(), {"-f", Case.Forced});
+  if (*Case.Forced)
+    Args.insert(Args.end(), {"-f", Case.Forced});
   Args.push_back(Path("in.png"));
   const TRun Result = Run(Args);
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -217,33 +252,38 @@ TEST_P(UnslantFormats, WritesTheFormatWithThePixelFormat) {
   if (Case.OneBit) {
     EXPECT_TRUE(OnlyBlackAndWhite(Out));
   }
-  EXPECT_EQ(Leftovers({"in.png", fs::path(Output).filename().string()}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers({"in.png", fs::path(Output).filename().string()}),
+            std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outputs, UnslantFormats,
-    ::testing::Values(TFormatCase{"png", "", "grey", 1, false}, TFormatCase{"png", "", "rgb", 3, false},
-                      TFormatCase{"png", "", "rgba", 4, false}, TFormatCase{"jpg", "", "rgb", 3, false},
-                      TFormatCase{"jpeg", "", "grey", 1, false}, TFormatCase{"jpg", "", "rgba", 3, false},
-                      TFormatCase{"tif", "", "rgba", 4, false}, TFormatCase{"tiff", "", "grey", 1, false},
-                      TFormatCase{"webp", "", "rgb", 3, false}, TFormatCase{"webp", "", "rgba", 4, false},
-                      TFormatCase{"ppm", "", "grey", 3, false}, TFormatCase{"pgm", "", "rgb", 1, false},
-                      TFormatCase{"pbm", "", "grey", 1, true}, TFormatCase{"pnm", "", "rgb", 3, false},
-                      TFormatCase{"bmp", "", "rgb", 3, false}, TFormatCase{"psd", "", "rgb", 3, false},
-                      TFormatCase{"tga", "", "grey", 1, false}, TFormatCase{"jng", "", "rgb", 3, false},
-                      TFormatCase{"gif", "", "rgb", 3, false},
-                      // -f for each code
-                      TFormatCase{"png", "b1", "rgb", 1, true}, TFormatCase{"tif", "b1", "grey", 1, true},
-                      TFormatCase{"png", "g8", "rgba", 1, false}, TFormatCase{"png", "rgb24", "grey", 3, false},
-                      TFormatCase{"png", "rgba32", "grey", 4, false}, TFormatCase{"tif", "rgba32", "rgb", 4, false}),
-    [](const ::testing::TestParamInfo<TFormatCase>& Info) {
-      return std::string(Info.param.Extension) + "_" + Info.param.Source + (*Info.param.Forced ? "_" : "") +
-             Info.param.Forced;
-    });
+  Outputs, UnslantFormats,
+  ::testing::Values(
+    TFormatCase{"png", "", "grey", 1, false}, TFormatCase{"png", "", "rgb", 3, false},
+    TFormatCase{"png", "", "rgba", 4, false}, TFormatCase{"jpg", "", "rgb", 3, false},
+    TFormatCase{"jpeg", "", "grey", 1, false}, TFormatCase{"jpg", "", "rgba", 3, false},
+    TFormatCase{"tif", "", "rgba", 4, false}, TFormatCase{"tiff", "", "grey", 1, false},
+    TFormatCase{"webp", "", "rgb", 3, false}, TFormatCase{"webp", "", "rgba", 4, false},
+    TFormatCase{"ppm", "", "grey", 3, false}, TFormatCase{"pgm", "", "rgb", 1, false},
+    TFormatCase{"pbm", "", "grey", 1, true}, TFormatCase{"pnm", "", "rgb", 3, false},
+    TFormatCase{"bmp", "", "rgb", 3, false}, TFormatCase{"psd", "", "rgb", 3, false},
+    TFormatCase{"tga", "", "grey", 1, false}, TFormatCase{"jng", "", "rgb", 3, false},
+    TFormatCase{"gif", "", "rgb", 3, false},
+    // -f for each code
+    TFormatCase{"png", "b1", "rgb", 1, true}, TFormatCase{"tif", "b1", "grey", 1, true},
+    TFormatCase{"png", "g8", "rgba", 1, false}, TFormatCase{"png", "rgb24", "grey", 3, false},
+    TFormatCase{"png", "rgba32", "grey", 4, false}, TFormatCase{"tif", "rgba32", "rgb", 4, false}),
+  [](const ::testing::TestParamInfo<TFormatCase>& Info) {
+    return std::string(Info.param.Extension) + "_" + Info.param.Source
+           + (*Info.param.Forced ? "_" : "") + Info.param.Forced;
+  });
 
-TEST_F(UnslantTool, ReadsEveryInputFormat) {
+TEST_F(UnslantTool, ReadsEveryInputFormat)
+{
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), -3.0);
-  const VImage Colour = (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.95, 0.8}).cast(VIPS_FORMAT_UCHAR);
+  const VImage Colour =
+    (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.95, 0.8})
+      .cast(VIPS_FORMAT_UCHAR);
   Page.write_to_file(Path("in.pgm").c_str());
   Page.write_to_file(Path("in.webp").c_str());
   Page.write_to_file(Path("in.gif").c_str());
@@ -251,8 +291,10 @@ TEST_F(UnslantTool, ReadsEveryInputFormat) {
   Colour.write_to_file(Path("in.jpg").c_str());
   (Page > 128).ppmsave(Path("in.pbm").c_str(), VImage::option()->set("bitdepth", 1));
   for (const char* Format : {"BMP", "PSD", "TGA"})
-    Colour.magicksave(Path(std::string("in.") + Format).c_str(), VImage::option()->set("format", Format));
-  for (const char* Input : {"in.pgm", "in.ppm", "in.pbm", "in.webp", "in.gif", "in.jpg", "in.BMP", "in.PSD", "in.TGA"}) {
+    Colour.magicksave(Path(std::string("in.") + Format).c_str(),
+                      VImage::option()->set("format", Format));
+  for (const char* Input : {"in.pgm", "in.ppm", "in.pbm", "in.webp", "in.gif", "in.jpg", "in.BMP",
+                            "in.PSD", "in.TGA"}) {
     SCOPED_TRACE(Input);
     const TRun Result = Run({"-o", Path("out.png"), Path(Input)});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -260,9 +302,13 @@ TEST_F(UnslantTool, ReadsEveryInputFormat) {
   }
 }
 
-TEST_F(UnslantTool, OneBitStaysOneBit) {
+TEST_F(UnslantTool, OneBitStaysOneBit)
+{
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), -2.0) > 128;
-  Page.tiffsave(Path("in.tif").c_str(), VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)->set("bitdepth", 1));
+  Page.tiffsave(Path("in.tif").c_str(),
+                VImage::option()
+                  ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
+                  ->set("bitdepth", 1));
   Page.pngsave(Path("in.png").c_str(), VImage::option()->set("bitdepth", 1));
   for (const char* Input : {"in.tif", "in.png"}) {
     SCOPED_TRACE(Input);
@@ -272,13 +318,15 @@ TEST_F(UnslantTool, OneBitStaysOneBit) {
     const std::string Bytes = ReadFile(Path("out.png"));
     ASSERT_GT(Bytes.size(), 26u);
     EXPECT_EQ(Bytes[24], 1) << "PNG bit depth";
-    EXPECT_TRUE(OnlyBlackAndWhite(VImage::new_from_file(Path("out.png").c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL))));
+    EXPECT_TRUE(OnlyBlackAndWhite(VImage::new_from_file(
+      Path("out.png").c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL))));
   }
   ASSERT_EQ(Run({"-o", Path("out.tif"), Path("in.tif")}).ExitCode, 0);
   EXPECT_NE(Run({"--detect", Path("out.tif")}).Out.find("1-bit"), std::string::npos);
 }
 
-TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages) {
+TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages)
+{
   const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0);
   Grey.write_to_file(Path("grey.png").c_str());
   (Grey > 128).pngsave(Path("bw.png").c_str(), VImage::option()->set("bitdepth", 1));
@@ -293,19 +341,22 @@ TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages) {
     }
 }
 
-std::size_t ProfileSizeOf(const std::string& File) {
+std::size_t ProfileSizeOf(const std::string& File)
+{
   const VImage Image = VImage::new_from_file(File.c_str());
   std::size_t Size = 0;
-  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0) (void)Image.get_blob(VIPS_META_ICC_NAME, &Size);
+  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
+    (void)Image.get_blob(VIPS_META_ICC_NAME, &Size);
   return Size;
 }
 
-TEST_F(UnslantTool, ResolutionAndColourProfileAreKept) {
+TEST_F(UnslantTool, ResolutionAndColourProfileAreKept)
+{
   // icc_transform attaches the profile it converts to.
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.0)
-                          .colourspace(VIPS_INTERPRETATION_sRGB)
-                          .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
-                          .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
+                        .colourspace(VIPS_INTERPRETATION_sRGB)
+                        .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
+                        .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
   Page.write_to_file(Path("in.png").c_str());
   const std::size_t ProfileSize = ProfileSizeOf(Path("in.png"));
   ASSERT_GT(ProfileSize, 0u);
@@ -320,7 +371,8 @@ TEST_F(UnslantTool, ResolutionAndColourProfileAreKept) {
   }
 }
 
-TEST_F(UnslantTool, CornersGetTheBackground) {
+TEST_F(UnslantTool, CornersGetTheBackground)
+{
   fixtures::WhitePage(400, 300).write_to_file(Path("white.png").c_str());
   struct TCase {
     const char* Colour;
@@ -328,29 +380,32 @@ TEST_F(UnslantTool, CornersGetTheBackground) {
     std::vector<double> Corner;
   };
   const std::vector<TCase> Cases{
-      {"FF336699", "rgb24", {0x33, 0x66, 0x99}},
-      {"336699", "rgb24", {0x33, 0x66, 0x99}},
-      {"80112233", "rgba32", {0x11, 0x22, 0x33, 0x80}},
-      {"FF000000", "g8", {0}},
+    {"FF336699", "rgb24", {0x33, 0x66, 0x99}},
+    {"336699", "rgb24", {0x33, 0x66, 0x99}},
+    {"80112233", "rgba32", {0x11, 0x22, 0x33, 0x80}},
+    {"FF000000", "g8", {0}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Colour);
-    const TRun Result = Run({"-r", "8", "-b", Case.Colour, "-f", Case.Forced, "-o", Path("out.png"), Path("white.png")});
+    const TRun Result = Run(
+      {"-r", "8", "-b", Case.Colour, "-f", Case.Forced, "-o", Path("out.png"), Path("white.png")});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     const VImage Out = VImage::new_from_file(Path("out.png").c_str());
     const std::vector<double> Corner = Out.getpoint(0, 0);
     ASSERT_EQ(Corner.size(), Case.Corner.size());
-    for (std::size_t Band = 0; Band < Corner.size(); ++Band) EXPECT_NEAR(Corner[Band], Case.Corner[Band], 1.0);
+    for (std::size_t Band = 0; Band < Corner.size(); ++Band)
+      EXPECT_NEAR(Corner[Band], Case.Corner[Band], 1.0);
     EXPECT_NEAR(Out.getpoint(200, 150)[0], 255.0, 1.0) << "the middle stays white";
   }
 }
 
-TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage) {
+TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage)
+{
   const VImage First = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.5);
   const VImage Second = fixtures::Skewed(fixtures::MakePage(TPageKind::pkColumns), -4.0);
   const VImage Third = fixtures::Skewed(fixtures::MakePage(TPageKind::pkSparse), 1.5);
   VImage::arrayjoin({First, Second, Third}, VImage::option()->set("across", 1))
-      .tiffsave(Path("in.tif").c_str(), VImage::option()->set("page_height", First.height()));
+    .tiffsave(Path("in.tif").c_str(), VImage::option()->set("page_height", First.height()));
   const TRun Tiff = Run({"-o", Path("out.tif"), Path("in.tif")});
   ASSERT_EQ(Tiff.ExitCode, 0) << Tiff.Err;
   const std::vector<double> Skews = Tiff.Skews();
@@ -362,7 +417,8 @@ TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage) {
   EXPECT_EQ(Out.get_int("n-pages"), 3);
   const std::vector<double> Straightened = Run({"--detect", Path("out.tif")}).Skews();
   EXPECT_EQ(Straightened.size(), 3u);
-  for (double Skew : Straightened) EXPECT_NEAR(Skew, 0.0, 0.1);
+  for (double Skew : Straightened)
+    EXPECT_NEAR(Skew, 0.0, 0.1);
 
   const TRun Png = Run({"-o", Path("out.png"), Path("in.tif")});
   ASSERT_EQ(Png.ExitCode, 0) << Png.Err;
@@ -370,17 +426,20 @@ TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage) {
   EXPECT_NE(Png.Out.find("only the first"), std::string::npos);
 }
 
-TEST_F(UnslantTool, DetectWritesNothing) {
+TEST_F(UnslantTool, DetectWritesNothing)
+{
   const TRun Result = Run({"--detect", "-o", Path("out.png"), SavePage("in.png", 1.0)});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_FALSE(fs::exists(Path("out.png")));
   EXPECT_FALSE(fs::exists(Path("unslanted-in.png")));
 }
 
-TEST_F(UnslantTool, HelpAndVersion) {
+TEST_F(UnslantTool, HelpAndVersion)
+{
   const TRun Help = Run({"--help"});
   EXPECT_EQ(Help.ExitCode, 0);
-  for (const char* Option : {"-o PATH", "-a DEG", "-l DEG", "-b HEX", "-f CODE", "-t LEVEL", "-q N", "-c NAME", "-r DEG", "--detect"})
+  for (const char* Option : {"-o PATH", "-a DEG", "-l DEG", "-b HEX", "-f CODE", "-t LEVEL", "-q N",
+                             "-c NAME", "-r DEG", "--detect"})
     EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
   const TRun Version = Run({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
@@ -389,16 +448,20 @@ TEST_F(UnslantTool, HelpAndVersion) {
 
 struct TFailureCase {
   const char* Name;
-  std::vector<std::string> Args;  // "@" is replaced by the test's folder
+  std::vector<std::string> Args; // "@" is replaced by the test's folder
   int ExitCode;
-  const char* Message;  // part of the error line
+  const char* Message; // part of the error line
 };
 
-void PrintTo(const TFailureCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TFailureCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
 
 class UnslantFailures : public UnslantTool, public ::testing::WithParamInterface<TFailureCase> {};
 
-TEST_P(UnslantFailures, ExitCodeAndOneErrorLine) {
+TEST_P(UnslantFailures, ExitCodeAndOneErrorLine)
+{
   const TFailureCase& Case = GetParam();
   SavePage("good.png", 1.0);
   WriteFile(Path("corrupt.png"), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3000, 'x'));
@@ -408,7 +471,8 @@ TEST_P(UnslantFailures, ExitCodeAndOneErrorLine) {
   WriteFile(Path("notafolder"), "x");
   WriteFile(Path("existing.png"), "keep me");
   std::vector<std::string> Args;
-  for (const std::string& Arg : Case.Args) Args.push_back(Arg[0] == '@' ? Path(Arg.substr(1)) : Arg);
+  for (const std::string& Arg : Case.Args)
+    Args.push_back(Arg[0] == '@' ? Path(Arg.substr(1)) : Arg);
 
   const TRun Result = Run(Args);
   EXPECT_EQ(Result.ExitCode, Case.ExitCode);
@@ -416,31 +480,36 @@ TEST_P(UnslantFailures, ExitCodeAndOneErrorLine) {
   EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
   EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
   EXPECT_EQ(ReadFile(Path("existing.png")), "keep me");
-  EXPECT_EQ(Leftovers({"good.png", "corrupt.png", "truncated.jpg", "whole.jpg", "empty.png", "notafolder",
-                       "existing.png"}),
+  EXPECT_EQ(Leftovers({"good.png", "corrupt.png", "truncated.jpg", "whole.jpg", "empty.png",
+                       "notafolder", "existing.png"}),
             std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Runs, UnslantFailures,
-    ::testing::Values(
-        TFailureCase{"CorruptFile", {"-o", "@existing.png", "@corrupt.png"}, 1, "corrupt.png"},
-        TFailureCase{"TruncatedJpeg", {"-o", "@existing.png", "@truncated.jpg"}, 1, "truncated.jpg"},
-        TFailureCase{"ZeroByteFile", {"-o", "@existing.png", "@empty.png"}, 1, "empty.png"},
-        TFailureCase{"MissingFile", {"-o", "@existing.png", "@missing.png"}, 1, "missing.png"},
-        TFailureCase{"UnknownExtension", {"-o", "@out.xyz", "@good.png"}, 2, "-o: unknown output file extension"},
-        TFailureCase{"NoExtension", {"-o", "@out", "@good.png"}, 2, "-o: unknown output file extension"},
-        TFailureCase{"MissingFolder", {"-o", "@nowhere/out.png", "@good.png"}, 1, "nowhere/out.png"},
-        TFailureCase{"FolderIsAFile", {"-o", "@notafolder/out.png", "@good.png"}, 1, "notafolder/out.png"},
-        TFailureCase{"OutputIsTheInput", {"-o", "@existing.png", "@existing.png"}, 1, "is the input"},
-        TFailureCase{"BadNumber", {"-a", "x", "@good.png"}, 2, "-a: not a number"},
-        TFailureCase{"UnknownOption", {"--fast", "@good.png"}, 2, "--fast: unknown option"},
-        TFailureCase{"MissingValue", {"-o", "@good.png"}, 2, "-o: missing value"},
-        TFailureCase{"NoArguments", {}, 2, "no input"}),
-    [](const ::testing::TestParamInfo<TFailureCase>& Info) { return std::string(Info.param.Name); });
+  Runs, UnslantFailures,
+  ::testing::Values(
+    TFailureCase{"CorruptFile", {"-o", "@existing.png", "@corrupt.png"}, 1, "corrupt.png"},
+    TFailureCase{"TruncatedJpeg", {"-o", "@existing.png", "@truncated.jpg"}, 1, "truncated.jpg"},
+    TFailureCase{"ZeroByteFile", {"-o", "@existing.png", "@empty.png"}, 1, "empty.png"},
+    TFailureCase{"MissingFile", {"-o", "@existing.png", "@missing.png"}, 1, "missing.png"},
+    TFailureCase{
+      "UnknownExtension", {"-o", "@out.xyz", "@good.png"}, 2, "-o: unknown output file extension"},
+    TFailureCase{
+      "NoExtension", {"-o", "@out", "@good.png"}, 2, "-o: unknown output file extension"},
+    TFailureCase{"MissingFolder", {"-o", "@nowhere/out.png", "@good.png"}, 1, "nowhere/out.png"},
+    TFailureCase{
+      "FolderIsAFile", {"-o", "@notafolder/out.png", "@good.png"}, 1, "notafolder/out.png"},
+    TFailureCase{"OutputIsTheInput", {"-o", "@existing.png", "@existing.png"}, 1, "is the input"},
+    TFailureCase{"BadNumber", {"-a", "x", "@good.png"}, 2, "-a: not a number"},
+    TFailureCase{"UnknownOption", {"--fast", "@good.png"}, 2, "--fast: unknown option"},
+    TFailureCase{"MissingValue", {"-o", "@good.png"}, 2, "-o: missing value"},
+    TFailureCase{"NoArguments", {}, 2, "no input"}),
+  [](const ::testing::TestParamInfo<TFailureCase>& Info) { return std::string(Info.param.Name); });
 
-TEST_F(UnslantTool, ReadOnlyFolderFailsCleanly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+TEST_F(UnslantTool, ReadOnlyFolderFailsCleanly)
+{
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root writes into read-only folders";
   const std::string Input = SavePage("in.png", 1.0);
   fs::create_directory(Path("locked"));
   WriteFile(Path("locked/out.png"), "old");
@@ -448,11 +517,13 @@ TEST_F(UnslantTool, ReadOnlyFolderFailsCleanly) {
   const TRun Result = Run({"-o", Path("locked/out.png"), Input});
   fs::permissions(Path("locked"), fs::perms::owner_all);
   EXPECT_EQ(Result.ExitCode, 1);
-  EXPECT_NE(Result.Err.find("unslant: cannot write in the folder of"), std::string::npos) << Result.Err;
+  EXPECT_NE(Result.Err.find("unslant: cannot write in the folder of"), std::string::npos)
+    << Result.Err;
   EXPECT_EQ(ReadFile(Path("locked/out.png")), "old");
 }
 
-TEST_F(UnslantTool, OutputNamingTheInputLeavesItUnchanged) {
+TEST_F(UnslantTool, OutputNamingTheInputLeavesItUnchanged)
+{
   const std::string Input = SavePage("in.png", 2.0);
   const std::string Before = ReadFile(Input);
   fs::create_symlink(Input, Path("link.png"));
@@ -463,7 +534,8 @@ TEST_F(UnslantTool, OutputNamingTheInputLeavesItUnchanged) {
   }
 }
 
-TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete) {
+TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete)
+{
   const std::string Input = SavePage("in.png", 2.0);
   WriteFile(Path("out.png"), "old");
   ASSERT_EQ(Run({"-o", Path("out.png"), Input}).ExitCode, 0);
@@ -471,4 +543,4 @@ TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete) {
   EXPECT_EQ(Leftovers({"in.png", "out.png"}), std::vector<std::string>{});
 }
 
-}  // namespace
+} // namespace
