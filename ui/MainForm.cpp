@@ -60,6 +60,14 @@ constexpr int LogPixelSize = 12;
   return Trim(Line.toStdString()).empty();
 }
 
+// The lines of one paragraph of a memo as the user sees them: Shift+Enter breaks a line without
+// starting a new paragraph. Read from the paragraph itself, since the memo's plain text turns
+// no-break spaces, which a file name may hold, into blanks.
+[[nodiscard]] QStringList BlockLines(const QTextBlock& Block)
+{
+  return Block.text().split(QChar::LineSeparator);
+}
+
 [[nodiscard]] bool IsEnterKey(const QKeyEvent* Event)
 {
   const bool plain = Event->modifiers() == Qt::NoModifier
@@ -193,11 +201,13 @@ void TFormMain::OptionsToControls(const TOptions& Options)
 void TFormMain::ControlsToOptions(TOptions& Options) const
 {
   Options.Files.clear();
-  for (const QString& line : FUi->MemoFiles->toPlainText().split(QLatin1Char('\n'))) {
-    const std::string utf8 = line.toStdString();
-    if (const std::string_view path = Trim(utf8); !path.empty())
-      Options.Files.emplace_back(path);
-  }
+  for (QTextBlock block = FUi->MemoFiles->document()->firstBlock(); block.isValid();
+       block = block.next())
+    for (const QString& line : BlockLines(block)) {
+      const std::string utf8 = line.toStdString();
+      if (const std::string_view path = Trim(utf8); !path.empty())
+        Options.Files.emplace_back(path);
+    }
   Options.DefaultOutputFileOptions = FUi->CheckDefaultOutputFileOptions->isChecked();
   Options.OutputFolder = FUi->EdDirOutput->text().toStdString();
   Options.OutputFileFormat = SelectedValue<TFileFormat>(FUi->ComboFileFormat);
@@ -207,7 +217,8 @@ void TFormMain::ControlsToOptions(TOptions& Options) const
 // Only the first line counts: a list that starts with a blank line cannot be run.
 void TFormMain::ActUnslantUpdate()
 {
-  FUi->ActUnslant->setEnabled(!IsBlankLine(FUi->MemoFiles->document()->firstBlock().text()));
+  FUi->ActUnslant->setEnabled(
+    !IsBlankLine(BlockLines(FUi->MemoFiles->document()->firstBlock()).constFirst()));
 }
 
 // Named after the idle handler it stands in for; it runs whenever the check box changes.

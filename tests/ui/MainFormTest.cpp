@@ -148,6 +148,10 @@ TEST_F(MainFormTest, ListGivesOnlyTrimmedNonBlankLines)
      {"/in/a b.png", "/in/c.png"}},
     {"blank first line", "\n /in/a.png", {"/in/a.png"}},
     {"non-ASCII", " /in/Überschrift ñ.png ", {"/in/Überschrift ñ.png"}},
+    {"no-break spaces kept", " /in/a\u00A0b.png\n\u00A0", {"/in/a\u00A0b.png", "\u00A0"}},
+    {"line break inside a paragraph",
+     "/in/a.png\u2028 \u2028/in/b.png",
+     {"/in/a.png", "/in/b.png"}},
   };
   for (const TCase& testCase : cases) {
     SCOPED_TRACE(testCase.Name);
@@ -160,7 +164,8 @@ TEST_F(MainFormTest, RunIsEnabledOnlyWhileFirstLineHoldsText)
 {
   const std::vector<std::pair<QString, bool>> cases = {
     {"", false},         {"   ", false},        {"\n/in/a.png", false},  {" \t \n/in/a.png", false},
-    {"/in/a.png", true}, {"  /in/a.png", true}, {"/in/a.png\n\n", true},
+    {"/in/a.png", true}, {"  /in/a.png", true}, {"/in/a.png\n\n", true}, {"\u2028/in/a.png", false},
+    {"\u00A0", true},
   };
   for (const auto& [text, enabled] : cases) {
     SCOPED_TRACE(text.toStdString());
