@@ -9,6 +9,7 @@
 #include "ui_AdvOptionsForm.h"
 
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -82,6 +83,15 @@ void TFormAdvOptions::UpdateControlStates()
 {
   FUi->AtcBrowseUnslantExe->setEnabled(!FUi->CheckDefaultExecutable->isChecked());
   FUi->EdUnslantExePath->setEnabled(FUi->AtcBrowseUnslantExe->isEnabled());
+}
+
+// The dialog has no default button, but Qt makes its first button one when it is shown. Enter that
+// reaches the dialog therefore presses nothing; a focused button takes Enter before it gets here.
+void TFormAdvOptions::keyPressEvent(QKeyEvent* Event)
+{
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+    return;
+  QDialog::keyPressEvent(Event);
 }
 
 void TFormAdvOptions::AtcBrowseUnslantExeExecute()

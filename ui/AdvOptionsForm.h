@@ -25,6 +25,9 @@ public:
   // The path and its Browse button are usable only while the default tool is not used.
   void UpdateControlStates();
 
+protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+
 private:
   void AtcBrowseUnslantExeExecute();
   void ActResetOptionsExecute();

@@ -217,6 +217,38 @@ TEST_F(AdvOptionsFormTest, BrowseSetsTheToolPath)
   EXPECT_EQ(ExePath().cursorPosition(), ExePath().text().size());
 }
 
+// The dialog has no default button: Enter in a control presses no button, while a focused button
+// still takes it.
+TEST_F(AdvOptionsFormTest, EnterPressesOnlyAFocusedButton)
+{
+  DefaultExecutable().setChecked(false);
+  QStringList opened;
+  // Answers every file dialog that opens, however many.
+  RunWhenModal(FContext, [&](QWidget& Modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&Modal)) {
+      opened.append(dialog->windowTitle());
+      dialog->reject();
+    }
+    return false;
+  });
+  WhenModal<TFormAdvOptions>(FContext, [](TFormAdvOptions& Dialog) {
+    for (const char* name : {"ComboOutputFormat", "SpinEditMaxAngle", "SpinEditSkipAngle",
+                             "CheckDefaultExecutable", "EdUnslantExePath"}) {
+      auto& control = Child<QWidget>(&Dialog, name);
+      control.setFocus();
+      QTest::keyClick(&control, Qt::Key_Return);
+    }
+    EXPECT_TRUE(Dialog.isVisible());
+    auto& browse = Child<QPushButton>(&Dialog, "BtnBrowseUnslantExePath");
+    browse.setFocus();
+    QTest::keyClick(&browse, Qt::Key_Return);
+    Dialog.close();
+  });
+  Click(Child<QPushButton>(FormMain, "BtnAdvOptions"));
+  EXPECT_EQ(opened, QStringList{"Select Unslant Binary Executable"});
+  EXPECT_FALSE(DefaultExecutable().isChecked());
+}
+
 TEST_F(AdvOptionsFormTest, LongLoadedPathShowsItsEnd)
 {
   const std::string path = "/" + std::string(200, 'p') + "/unslant";
