@@ -28,10 +28,15 @@ TFormAbout::TFormAbout(QWidget* Parent) :
   FUi->LabWeb->setFont(linkFont);
 
   FUi->LabVersion->setText(QStringLiteral("v") + QString::fromStdString(Module->VersionText));
-  // Scaled without smoothing, so the icon's hard edges stay hard.
+  // Scaled without smoothing, so the icon's hard edges stay hard, and in the screen's own pixels,
+  // so that it fills its area on a scaled screen too.
   const QSize area = FUi->ImageIcon->size();
-  FUi->ImageIcon->setPixmap(
-    ProgramIcon().pixmap(area).scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation));
+  const qreal ratio = FUi->ImageIcon->devicePixelRatio();
+  QPixmap icon = ProgramIcon()
+                   .pixmap(area, ratio)
+                   .scaled(area * ratio, Qt::KeepAspectRatio, Qt::FastTransformation);
+  icon.setDevicePixelRatio(ratio);
+  FUi->ImageIcon->setPixmap(icon);
 
   connect(FUi->BtnClose, &QPushButton::clicked, this, &TFormAbout::close);
   connect(FUi->LabWeb, &TClickLabel::Clicked, this, &TFormAbout::LabWebClick);

@@ -52,10 +52,13 @@ TEST_F(AboutFormTest, EmptyVersionTextLeavesTheLetterV)
 
 TEST_F(AboutFormTest, ShowsTheProgramIconAt128Pixels)
 {
-  const QPixmap icon = Child<QLabel>(FormAbout, "ImageIcon").pixmap();
+  // Also run on a screen scaled by two, where a window pixel is two pixels of the screen.
+  const auto& image = Child<QLabel>(FormAbout, "ImageIcon");
+  const QPixmap icon = image.pixmap();
   ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.size(), QSize(128, 128));
-  EXPECT_EQ(Child<QLabel>(FormAbout, "ImageIcon").size(), QSize(128, 128));
+  EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(128, 128));
+  EXPECT_EQ(icon.devicePixelRatio(), image.devicePixelRatio());
+  EXPECT_EQ(image.size(), QSize(128, 128));
 }
 
 TEST_F(AboutFormTest, ClickOnTheAddressOpensExactlyTheTextShown)
