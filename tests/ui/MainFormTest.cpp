@@ -341,6 +341,24 @@ TEST_F(MainFormTest, ColourChooserSetsTheButtonsColour)
   EXPECT_EQ(IniValue("BackgroundColor"), "#FF0A141E");
 }
 
+// The colour button never takes the focus, so Enter after choosing a colour still adds files.
+TEST_F(MainFormTest, EnterAfterChoosingAColourPressesAddFiles)
+{
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FormMain));
+  Memo().setFocus();
+  QStringList opened;
+  // Answers every dialog that opens, however many.
+  RunWhenModal(FContext, [&](QWidget& Modal) {
+    opened.append(Modal.windowTitle());
+    static_cast<QDialog&>(Modal).reject();
+    return false;
+  });
+  Click(Child<TColorButton>(FormMain, "ColorBtnBackground"));
+  ASSERT_EQ(opened.size(), 1);
+  QTest::keyClick(FormMain, Qt::Key_Return);
+  EXPECT_EQ(opened.mid(1), QStringList{"Select Picture Files"});
+}
+
 TEST_F(MainFormTest, AboutAndAdvancedButtonsOpenTheirDialogs)
 {
   for (const char* name : {"BtnAbout", "BtnAdvOptions"}) {
