@@ -276,6 +276,20 @@ TEST_F(BatchTest, CurrentFileLabelShrinksItsFontOnlyForLongNames)
   ASSERT_TRUE(WaitForBatchEnd());
 }
 
+// The window closes at once, and what the controls hold is saved.
+TEST_F(BatchTest, ClosingDuringABatchSavesTheControls)
+{
+  const auto inputs = ListInputs({"a.png", "b.png"});
+  Child<QLineEdit>(FormMain, "EdDirOutput").setText("/out/closed");
+  RunBatch();
+  ASSERT_EQ(Text("LabCurrentFile"), "a.png [1/2]");
+  FormMain->close();
+  Shutdown();
+  EXPECT_EQ(IniValue("OutputFolder"), "/out/closed");
+  EXPECT_EQ(IniValue("CustomExecutablePath"), FTemp.Path().string() + "/fake-unslant");
+  OpenGate(inputs[0]); // lets the abandoned tool end
+}
+
 TEST_F(BatchTest, NothingIsSavedByARun)
 {
   const auto inputs = ListInputs({"a.png"});
