@@ -70,14 +70,19 @@ TPageSource::TPageSource(std::string Path) :
   }
 }
 
-TPage TPageSource::Open(int Index) const
+vips::VOption* TPageSource::LoadOptions(int Index) const
 {
   vips::VOption* Options = vips::VImage::option()
                              ->set("access", VIPS_ACCESS_SEQUENTIAL)
                              ->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (FPageCount > 1)
     Options->set("page", Index);
-  return {vips::VImage::new_from_file(FPath.c_str(), Options), IsOneBit(Index)};
+  return Options;
+}
+
+TPage TPageSource::Open(int Index) const
+{
+  return {vips::VImage::new_from_file(FPath.c_str(), LoadOptions(Index)), IsOneBit(Index)};
 }
 
 TPage TPageSource::Load(int Index) const
@@ -86,6 +91,17 @@ TPage TPageSource::Load(int Index) const
   // Decoded once, straight into memory, where detection reads it and rotation samples it.
   Page.Image = Page.Image.copy_memory();
   return Page;
+}
+
+bool TPageSource::ShrinksOnLoad() const
+{
+  return Contains(FLoader, "Jpeg");
+}
+
+TPage TPageSource::LoadShrunk(int Index, int Shrink) const
+{
+  vips::VOption* Options = LoadOptions(Index)->set("shrink", Shrink);
+  return {vips::VImage::new_from_file(FPath.c_str(), Options).copy_memory(), IsOneBit(Index)};
 }
 
 bool TPageSource::IsOneBit(int Index) const

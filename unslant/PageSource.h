@@ -24,7 +24,15 @@ public:
   // half-decoded page; throws vips::VError.
   [[nodiscard]] TPage Load(int Index) const;
 
+  // Whether the decoder can shrink pages itself while decoding (JPEG, by 2, 4 or 8), far
+  // cheaper than decoding them whole.
+  [[nodiscard]] bool ShrinksOnLoad() const;
+  // Page Index decoded into memory at 1/Shrink of its size by the decoder; only where
+  // ShrinksOnLoad. Throws vips::VError.
+  [[nodiscard]] TPage LoadShrunk(int Index, int Shrink) const;
+
 private:
+  [[nodiscard]] vips::VOption* LoadOptions(int Index) const;
   [[nodiscard]] bool IsOneBit(int Index) const;
 
   std::string FPath;

@@ -185,6 +185,12 @@ void DeleteRotationSource(VipsImage*, TRotationSource* Source)
   return Result;
 }
 
+// How many times detection reduces a page of this size.
+[[nodiscard]] int DetectionReduction(int Width, int Height)
+{
+  return (std::max(Width, Height) + DetectionLongSide - 1) / DetectionLongSide;
+}
+
 // The image as 8-bit grey or RGB, with or without alpha, for the detector to read.
 [[nodiscard]] VImage DetectionSource(const VImage& Image)
 {
@@ -282,9 +288,22 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   const skew::TPixelView View{Pixels, Source.width(), Source.height(),
                               static_cast<std::ptrdiff_t>(Source.width()) * Source.bands(),
                               Source.bands()};
-  const int Factor =
-    (std::max(Source.width(), Source.height()) + DetectionLongSide - 1) / DetectionLongSide;
+  const int Factor = DetectionReduction(Source.width(), Source.height());
+  // Grey that needs no reducing (a page the decoder shrank) is read where it is.
+  if (Factor == 1 && View.Bands == 1)
+    return skew::DetectSkew({View.Pixels, View.Width, View.Height, View.Stride}, Settings);
   return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
+}
+
+int DetectionShrink(int Width, int Height)
+{
+  // A page shrunk by a divisor of the reduction is reduced by the rest of it:
+  // ceil(ceil(L / Shrink) / Limit) = ceil(L / (Shrink * Limit)).
+  const int Reduction = DetectionReduction(Width, Height);
+  for (const int Shrink : {8, 4, 2})
+    if (Reduction % Shrink == 0)
+      return Shrink;
+  return 1;
 }
 
 VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double SkewDeg,

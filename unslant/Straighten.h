@@ -35,6 +35,11 @@ struct TLayout {
 
 [[nodiscard]] std::string Describe(const TLayout& Layout);
 
+// How many times a decoder may shrink a page of this size for detection (1, 2, 4 or 8): as
+// many as detection would reduce it anyway, or a part of that, so that detection sees the
+// same reduced copy.
+[[nodiscard]] int DetectionShrink(int Width, int Height);
+
 // The page's skew, found on a reduced grey copy.
 [[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
                                                const skew::TSkewSettings& Settings);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -80,8 +81,37 @@ void PrintPageFacts(const TPage& Page)
             << std::lround(Image.yres() * 25.4) << " dpi\n";
 }
 
+[[nodiscard]] skew::TSkewSettings DetectionSettings(const TToolArguments& Arguments)
+{
+  return {Arguments.MaxAngle, Arguments.Threshold, 0};
+}
+
+// A page decoded, and its skew when that was found on the way.
+struct TLoadedPage {
+  TPage Page;
+  std::optional<skew::TSkewResult> Skew;
+};
+
+// Page Index decoded. A page the decoder can shrink for detection itself is detected on that
+// small copy while, unless only the angle is wanted, the whole page decodes on another thread.
+[[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, const TPage& Header,
+                                   const TToolArguments& Arguments, bool Whole)
+{
+  const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
+                       ? DetectionShrink(Header.Image.width(), Header.Image.height())
+                       : 1;
+  if (Shrink == 1)
+    return {Source.Load(Index), std::nullopt};
+  std::future<TPage> Decoded;
+  if (Whole)
+    Decoded = std::async(std::launch::async, [&] { return Source.Load(Index); });
+  const skew::TSkewResult Found =
+    DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, DetectionSettings(Arguments));
+  return {Whole ? Decoded.get() : Header, Found};
+}
+
 // The page's skew (DetectSkew's sign), with the facts about it on standard output.
-[[nodiscard]] double PageSkew(const TPage& Page, const TToolArguments& Arguments,
+[[nodiscard]] double PageSkew(const TLoadedPage& Loaded, const TToolArguments& Arguments,
                               const std::string& Input)
 {
   if (Arguments.ForcedAngle) {
@@ -89,8 +119,8 @@ void PrintPageFacts(const TPage& Page)
     std::cout << "Skew given with -r, not detected\n";
     return *Arguments.ForcedAngle;
   }
-  const skew::TSkewResult Found = Reporting("cannot read", Input, [&] {
-    return DetectPageSkew(Page.Image, {Arguments.MaxAngle, Arguments.Threshold, 0});
+  const skew::TSkewResult Found = Loaded.Skew ? *Loaded.Skew : Reporting("cannot read", Input, [&] {
+    return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments));
   });
   std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
   if (Found.Verdict == skew::TSkewVerdict::svBlank)
@@ -221,13 +251,15 @@ int Run(const TToolArguments& Arguments)
   for (std::size_t Index = 0; Index < Headers.size(); ++Index) {
     if (Headers.size() > 1)
       std::cout << "Page " << Index + 1 << " of " << Headers.size() << '\n';
-    const TPage Page = Reporting("cannot read", Arguments.Input,
-                                 [&] { return Source.Load(static_cast<int>(Index)); });
-    PrintPageFacts(Page);
-    const double Rotation = RotationFor(PageSkew(Page, Arguments, Arguments.Input), Arguments);
+    const TLoadedPage Loaded = Reporting("cannot read", Arguments.Input, [&] {
+      return LoadPage(Source, static_cast<int>(Index), Headers[Index], Arguments, Type.has_value());
+    });
+    PrintPageFacts(Loaded.Page);
+    const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
     if (!Type)
       continue;
-    const VImage Result = StraightenedImage(Page.Image, Layout, Rotation, Arguments.Background);
+    const VImage Result =
+      StraightenedImage(Loaded.Page.Image, Layout, Rotation, Arguments.Background);
     Straightened.push_back(Headers.size() > 1 ? OnDisc(Result, Output) : Result);
   }
   if (!Type) {

@@ -169,6 +169,28 @@ TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack)
   EXPECT_NEAR(Run({"--detect", Path("out.png")}).Skew(), 0.0, 0.1);
 }
 
+// A JPEG page larger than detection works on is detected on a copy the decoder shrinks,
+// while the whole page is decoded for the rotation.
+TEST_F(UnslantTool, LargeJpegPageIsStraightenedWholeSize)
+{
+  const VImage Page = fixtures::MakePage(TPageKind::pkText).resize(2.0);
+  fixtures::Skewed(Page, 4.3).jpegsave(Path("in.jpg").c_str());
+  const TRun Result = Run({"-o", Path("out.jpg"), Path("in.jpg")});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_NEAR(Result.Skew(), 4.3, 0.05);
+  EXPECT_NEAR(Run({"--detect", Path("in.jpg")}).Skew(), Result.Skew(), 1e-9);
+  const VImage Out = VImage::new_from_file(Path("out.jpg").c_str());
+  EXPECT_EQ(Out.width(), Page.width());
+  EXPECT_EQ(Out.height(), Page.height());
+  EXPECT_NEAR(Run({"--detect", Path("out.jpg")}).Skew(), 0.0, 0.05);
+
+  WriteFile(Path("truncated.jpg"), ReadFile(Path("in.jpg")).substr(0, 40000));
+  const TRun Truncated = Run({"-o", Path("cut.jpg"), Path("truncated.jpg")});
+  EXPECT_EQ(Truncated.ExitCode, 1);
+  EXPECT_EQ(std::count(Truncated.Err.begin(), Truncated.Err.end(), '\n'), 1) << Truncated.Err;
+  EXPECT_FALSE(fs::exists(Path("cut.jpg")));
+}
+
 TEST_F(UnslantTool, BlankPageIsLeftAsItIs)
 {
   const VImage Blank = fixtures::WhitePage(600, 800) - 10;
