@@ -42,23 +42,6 @@ constexpr int WeightBits = 10;
   return static_cast<std::uint8_t>(std::clamp((Sum + (1 << (Bits - 1))) >> Bits, 0, 255));
 }
 
-// A pixel from the 4 x 4 taps from Tap on, all inside the image. The weights come by value,
-// to stay in registers while the pixel is written.
-template <int Bands>
-void InnerPixel(const std::uint8_t* Tap, std::ptrdiff_t Stride, const std::array<int, 4> WX,
-                const std::array<int, 4> WY, std::uint8_t* Target)
-{
-  std::array<int, Bands> Sums{};
-  for (std::size_t R = 0; R < 4; ++R, Tap += Stride)
-    for (int Band = 0; Band < Bands; ++Band)
-      Sums[static_cast<std::size_t>(Band)] +=
-        WY[R]
-        * (WX[0] * Tap[Band] + WX[1] * Tap[Bands + Band] + WX[2] * Tap[2 * Bands + Band]
-           + WX[3] * Tap[3 * Bands + Band]);
-  for (int Band = 0; Band < Bands; ++Band)
-    Target[Band] = Rounded(Sums[static_cast<std::size_t>(Band)]);
-}
-
 } // namespace
 
 TBicubicRotation::TBicubicRotation(const skew::TPixelView& In, double ClockwiseDeg,
@@ -111,13 +94,27 @@ int TBicubicRotation::EdgeSample(int X0, int Y0, const TWeights& WX, const TWeig
 }
 
 template <int Bands>
-void TBicubicRotation::EdgePixel(int QX, int QY, std::uint8_t* Target) const
+void TBicubicRotation::Pixel(int QX, int QY, std::uint8_t* Target) const
 {
   const int X0 = (QX >> StepShift) - 1;
   const int Y0 = (QY >> StepShift) - 1;
-  const bool Away = X0 + 3 < 0 || Y0 + 3 < 0 || X0 >= FIn.Width || Y0 >= FIn.Height;
   const TWeights& WX = FTable[static_cast<std::size_t>(QX & (Steps - 1))];
   const TWeights& WY = FTable[static_cast<std::size_t>(QY & (Steps - 1))];
+  if (X0 >= 0 && Y0 >= 0 && X0 + 3 < FIn.Width && Y0 + 3 < FIn.Height) {
+    const std::uint8_t* Tap = FIn.Pixels + Y0 * FIn.Stride + X0 * Bands;
+    for (int Band = 0; Band < Bands; ++Band) {
+      int Sum = 0;
+      for (int R = 0; R < 4; ++R) {
+        const std::uint8_t* Row = Tap + R * FIn.Stride + Band;
+        Sum +=
+          WY[static_cast<std::size_t>(R)]
+          * (WX[0] * Row[0] + WX[1] * Row[Bands] + WX[2] * Row[2 * Bands] + WX[3] * Row[3 * Bands]);
+      }
+      Target[Band] = Rounded(Sum);
+    }
+    return;
+  }
+  const bool Away = X0 + 3 < 0 || Y0 + 3 < 0 || X0 >= FIn.Width || Y0 >= FIn.Height;
   for (int Band = 0; Band < Bands; ++Band)
     Target[Band] = Away ? FBackground[static_cast<std::size_t>(Band)]
                         : Rounded(EdgeSample(X0, Y0, WX, WY, Band));
@@ -132,25 +129,9 @@ void TBicubicRotation::Row(int Y, int Left, int Width, std::uint8_t* Target) con
   PX += Left * StepX;
   PY += Left * StepY;
   constexpr std::int64_t Half = std::int64_t{1} << (FractionBits - 1);
-  // Held in locals: the compiler must otherwise assume each pixel written changes them.
-  const std::uint8_t* const Pixels = FIn.Pixels;
-  const std::ptrdiff_t Stride = FIn.Stride;
-  const auto InnerWidth = static_cast<unsigned>(std::max(FIn.Width - 3, 0));
-  const auto InnerHeight = static_cast<unsigned>(std::max(FIn.Height - 3, 0));
-  const TWeights* const Table = FTable.data();
-  for (int X = 0; X < Width; ++X, Target += Bands, PX += StepX, PY += StepY) {
-    const auto QX = static_cast<int>((PX + Half) >> FractionBits);
-    const auto QY = static_cast<int>((PY + Half) >> FractionBits);
-    const int X0 = (QX >> StepShift) - 1;
-    const int Y0 = (QY >> StepShift) - 1;
-    // All 4 x 4 taps inside (a negative start wraps round to a large unsigned value).
-    if (static_cast<unsigned>(X0) >= InnerWidth || static_cast<unsigned>(Y0) >= InnerHeight) {
-      EdgePixel<Bands>(QX, QY, Target);
-      continue;
-    }
-    InnerPixel<Bands>(Pixels + Y0 * Stride + X0 * Bands, Stride, Table[QX & (Steps - 1)],
-                      Table[QY & (Steps - 1)], Target);
-  }
+  for (int X = 0; X < Width; ++X, Target += Bands, PX += StepX, PY += StepY)
+    Pixel<Bands>(static_cast<int>((PX + Half) >> FractionBits),
+                 static_cast<int>((PY + Half) >> FractionBits), Target);
 }
 
 void TBicubicRotation::Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,

@@ -36,7 +36,7 @@ private:
   [[nodiscard]] int EdgeSample(int X0, int Y0, const TWeights& WX, const TWeights& WY,
                                int Band) const;
   template <int Bands>
-  void EdgePixel(int QX, int QY, std::uint8_t* Target) const;
+  void Pixel(int QX, int QY, std::uint8_t* Target) const;
   template <int Bands>
   void Row(int Y, int Left, int Width, std::uint8_t* Target) const;
 

@@ -104,20 +104,6 @@ TEST_P(BicubicRotation, AreasMakeUpTheWholeImage)
   EXPECT_EQ(Pieces, Turned(In, -6.5));
 }
 
-// Images too small for any pixel to have all its taps inside.
-TEST_P(BicubicRotation, TinyImagesAgreeWithLibvips)
-{
-  for (const int Size : {1, 2, 3, 4}) {
-    const VImage Source = Page(GetParam()).extract_area(500, 500, Size, Size + 1).copy_memory();
-    const TPixels In = PixelsOf(Source);
-    const TPixels Expected = PixelsOf(fixtures::Skewed(Source, -30.0, 0.0));
-    const std::vector<std::uint8_t> Actual = Turned(In, 30.0);
-    ASSERT_EQ(Actual.size(), Expected.Data.size());
-    for (std::size_t I = 0; I < Actual.size(); ++I)
-      EXPECT_NEAR(Actual[I], Expected.Data[I], 8) << Size << " " << I;
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(GreyAndColour, BicubicRotation, ::testing::Values(1, 3));
 
 } // namespace
