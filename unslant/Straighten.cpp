@@ -1,7 +1,5 @@
 #include "Straighten.h"
 
-#include "Rotate.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -137,54 +135,6 @@ constexpr int DetectionLongSide = 2000;
                         ->set("extend", VIPS_EXTEND_BACKGROUND));
 }
 
-// TBicubicRotation takes 8-bit grey or RGB; alpha, which must be premultiplied around the
-// interpolation, and 16 bits are left to libvips.
-[[nodiscard]] bool SuitsBicubicRotation(const VImage& Image)
-{
-  return Image.format() == VIPS_FORMAT_UCHAR && (Image.bands() == 1 || Image.bands() == 3)
-         && !Image.has_alpha();
-}
-
-// What a rotated image's pixels are computed from; deleted with the image.
-struct TRotationSource {
-  VImage Image; // holds the pixels the rotation reads
-  TBicubicRotation Rotation;
-};
-
-int GenerateRotated(VipsRegion* Region, void*, void* Source, void*, gboolean*)
-{
-  const VipsRect& Area = Region->valid;
-  static_cast<const TRotationSource*>(Source)->Rotation.Area(
-    Area.left, Area.top, Area.width, Area.height, VIPS_REGION_ADDR(Region, Area.left, Area.top),
-    static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)));
-  return 0;
-}
-
-void DeleteRotationSource(VipsImage*, TRotationSource* Source)
-{
-  delete Source;
-}
-
-// Rotated by TBicubicRotation from the pixels in memory, strip by strip as the pipeline
-// asks, so that the encoder writes while later strips are still being turned.
-[[nodiscard]] VImage BicubicRotated(const VImage& Image, double ClockwiseDeg,
-                                    const std::vector<double>& Background)
-{
-  const skew::TPixelView Pixels{
-    static_cast<const std::uint8_t*>(Image.data()), Image.width(), Image.height(),
-    static_cast<std::ptrdiff_t>(Image.width()) * Image.bands(), Image.bands()};
-  auto* Source = new TRotationSource{
-    Image, TBicubicRotation(Pixels, ClockwiseDeg, {Background.begin(), Background.end()})};
-  VImage Result(vips_image_new());
-  g_signal_connect(Result.get_image(), "close", G_CALLBACK(DeleteRotationSource), Source);
-  if (vips_image_pipelinev(Result.get_image(), VIPS_DEMAND_STYLE_THINSTRIP, Image.get_image(),
-                           nullptr)
-      || vips_image_generate(Result.get_image(), nullptr, GenerateRotated, nullptr, Source,
-                             nullptr))
-    throw vips::VError();
-  return Result;
-}
-
 // How many times detection reduces a page of this size.
 [[nodiscard]] int DetectionReduction(int Width, int Height)
 {
@@ -310,11 +260,8 @@ VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double Skew
                          std::uint32_t Background)
 {
   VImage Result = Converted(Image, Layout, Background);
-  if (SkewDeg != 0.0) {
-    const std::vector<double> Fill = PremultipliedBackground(Layout, Background);
-    Result = SuitsBicubicRotation(Result) ? BicubicRotated(Result, SkewDeg, Fill)
-                                          : Rotated(Result, SkewDeg, Fill);
-  }
+  if (SkewDeg != 0.0)
+    Result = Rotated(Result, SkewDeg, PremultipliedBackground(Layout, Background));
   // 1-bit pages are turned smoothly in grey, then made black and white again.
   return Layout.OneBit ? (Result >= 128.0) : Result;
 }
