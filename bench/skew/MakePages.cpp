@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <vips/vips8>
+
+#include "SkewedPage.h"
 
 namespace {
 
@@ -210,23 +211,6 @@ int FillColumn(TPageMaker& Maker, VImage& Page, int Left, int Width, int Top, in
   return Page;
 }
 
-// Turns the content counter-clockwise by AngleDeg about the centre, keeping the size.
-[[nodiscard]] VImage Turned(const VImage& Page, double AngleDeg, double Background)
-{
-  const double Radians = -AngleDeg * std::numbers::pi / 180.0;
-  const double C = std::cos(Radians);
-  const double S = std::sin(Radians);
-  return Page.affine({C, -S, S, C},
-                     VImage::option()
-                       ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                       ->set("oarea", std::vector<int>{0, 0, Page.width(), Page.height()})
-                       ->set("idx", -Page.width() / 2.0)
-                       ->set("idy", -Page.height() / 2.0)
-                       ->set("odx", Page.width() / 2.0)
-                       ->set("ody", Page.height() / 2.0)
-                       ->set("background", std::vector<double>(Page.bands(), Background)));
-}
-
 [[nodiscard]] VImage Coloured(const VImage& Grey, TPageMaker& Maker)
 {
   const VImage Rgb = Grey.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -310,7 +294,7 @@ int main(int argc, char** argv)
       VImage Page = MakeKind(Maker, Job.Kind);
       if (Job.Damage == "colour")
         Page = Coloured(Page, Maker);
-      Page = Turned(Page, Angle, Job.Damage == "border" ? 25.0 : 255.0);
+      Page = fixtures::Skewed(Page, Angle, Job.Damage == "border" ? 25.0 : 255.0);
       const std::string Name = Save(Page, Folder, Index, Job.Damage, Maker);
       Manifest << Name << ' ' << Angle << ' ' << Job.Kind << '-' << Job.Damage << '\n';
       std::cout << Name << ' ' << Angle << ' ' << Job.Kind << '-' << Job.Damage << std::endl;

@@ -3,11 +3,12 @@
 // Test pages made in code: text rendered by libvips, turned by a known angle.
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include <vips/vips8>
+
+#include "SkewedPage.h"
 
 namespace fixtures {
 
@@ -76,24 +77,6 @@ inline vips::VImage MakePage(TPageKind Kind)
     break;
   }
   return Page.copy(vips::VImage::option()->set("xres", 150 / 25.4)->set("yres", 150 / 25.4));
-}
-
-// The page's content turned counter-clockwise on screen by AngleDeg (the tool's positive
-// skew), about the centre, same size, corners in Background.
-inline vips::VImage Skewed(const vips::VImage& Page, double AngleDeg, double Background = 255.0)
-{
-  const double Radians = -AngleDeg * std::numbers::pi / 180.0;
-  const double C = std::cos(Radians);
-  const double S = std::sin(Radians);
-  return Page.affine({C, -S, S, C},
-                     vips::VImage::option()
-                       ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                       ->set("oarea", std::vector<int>{0, 0, Page.width(), Page.height()})
-                       ->set("idx", -Page.width() / 2.0)
-                       ->set("idy", -Page.height() / 2.0)
-                       ->set("odx", Page.width() / 2.0)
-                       ->set("ody", Page.height() / 2.0)
-                       ->set("background", std::vector<double>(Page.bands(), Background)));
 }
 
 } // namespace fixtures
