@@ -188,9 +188,10 @@ void TIniFile::UpdateFile() const
   const std::filesystem::path target = FsPath(FFileName);
   const std::string folder = ExtractFilePath(FFileName);
   std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(FsPath(folder), error)) {
-    std::filesystem::create_directories(FsPath(folder), error);
-    if (!std::filesystem::is_directory(FsPath(folder)))
+  if (!folder.empty()) {
+    const std::filesystem::path folderPath = FsPath(folder);
+    std::filesystem::create_directories(folderPath, error);
+    if (!std::filesystem::is_directory(folderPath, error))
       throw std::runtime_error("Could not create directory \""
                                + IncludeTrailingPathDelimiter(folder) + "\"");
   }

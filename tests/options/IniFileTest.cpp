@@ -3,9 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+
+namespace {
+
+std::ptrdiff_t EntriesIn(const std::filesystem::path& Folder)
+{
+  return std::distance(std::filesystem::directory_iterator(Folder), {});
+}
+
+} // namespace
 
 class IniFile : public ::testing::Test {
 protected:
@@ -106,11 +117,7 @@ TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
   ini.WriteString("S", "k", "v");
   ini.UpdateFile();
   EXPECT_EQ(FTemp.ReadFile("a/b/c/test.ini"), PlatformLines("[S]\nk=v\n"));
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator(FTemp.Path() / "a/b/c"))
-    ++entries;
-  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(EntriesIn(FTemp.Path() / "a/b/c"), 1);
 }
 
 TEST_F(IniFile, FolderThatCannotBeCreatedGivesTheErrorAndKeepsTheOldFile)
@@ -136,10 +143,7 @@ TEST_F(IniFile, FailedRenameLeavesTheOldEntryAndNoTemporaryFile)
   std::filesystem::create_directories(FTemp.Path() / "target.ini" / "child");
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
   EXPECT_TRUE(std::filesystem::is_directory(FTemp.Path() / "target.ini" / "child"));
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(FTemp.Path()))
-    ++entries;
-  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(EntriesIn(FTemp.Path()), 1);
 }
 
 #ifndef _WIN32

@@ -1,50 +1,9 @@
 #include "AppInfo.h"
+#include "ScopedEnv.h"
 #include "SystemPaths.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
-
-namespace {
-
-// Sets or unsets an environment variable and restores it at the end of the scope.
-class TScopedEnv {
-public:
-  TScopedEnv(const char* Name, const char* Value) :
-    FName(Name)
-  {
-    if (const char* old = std::getenv(Name))
-      FOld = old;
-    Set(Value);
-  }
-  ~TScopedEnv() { Set(FOld ? FOld->c_str() : nullptr); }
-  TScopedEnv(const TScopedEnv&) = delete;
-  TScopedEnv& operator=(const TScopedEnv&) = delete;
-
-private:
-  void Set(const char* Value)
-  {
-#ifdef _WIN32
-    _putenv_s(FName.c_str(), Value ? Value : "");
-#else
-    if (Value)
-      ::setenv(FName.c_str(), Value, 1);
-    else
-      ::unsetenv(FName.c_str());
-#endif
-  }
-  std::string FName;
-  std::optional<std::string> FOld;
-};
-
-bool FolderIsEmpty(const std::filesystem::path& Folder)
-{
-  return std::filesystem::is_empty(Folder);
-}
-
-} // namespace
 
 TEST(ExecutableDir, IsTheTestProgramsFolder)
 {
@@ -81,7 +40,7 @@ TEST(ConfigDir, WritableExecutableFolderIsUsedAndTheProbeRemoved)
   const TTempDir temp;
   EXPECT_TRUE(IsFolderWritable(temp.Dir()));
   EXPECT_EQ(ConfigDirFor(temp.Dir()), temp.Dir());
-  EXPECT_TRUE(FolderIsEmpty(temp.Path()));
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
 TEST(ConfigDir, MissingExecutableFolderFallsBackToThePerUserFolder)

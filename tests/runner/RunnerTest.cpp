@@ -1,5 +1,6 @@
 #include "Options.h"
 #include "Runner.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,30 +35,6 @@ constexpr int WaitMs = 30000;
            "case $Input in /*) ;; *) Input=./$Input ;; esac\n"
            ". \"$Input\"\n";
 }
-
-// Sets an environment variable for the lifetime of the object.
-class TScopedEnv {
-public:
-  TScopedEnv(const char* Name, const QByteArray& Value) :
-    FName(Name),
-    FOld(qEnvironmentVariableIsSet(Name) ? std::optional(qgetenv(Name)) : std::nullopt)
-  {
-    qputenv(Name, Value);
-  }
-  ~TScopedEnv()
-  {
-    if (FOld)
-      qputenv(FName, *FOld);
-    else
-      qunsetenv(FName);
-  }
-  TScopedEnv(const TScopedEnv&) = delete;
-  TScopedEnv& operator=(const TScopedEnv&) = delete;
-
-private:
-  const char* FName;
-  std::optional<QByteArray> FOld;
-};
 
 // Makes Path the current folder for the lifetime of the object.
 class TScopedCurrentDir {
@@ -201,8 +177,8 @@ protected:
   }
 
   QTemporaryDir Dir;
-  TScopedEnv Home{"HOME", Dir.path().toUtf8()};
-  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.path().toUtf8()};
+  TScopedEnv Home{"HOME", Dir.path().toStdString()};
+  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.path().toStdString()};
   QPlainTextEdit Memo;
   TOptions Options;
   std::vector<std::string> Events;
@@ -722,7 +698,7 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
   const TLookupCase& Case = GetParam();
   for (const TToolFile& Tool : Case.Tools)
     WriteFile(Tool.Path, ToolScript(QByteArray("echo ran ") + Tool.Path + "\n"), Tool.Executable);
-  const TScopedEnv Path("PATH", (PathOf("bin1") + ":" + PathOf("bin2")).toUtf8());
+  const TScopedEnv Path("PATH", (PathOf("bin1") + ":" + PathOf("bin2")).toStdString());
   const TScopedCurrentDir Cwd(PathOf("cwd"));
   const QString Program = QString(Case.Program).replace("@", Dir.path());
   Options.CustomExecutablePath = Program.toStdString();

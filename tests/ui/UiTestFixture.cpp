@@ -26,11 +26,6 @@ exit "$(cat "$last.go")"
 
 constexpr int BatchTimeoutMs = 20000;
 
-void SetEnv(const char* Name, const std::string& Value)
-{
-  qputenv(Name, QByteArray::fromStdString(Value));
-}
-
 } // namespace
 
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action)
@@ -59,13 +54,11 @@ void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder
 }
 
 TUiTest::TUiTest() :
-  FOldHome(qgetenv("HOME")),
-  FOldConfigHome(qgetenv("XDG_CONFIG_HOME"))
+  FHome("HOME", (FTemp.Path() / "home").string()),
+  FConfigHome("XDG_CONFIG_HOME", (FTemp.Path() / "home" / ".config").string())
 {
   std::filesystem::create_directories(FTemp.Path() / "home" / ".config");
   std::filesystem::create_directories(FTemp.Path() / "settings");
-  SetEnv("HOME", (FTemp.Path() / "home").string());
-  SetEnv("XDG_CONFIG_HOME", (FTemp.Path() / "home" / ".config").string());
   Start();
 }
 
@@ -75,8 +68,6 @@ TUiTest::~TUiTest()
   // The file dialogs leave their history to be written later; write it while the temporary home
   // still exists, or it would be made again after the folder is removed.
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
-  qputenv("HOME", FOldHome);
-  qputenv("XDG_CONFIG_HOME", FOldConfigHome);
 }
 
 void TUiTest::Start(std::string_view FileVersion)

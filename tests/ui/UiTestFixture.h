@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Program.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,7 @@ protected:
   std::unique_ptr<TProgram> FProgram;
 
 private:
-  QByteArray FOldHome;
-  QByteArray FOldConfigHome;
+  // Restored after the program has been shut down in the destructor.
+  TScopedEnv FHome;
+  TScopedEnv FConfigHome;
 };
