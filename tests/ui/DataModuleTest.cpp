@@ -3,11 +3,17 @@
 #include "TempDir.h"
 
 #include <QFileDialog>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -82,5 +88,27 @@ TEST(DataModuleTest, DialogsAreSetUpForTheirUses)
                 || dialog->nameFilters() == QStringList{"All Files (*)"});
   }
 }
+
+#ifndef _WIN32
+// The dialogs store their history in Qt's own settings when they go: in the tests' home, never in
+// the account's.
+TEST(DataModuleTest, DialogStateStaysInTheTestsOwnHome)
+{
+  const std::string home = qgetenv("HOME").toStdString();
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_NE(std::filesystem::weakly_canonical(home),
+            std::filesystem::weakly_canonical(account->pw_dir));
+  EXPECT_EQ(qgetenv("XDG_CONFIG_HOME").toStdString(), home + "/.config");
+  {
+    const TTempDir temp;
+    const TModule module(temp.Dir());
+  }
+  QSettings qtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+  qtSettings.sync();
+  EXPECT_EQ(qtSettings.fileName().toStdString(), home + "/.config/QtProject.conf");
+  EXPECT_TRUE(std::filesystem::exists(home + "/.config/QtProject.conf"));
+}
+#endif
 
 } // namespace

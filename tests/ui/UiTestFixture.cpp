@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -15,14 +14,49 @@
 #include <fstream>
 #include <regex>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/types.h>
+#endif
+
 namespace {
 
+// Each copy notes its process id beside the script, so that the fixture can wait for it.
 constexpr const char* FakeToolScript = R"SH(#!/bin/sh
 for last; do :; done
 echo "unslant $*"
-while [ ! -e "$last.go" ]; do sleep 0.02; done
+echo $$ >>"$0.pids"
+tries=3000
+while [ ! -e "$last.go" ]; do
+  [ -e "$0" ] && [ "$tries" -gt 0 ] || exit 125
+  tries=$((tries - 1))
+  sleep 0.02
+done
 exit "$(cat "$last.go")"
 )SH";
+
+constexpr int FakeToolEndTimeoutMs = 5000;
+
+#ifndef _WIN32
+// Whether the process still runs: a zombie has ended and only waits for its parent to notice.
+bool IsRunning(pid_t Pid)
+{
+  std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Whether the process runs this script, so that a reused process id is never signalled.
+bool RunsScript(pid_t Pid, const std::filesystem::path& Script)
+{
+  std::ifstream cmdline("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
+  const std::string arguments(std::istreambuf_iterator<char>(cmdline), {});
+  return arguments.find(Script.string() + '\0') != std::string::npos;
+}
+#endif
 
 constexpr int BatchTimeoutMs = 20000;
 
@@ -65,9 +99,7 @@ TUiTest::TUiTest() :
 TUiTest::~TUiTest()
 {
   Shutdown();
-  // The file dialogs leave their history to be written later; write it while the temporary home
-  // still exists, or it would be made again after the folder is removed.
-  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
+  FFakeTool.reset();
 }
 
 void TUiTest::Start(std::string_view FileVersion)
@@ -113,14 +145,42 @@ std::string TUiTest::IniValue(const std::string& Key) const
   return "<missing>";
 }
 
+TFakeTool::TFakeTool(const std::filesystem::path& Folder) :
+  FPath(Folder / "fake-unslant")
+{
+  std::ofstream(FPath, std::ios::binary) << FakeToolScript;
+  std::filesystem::permissions(FPath, std::filesystem::perms::owner_all);
+}
+
+TFakeTool::~TFakeTool()
+{
+  std::error_code error;
+  std::filesystem::remove(FPath, error);
+#ifndef _WIN32
+  std::filesystem::path pidFile = FPath;
+  pidFile += ".pids";
+  std::ifstream pids(pidFile);
+  for (pid_t pid = 0; pids >> pid;) {
+    if (!QTest::qWaitFor([pid] { return !IsRunning(pid); }, FakeToolEndTimeoutMs)
+        && RunsScript(pid, FPath))
+      ::kill(pid, SIGKILL);
+  }
+  std::filesystem::remove(pidFile, error);
+#endif
+}
+
+void TFakeTool::OpenGate(const std::string& InputPath, int ExitCode)
+{
+  std::ofstream(InputPath + ".go.part") << ExitCode;
+  std::filesystem::rename(InputPath + ".go.part", InputPath + ".go");
+}
+
 void TUiTest::UseFakeTool()
 {
-  const std::filesystem::path tool = FTemp.Path() / "fake-unslant";
-  FTemp.WriteFile("fake-unslant", FakeToolScript);
-  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  FFakeTool = std::make_unique<TFakeTool>(FTemp.Path());
   Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable").setChecked(false);
   Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath")
-    .setText(QString::fromStdString(tool.string()));
+    .setText(QString::fromStdString(FFakeTool->Path().string()));
 }
 
 std::string TUiTest::InputFile(const std::string& Name) const
@@ -128,11 +188,9 @@ std::string TUiTest::InputFile(const std::string& Name) const
   return (FTemp.Path() / Name).string();
 }
 
-// Written under another name and renamed, so the tool never reads a gate without its code.
 void TUiTest::OpenGate(const std::string& InputPath, int ExitCode) const
 {
-  std::ofstream(InputPath + ".go.part") << ExitCode;
-  std::filesystem::rename(InputPath + ".go.part", InputPath + ".go");
+  TFakeTool::OpenGate(InputPath, ExitCode);
 }
 
 void TUiTest::SetFileList(const QString& Text)

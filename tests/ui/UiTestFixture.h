@@ -58,6 +58,25 @@ void WhenModal(QObject& Context, std::function<void(T&)> Action)
 void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder,
                         const QString& Names);
 
+// A script in Folder that plays the tool: it prints "unslant" and its arguments, waits until the
+// gate of its input file is opened (OpenGate), then exits with the gate's code. A copy that waits
+// gives up when the script is gone, which the destructor sees to, and after a minute at the
+// latest; the destructor returns once every copy started has ended.
+class TFakeTool {
+public:
+  explicit TFakeTool(const std::filesystem::path& Folder);
+  ~TFakeTool();
+  TFakeTool(const TFakeTool&) = delete;
+  TFakeTool& operator=(const TFakeTool&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& Path() const { return FPath; }
+  // Written under another name and renamed, so the tool never reads a gate without its code.
+  static void OpenGate(const std::string& InputPath, int ExitCode = 0);
+
+private:
+  std::filesystem::path FPath;
+};
+
 // The whole program as main() builds it: module, main window (shown), advanced options and about
 // dialogs, with HOME and XDG_CONFIG_HOME in a fresh folder and the settings file in its own one.
 class TUiTest : public ::testing::Test {
@@ -77,9 +96,7 @@ protected:
   // The value of Key in the settings file as written, or "<missing>".
   [[nodiscard]] std::string IniValue(const std::string& Key) const;
 
-  // Makes the advanced options point the runs at a script that plays the tool: it prints
-  // "unslant" and its arguments, waits until the gate of its input file is opened, then exits
-  // with the gate's code.
+  // Makes the advanced options point the runs at a TFakeTool, ended with the fixture.
   void UseFakeTool();
   // An input file (only its name matters to the fake tool), in the temporary folder.
   [[nodiscard]] std::string InputFile(const std::string& Name) const;
@@ -96,6 +113,7 @@ protected:
   std::unique_ptr<TProgram> FProgram;
 
 private:
+  std::unique_ptr<TFakeTool> FFakeTool; // ends its copies after the program has gone
   // Restored after the program has been shut down in the destructor.
   TScopedEnv FHome;
   TScopedEnv FConfigHome;
