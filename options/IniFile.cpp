@@ -4,15 +4,18 @@
 #include "ValueText.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,7 +33,8 @@ std::string ReadWholeFile(const std::string& FileName)
 {
   const auto path = FsPath(FileName);
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+  // A link to a file that does not exist yet reads as that missing file.
+  if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found)
     return {};
   std::ifstream in(path, std::ios::binary);
   std::string text;
@@ -56,6 +60,53 @@ std::string UniqueSuffix()
   return std::to_string(seed()) + std::to_string(seed());
 }
 
+[[noreturn]] void ThrowWriteError(const std::string& FileName, const std::string& Reason)
+{
+  throw std::runtime_error("Unable to write file \"" + FileName + "\": " + Reason);
+}
+
+// The file a settings path stands for: a symbolic link is followed to its last target, which the
+// new text then replaces, so that the link itself stays a link. A loop of links is left to the
+// writability check, which reports it.
+std::filesystem::path FinalTarget(std::filesystem::path Path)
+{
+  constexpr int MaxLinkHops = 40; // as the Linux kernel allows
+  std::error_code error;
+  for (int hop = 0; hop < MaxLinkHops; ++hop) {
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(Path, error)))
+      break;
+    const std::filesystem::path next = std::filesystem::read_symlink(Path, error);
+    if (error)
+      break;
+    Path = next.is_absolute() ? next : Path.parent_path() / next;
+  }
+  return Path;
+}
+
+// A rename replaces a file whatever its own protection says, so the platform is asked first
+// whether this user may change the file: a read-only file fails here with the platform's error.
+// A file that does not exist yet passes.
+void CheckFileWritable(const std::filesystem::path& Path, const std::string& FileName)
+{
+#ifdef _WIN32
+  FILE* file = _wfopen(Path.c_str(), L"r+b");
+  if (file) {
+    std::fclose(file);
+    return;
+  }
+#else
+  // Non-blocking, so that a pipe of that name does not wait for a reader.
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+#endif
+  if (errno != ENOENT)
+    ThrowWriteError(FileName, std::strerror(errno));
+}
+
+#ifdef _WIN32
 void WriteAll(const std::filesystem::path& Path, const std::string& Text,
               const std::string& FileName)
 {
@@ -63,16 +114,48 @@ void WriteAll(const std::filesystem::path& Path, const std::string& Text,
   out.write(Text.data(), std::streamsize(Text.size()));
   out.close();
   if (!out)
-    throw std::runtime_error("Unable to write file \"" + FileName + "\": " + std::strerror(errno));
-#ifndef _WIN32
-  // On disk before the rename, so a crash never leaves an empty settings file behind.
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#endif
+    ThrowWriteError(FileName, std::strerror(errno));
 }
+#else
+// Mode: the permissions the file gets before any text is in it, those of the file it replaces;
+// a new file gets the usual ones (0666 less the umask).
+void WriteAll(const std::filesystem::path& Path, const std::string& Text,
+              const std::string& FileName, std::optional<mode_t> Mode)
+{
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode ? 0600 : 0666);
+  if (fd < 0)
+    ThrowWriteError(FileName, std::strerror(errno));
+  // A file system without permissions refuses this; the file then has that file system's own.
+  if (Mode)
+    (void)::fchmod(fd, *Mode);
+  const auto fail = [&](int Failure) {
+    ::close(fd);
+    ThrowWriteError(FileName, std::strerror(Failure));
+  };
+  for (std::string_view rest = Text; !rest.empty();) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      fail(written < 0 ? errno : EIO);
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  // On disk before the rename, so a crash never leaves an empty settings file behind.
+  if (::fsync(fd) != 0 && errno != EINVAL)
+    fail(errno);
+  if (::close(fd) != 0)
+    ThrowWriteError(FileName, std::strerror(errno));
+}
+
+// The permission bits of an existing file, to be kept by the file that replaces it.
+std::optional<mode_t> ExistingMode(const std::filesystem::path& Path)
+{
+  struct stat info {};
+  if (::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return info.st_mode & 07777;
+}
+#endif
 
 } // namespace
 
@@ -185,7 +268,6 @@ std::string TIniFile::Text() const
 
 void TIniFile::UpdateFile() const
 {
-  const std::filesystem::path target = FsPath(FFileName);
   const std::string folder = ExtractFilePath(FFileName);
   std::error_code error;
   if (!folder.empty()) {
@@ -196,16 +278,21 @@ void TIniFile::UpdateFile() const
                                + IncludeTrailingPathDelimiter(folder) + "\"");
   }
 
-  // The new text goes to a sibling first; only a complete file replaces the old one.
+  const std::filesystem::path target = FinalTarget(FsPath(FFileName));
+  CheckFileWritable(target, FFileName);
+  // The new text goes to a sibling of the target first; only a complete file replaces the old one.
   std::filesystem::path temporary = target;
   temporary += FsPath(".tmp-" + UniqueSuffix());
   try {
+#ifdef _WIN32
     WriteAll(temporary, Text(), FFileName);
+#else
+    WriteAll(temporary, Text(), FFileName, ExistingMode(target));
+#endif
     std::filesystem::rename(temporary, target);
   } catch (const std::filesystem::filesystem_error& failure) {
     std::filesystem::remove(temporary, error);
-    throw std::runtime_error("Unable to write file \"" + FFileName
-                             + "\": " + failure.code().message());
+    ThrowWriteError(FFileName, failure.code().message());
   } catch (...) {
     std::filesystem::remove(temporary, error);
     throw;

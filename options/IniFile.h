@@ -24,6 +24,9 @@ public:
 
   // Writes the file: missing folders are created first, then a temporary file in the same folder is
   // written, flushed and renamed over the old one, so a failed save leaves the old file intact.
+  // The old file's protection holds: a file this user may not write fails with the platform's
+  // error, a symbolic link is written through to its target (the temporary file lies beside the
+  // target), and the new file keeps the old one's permissions.
   // Throws std::runtime_error ("Could not create directory "<folder>/"" or the file error).
   void UpdateFile() const;
 

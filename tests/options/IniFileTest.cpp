@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iterator>
+#include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -159,6 +164,102 @@ TEST_F(IniFile, UnwritableFolderKeepsTheOldFileForAnOrdinaryUser)
   EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
   EXPECT_EQ(FTemp.ReadFile("test.ini"), "[S]\nk=old\n");
 }
+#endif
+
+// A read-only file is a choice of whoever made it so: the save fails with the platform's own
+// error and leaves the file as it was.
+TEST_F(IniFile, ReadOnlyFileFailsWithThePlatformsErrorForAnOrdinaryUser)
+{
+  FTemp.WriteFile("test.ini", "[S]\nk=old\n");
+  std::filesystem::permissions(FTemp.Path() / "test.ini", std::filesystem::perms::owner_read);
+  if (std::ofstream(FTemp.Path() / "test.ini", std::ios::app))
+    GTEST_SKIP() << "this user may write read-only files (root, also under Wine)";
+  TIniFile ini(Path());
+  ini.WriteString("S", "k", "new");
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "saved over a read-only file";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Unable to write file \"" + Path() + "\": " + std::strerror(EACCES));
+  }
+  std::filesystem::permissions(FTemp.Path() / "test.ini", std::filesystem::perms::owner_all);
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), "[S]\nk=old\n");
+  EXPECT_EQ(EntriesIn(FTemp.Path()), 1);
+}
+
+#ifndef _WIN32
+TEST_F(IniFile, SavingKeepsTheFilesPermissions)
+{
+  using std::filesystem::perms;
+  for (const perms mode : {perms::owner_read | perms::owner_write,
+                           perms::owner_read | perms::owner_write | perms::group_read,
+                           perms::owner_all | perms::group_all | perms::others_all}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    FTemp.WriteFile("test.ini", "[S]\nk=old\n");
+    std::filesystem::permissions(FTemp.Path() / "test.ini", mode);
+    TIniFile ini(Path());
+    ini.WriteString("S", "k", "new");
+    ini.UpdateFile();
+    EXPECT_EQ(FTemp.ReadFile("test.ini"), "[S]\nk=new\n");
+    EXPECT_EQ(std::filesystem::status(FTemp.Path() / "test.ini").permissions(), mode);
+  }
+}
+
+TEST_F(IniFile, NewFileGetsTheUsualPermissions)
+{
+  const mode_t mask = ::umask(022);
+  TIniFile ini(Path());
+  ini.WriteString("S", "k", "v");
+  ini.UpdateFile();
+  ::umask(mask);
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(FTemp.Path() / "test.ini").permissions(),
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
+// The link stays a link and its last target gets the new text, through one link or a chain, also
+// when the target does not exist yet. The temporary file lies beside the target: the link's own
+// folder may be closed to the user.
+TEST_F(IniFile, SymbolicLinkIsWrittenThroughToItsTargetForAnOrdinaryUser)
+{
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links; // link, what it points to
+    bool TargetExists;
+  };
+  const std::vector<TCase> cases = {
+    {"relative link", {{"links/test.ini", "../real/target.ini"}}, true},
+    {"absolute link", {{"links/test.ini", FTemp.Dir() + "real/target.ini"}}, true},
+    {"chain of links",
+     {{"links/test.ini", "middle.ini"}, {"links/middle.ini", "../real/target.ini"}},
+     true},
+    {"dangling link", {{"links/test.ini", "../real/target.ini"}}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(FTemp.Path() / "links");
+    std::filesystem::remove_all(FTemp.Path() / "real");
+    std::filesystem::create_directories(FTemp.Path() / "links");
+    std::filesystem::create_directories(FTemp.Path() / "real");
+    for (const auto& [link, to] : c.Links)
+      std::filesystem::create_symlink(to, FTemp.Path() / link);
+    if (c.TargetExists)
+      FTemp.WriteFile("real/target.ini", "[S]\nk=old\n");
+    std::filesystem::permissions(FTemp.Path() / "links", std::filesystem::perms::owner_read
+                                                           | std::filesystem::perms::owner_exec);
+    TIniFile ini(Path("links/test.ini"));
+    ini.WriteString("S", "k", "new");
+    EXPECT_NO_THROW(ini.UpdateFile());
+    std::filesystem::permissions(FTemp.Path() / "links", std::filesystem::perms::owner_all);
+    for (const auto& [link, to] : c.Links)
+      EXPECT_EQ(std::filesystem::read_symlink(FTemp.Path() / link), to);
+    EXPECT_EQ(FTemp.ReadFile("real/target.ini"), "[S]\nk=new\n");
+    EXPECT_EQ(EntriesIn(FTemp.Path() / "links"), static_cast<std::ptrdiff_t>(c.Links.size()));
+    EXPECT_EQ(EntriesIn(FTemp.Path() / "real"), 1);
+  }
+}
+
 #endif
 
 TEST_F(IniFile, UnreadableFileThrowsOnOpening)

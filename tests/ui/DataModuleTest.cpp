@@ -90,6 +90,41 @@ TEST(DataModuleTest, DialogsAreSetUpForTheirUses)
 }
 
 #ifndef _WIN32
+QStringList* CapturedWarnings = nullptr;
+
+void CaptureWarning(QtMsgType Type, const QMessageLogContext&, const QString& Message)
+{
+  if (Type == QtWarningMsg && CapturedWarnings)
+    CapturedWarnings->append(Message);
+}
+
+// A settings file made read-only keeps its text at exit, and the program says why in one line.
+TEST(DataModuleTest, ReadOnlySettingsFileIsLeftAsItIsWithOneWarningForAnOrdinaryUser)
+{
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root may write any file";
+  const TTempDir temp;
+  const std::string text = "[Advanced]\nMaxAngle=20\n";
+  temp.WriteFile("unslantgui.ini", text);
+  std::filesystem::permissions(temp.Path() / "unslantgui.ini", std::filesystem::perms::owner_read);
+  QStringList warnings;
+  CapturedWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(CaptureWarning);
+  std::string iniPath;
+  {
+    const TModule module(temp.Dir());
+    iniPath = module.IniPath;
+    EXPECT_EQ(module.AppOptions->MaxAngle, 20.0);
+    module.AppOptions->MaxAngle = 30;
+  }
+  qInstallMessageHandler(previous);
+  CapturedWarnings = nullptr;
+  EXPECT_EQ(temp.ReadFile("unslantgui.ini"), text);
+  EXPECT_EQ(warnings, QStringList{QString::fromStdString("Settings not saved to " + iniPath
+                                                         + ": Unable to write file \"" + iniPath
+                                                         + "\": " + std::strerror(EACCES))});
+}
+
 // The dialogs store their history in Qt's own settings when they go: in the tests' home, never in
 // the account's.
 TEST(DataModuleTest, DialogStateStaysInTheTestsOwnHome)

@@ -31,8 +31,7 @@ TEST(FakeToolTest, WaitingCopyEndsWithItsFixtureOrItsFolder)
     ASSERT_TRUE(process.waitForReadyRead(5000));
     EXPECT_TRUE(process.readAll().startsWith("unslant "));
     c.End(tool, temp);
-    EXPECT_TRUE(
-      QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 5000));
     EXPECT_NE(process.exitCode(), 0);
   }
 }
