@@ -1,5 +1,8 @@
 #include "Straighten.h"
 
+#include "Rotate.h"
+#include "RotatedImage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -261,7 +264,9 @@ VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double Skew
 {
   VImage Result = Converted(Image, Layout, Background);
   if (SkewDeg != 0.0)
-    Result = Rotated(Result, SkewDeg, PremultipliedBackground(Layout, Background));
+    Result = std::abs(SkewDeg) <= MaxKernelTurnDeg
+               ? BicubicRotated(Result, SkewDeg, BackgroundPixel(Layout, Background))
+               : Rotated(Result, SkewDeg, PremultipliedBackground(Layout, Background));
   // 1-bit pages are turned smoothly in grey, then made black and white again.
   return Layout.OneBit ? (Result >= 128.0) : Result;
 }

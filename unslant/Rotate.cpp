@@ -1,0 +1,249 @@
+#include "Rotate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+
+// The turn is done in two passes over a small tile at a time. The row pass resamples source
+// rows at the columns where each output column meets them; the column pass then resamples
+// those rows down each output column. Both are runs of four-tap sums over contiguous
+// samples with weights laid out beside them, which the compiler turns into vector code.
+
+namespace unslant {
+
+namespace {
+
+// Output tiles are at most this many pixels on a side, so that the row pass's results for
+// one tile stay in the cache, and the rows it computes beyond the tile's own (the tile's
+// width times sin) stay few.
+constexpr int TileSide = 128;
+
+// Catmull-Rom weights of the four taps around a point F (0..1) past the second one.
+struct TWeights {
+  float W0, W1, W2, W3;
+};
+
+[[nodiscard]] inline TWeights CubicWeights(float F)
+{
+  const float F2 = F * F;
+  const float F3 = F2 * F;
+  return {0.5f * (-F3 + 2.0f * F2 - F), 0.5f * (3.0f * F3 - 5.0f * F2 + 2.0f),
+          0.5f * (-3.0f * F3 + 4.0f * F2 + F), 0.5f * (F3 - F2)};
+}
+
+// Target[j] for j in [From, To): the four taps' weighted sum, each tap row beside its weights.
+inline void Interpolate(float* __restrict Target, const float* __restrict T0,
+                        const float* __restrict T1, const float* __restrict T2,
+                        const float* __restrict T3, const float* __restrict W0,
+                        const float* __restrict W1, const float* __restrict W2,
+                        const float* __restrict W3, int From, int To)
+{
+  for (int J = From; J < To; ++J)
+    Target[J] = W0[J] * T0[J] + W1[J] * T1[J] + W2[J] * T2[J] + W3[J] * T3[J];
+}
+
+} // namespace
+
+struct TBicubicRotation::TScratch {
+  std::vector<double> Positions; // of the output pixels in the buffer read, one a pixel
+  std::vector<int> First;        // the first tap of each
+  std::vector<float> Fractions;
+  std::array<std::vector<float>, 4> Weights; // one a sample
+  std::vector<float> Staged;                 // a source row's span, premultiplied
+  std::vector<float> Rows;                   // the row pass's results for a tile
+  std::vector<float> Sums;                   // an output row before rounding
+
+  // From Positions (each >= 1) of Count pixels: First and the Weights, repeated for each band.
+  void PlaceTaps(int Count, int Bands)
+  {
+    First.resize(static_cast<std::size_t>(Count));
+    Fractions.resize(static_cast<std::size_t>(Count));
+    for (int K = 0; K < Count; ++K) {
+      First[K] = static_cast<int>(Positions[K]);
+      Fractions[K] = static_cast<float>(Positions[K] - First[K]);
+      First[K] -= 1;
+    }
+    for (std::vector<float>& W : Weights)
+      W.resize(static_cast<std::size_t>(Count) * Bands);
+    for (int K = 0; K < Count; ++K) {
+      const TWeights W = CubicWeights(Fractions[K]);
+      for (int Band = 0; Band < Bands; ++Band) {
+        const std::size_t J = static_cast<std::size_t>(K) * Bands + Band;
+        Weights[0][J] = W.W0;
+        Weights[1][J] = W.W1;
+        Weights[2][J] = W.W2;
+        Weights[3][J] = W.W3;
+      }
+    }
+  }
+
+  // Target's samples of Count pixels, in runs of pixels whose taps are read alike: along a
+  // row the first tap moves Advance pixels a pixel. Start(K) gives the four tap rows, each
+  // indexed as Target is, for the run from pixel K.
+  template <typename TStart>
+  void InterpolateRuns(float* Target, int Count, int Bands, int Advance, TStart&& Start) const
+  {
+    for (int K = 0; K < Count;) {
+      int End = K + 1;
+      while (End < Count && First[End] - Advance * End == First[K] - Advance * K)
+        ++End;
+      const std::array<const float*, 4> Taps = Start(K);
+      Interpolate(Target, Taps[0], Taps[1], Taps[2], Taps[3], Weights[0].data(), Weights[1].data(),
+                  Weights[2].data(), Weights[3].data(), K * Bands, End * Bands);
+      K = End;
+    }
+  }
+};
+
+TBicubicRotation::TBicubicRotation(const TRotationSource& In, double ClockwiseDeg,
+                                   std::vector<double> Background) :
+  FIn(In),
+  FTop(In.SixteenBits ? 65535.0f : 255.0f),
+  FCos(std::cos(ClockwiseDeg * std::numbers::pi / 180.0)),
+  FSin(std::sin(ClockwiseDeg * std::numbers::pi / 180.0)),
+  FCentreX(In.Width / 2.0),
+  FCentreY(In.Height / 2.0)
+{
+  Background.resize(static_cast<std::size_t>(In.Bands),
+                    Background.empty() ? 0.0 : Background.back());
+  const double Coverage = In.Alpha ? Background.back() / FTop : 1.0;
+  for (int Band = 0; Band < In.Bands; ++Band) {
+    const bool Colour = !In.Alpha || Band + 1 < In.Bands;
+    FBackground.push_back(static_cast<float>(Background[Band] * (Colour ? Coverage : 1.0)));
+  }
+}
+
+// Source row Row's pixels where output columns Left .. Left + Width - 1 meet it, into Target:
+// at column (x - cx) / cos + (Row - cy) sin / cos + cx for output column x.
+template <typename TSample>
+void TBicubicRotation::SourceRow(int Row, int Left, int Width, float* Target,
+                                 TScratch& Scratch) const
+{
+  const int Bands = FIn.Bands;
+  if (Row < 0 || Row >= FIn.Height) {
+    for (int K = 0; K < Width; ++K)
+      std::memcpy(Target + static_cast<std::ptrdiff_t>(K) * Bands, FBackground.data(),
+                  sizeof(float) * Bands);
+    return;
+  }
+  const double Scale = 1.0 / FCos;
+  const double Offset = (Row - FCentreY) * FSin / FCos + FCentreX - FCentreX / FCos;
+  const auto Column = [&](int X) { return Scale * X + Offset; };
+  // The span of the source row read, one pixel of margin left and two right for the taps.
+  const int SpanStart = static_cast<int>(std::floor(Column(Left))) - 1;
+  const int SpanPixels = static_cast<int>(std::floor(Column(Left + Width - 1))) + 3 - SpanStart;
+  Scratch.Staged.resize(static_cast<std::size_t>(SpanPixels) * Bands);
+  float* Staged = Scratch.Staged.data();
+  const int InsideFrom = std::clamp(-SpanStart, 0, SpanPixels);
+  const int InsideTo = std::clamp(FIn.Width - SpanStart, InsideFrom, SpanPixels);
+  const auto Fill = [&](int From, int To) {
+    for (int I = From; I < To; ++I)
+      std::memcpy(Staged + static_cast<std::ptrdiff_t>(I) * Bands, FBackground.data(),
+                  sizeof(float) * Bands);
+  };
+  Fill(0, InsideFrom);
+  Fill(InsideTo, SpanPixels);
+  const auto* Pixels = reinterpret_cast<const TSample*>(
+                         static_cast<const unsigned char*>(FIn.Pixels) + Row * FIn.Stride)
+                       + static_cast<std::ptrdiff_t>(SpanStart + InsideFrom) * Bands;
+  float* Inside = Staged + static_cast<std::ptrdiff_t>(InsideFrom) * Bands;
+  const int Samples = (InsideTo - InsideFrom) * Bands;
+  for (int J = 0; J < Samples; ++J)
+    Inside[J] = Pixels[J];
+  if (FIn.Alpha)
+    for (int J = 0; J < Samples; J += Bands)
+      for (int Band = 0; Band + 1 < Bands; ++Band)
+        Inside[J + Band] *= Inside[J + Bands - 1] / FTop;
+
+  Scratch.Positions.resize(static_cast<std::size_t>(Width));
+  for (int K = 0; K < Width; ++K)
+    Scratch.Positions[K] = Column(Left + K) - SpanStart;
+  Scratch.PlaceTaps(Width, Bands);
+  Scratch.InterpolateRuns(Target, Width, Bands, 1, [&](int K) {
+    const float* Tap = Staged + static_cast<std::ptrdiff_t>(Scratch.First[K] - K) * Bands;
+    return std::array<const float*, 4>{Tap, Tap + Bands, Tap + 2 * Bands, Tap + 3 * Bands};
+  });
+}
+
+template <typename TSample>
+void TBicubicRotation::StoreRow(const float* Values, int Width, TSample* Target) const
+{
+  const int Bands = FIn.Bands;
+  const auto Rounded = [this](float Value) {
+    return static_cast<TSample>(static_cast<int>(std::min(std::max(Value, 0.0f), FTop) + 0.5f));
+  };
+  if (!FIn.Alpha) {
+    for (int J = 0; J < Width * Bands; ++J)
+      Target[J] = Rounded(Values[J]);
+    return;
+  }
+  for (int J = 0; J < Width * Bands; J += Bands) {
+    // Divided by the alpha before it is clamped, so that an overshoot of both keeps the colour.
+    const float Alpha = Values[J + Bands - 1];
+    const float Unpremultiply = Alpha > 0.0f ? FTop / Alpha : 0.0f;
+    for (int Band = 0; Band + 1 < Bands; ++Band)
+      Target[J + Band] = Rounded(Values[J + Band] * Unpremultiply);
+    Target[J + Bands - 1] = Rounded(Alpha);
+  }
+}
+
+template <typename TSample>
+void TBicubicRotation::Tile(int Left, int Top, int Width, int Height, unsigned char* Out,
+                            std::ptrdiff_t OutStride, TScratch& Scratch) const
+{
+  const int Bands = FIn.Bands;
+  const std::ptrdiff_t RowSamples = static_cast<std::ptrdiff_t>(Width) * Bands;
+  // Output pixel (x, y) lies at source row -sin x + RowOffset(y).
+  const auto RowOffset = [this](int Y) {
+    return FSin * FCentreX + FCos * (Y - FCentreY) + FCentreY;
+  };
+  const auto SourceRowAt = [&](int X, int Y) { return -FSin * X + RowOffset(Y); };
+  const int Right = Left + Width - 1;
+  const int Bottom = Top + Height - 1;
+  const double Lowest = std::min({SourceRowAt(Left, Top), SourceRowAt(Right, Top)});
+  const double Highest = std::max({SourceRowAt(Left, Bottom), SourceRowAt(Right, Bottom)});
+  const int FirstRow = static_cast<int>(std::floor(Lowest)) - 1;
+  const int RowCount = static_cast<int>(std::floor(Highest)) + 3 - FirstRow;
+
+  Scratch.Rows.resize(static_cast<std::size_t>(RowCount) * RowSamples);
+  for (int Row = 0; Row < RowCount; ++Row)
+    SourceRow<TSample>(FirstRow + Row, Left, Width, Scratch.Rows.data() + Row * RowSamples,
+                       Scratch);
+
+  Scratch.Sums.resize(static_cast<std::size_t>(RowSamples));
+  for (int Y = Top; Y <= Bottom; ++Y, Out += OutStride) {
+    Scratch.Positions.resize(static_cast<std::size_t>(Width));
+    for (int K = 0; K < Width; ++K)
+      Scratch.Positions[K] = SourceRowAt(Left + K, Y) - FirstRow;
+    Scratch.PlaceTaps(Width, Bands);
+    Scratch.InterpolateRuns(Scratch.Sums.data(), Width, Bands, 0, [&](int K) {
+      const float* Tap = Scratch.Rows.data() + Scratch.First[K] * RowSamples;
+      return std::array<const float*, 4>{Tap, Tap + RowSamples, Tap + 2 * RowSamples,
+                                         Tap + 3 * RowSamples};
+    });
+    StoreRow(Scratch.Sums.data(), Width, reinterpret_cast<TSample*>(Out));
+  }
+}
+
+void TBicubicRotation::Area(int Left, int Top, int Width, int Height, void* Out,
+                            std::ptrdiff_t OutStride) const
+{
+  thread_local TScratch Scratch;
+  const int SampleBytes = FIn.SixteenBits ? 2 : 1;
+  for (int Y = Top; Y < Top + Height; Y += TileSide)
+    for (int X = Left; X < Left + Width; X += TileSide) {
+      unsigned char* Corner = static_cast<unsigned char*>(Out) + (Y - Top) * OutStride
+                              + static_cast<std::ptrdiff_t>(X - Left) * FIn.Bands * SampleBytes;
+      const int TileWidth = std::min(TileSide, Left + Width - X);
+      const int TileHeight = std::min(TileSide, Top + Height - Y);
+      if (FIn.SixteenBits)
+        Tile<std::uint16_t>(X, Y, TileWidth, TileHeight, Corner, OutStride, Scratch);
+      else
+        Tile<std::uint8_t>(X, Y, TileWidth, TileHeight, Corner, OutStride, Scratch);
+    }
+}
+
+} // namespace unslant
