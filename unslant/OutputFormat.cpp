@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include <unistd.h>
 
 namespace unslant {
 
@@ -14,6 +20,7 @@ struct TExtension {
 };
 
 using enum TFileKind;
+using namespace std::string_view_literals;
 
 // Extension, kind, variant, then what it holds: alpha, grey, colour, 1-bit, 16 bits.
 // Through ImageMagick: its BMP and JNG writers keep no grey.
@@ -37,14 +44,59 @@ constexpr std::array<TExtension, 15> Extensions{{
 
 [[nodiscard]] std::string LowerExtension(const std::string& Path)
 {
+  // A name's leading dot (a hidden file) starts no extension.
   const std::size_t Slash = Path.find_last_of('/');
+  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
   const std::size_t Dot = Path.find_last_of('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+  if (Dot == std::string::npos || Dot <= NameStart)
     return {};
   std::string Extension = Path.substr(Dot + 1);
   std::transform(Extension.begin(), Extension.end(), Extension.begin(),
                  [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
   return Extension;
+}
+
+[[nodiscard]] std::optional<TOutputType> TypeOfExtension(std::string_view Extension)
+{
+  for (const TExtension& Known : Extensions)
+    if (Known.Extension == Extension)
+      return Known.Type;
+  return std::nullopt;
+}
+
+struct TSignature {
+  std::string_view Start; // the file's first bytes; '?' matches any byte
+  std::string_view Extension;
+};
+
+constexpr std::array<TSignature, 17> Signatures{{
+  {"\x89PNG\r\n\x1a\n"sv, "png"},
+  {"\xff\xd8\xff"sv, "jpg"},
+  {"II*\0"sv, "tif"},
+  {"MM\0*"sv, "tif"},
+  {"II+\0"sv, "tif"},
+  {"MM\0+"sv, "tif"},
+  {"RIFF????WEBP"sv, "webp"},
+  {"GIF8"sv, "gif"},
+  {"P1"sv, "pbm"},
+  {"P4"sv, "pbm"},
+  {"P2"sv, "pgm"},
+  {"P5"sv, "pgm"},
+  {"P3"sv, "ppm"},
+  {"P6"sv, "ppm"},
+  {"BM"sv, "bmp"},
+  {"8BPS"sv, "psd"},
+  {"\x8bJNG\r\n\x1a\n"sv, "jng"},
+}};
+
+[[nodiscard]] bool StartsWith(const std::string& Bytes, std::string_view Start)
+{
+  if (Bytes.size() < Start.size())
+    return false;
+  for (std::size_t I = 0; I < Start.size(); ++I)
+    if (Start[I] != '?' && Start[I] != Bytes[I])
+      return false;
+  return true;
 }
 
 [[nodiscard]] VipsForeignTiffCompression TiffCompression(const TSaveSettings& Settings)
@@ -83,7 +135,7 @@ constexpr std::array<TExtension, 15> Extensions{{
   return std::string_view(Image.get_string("resolution-unit")) != "cm";
 }
 
-void SaveTiff(const vips::VImage& Image, const std::string& Path, const TSaveSettings& Settings)
+void SaveTiff(const vips::VImage& Image, const vips::VTarget& Target, const TSaveSettings& Settings)
 {
   vips::VOption* Options = BitDepthOption(Settings)
                              ->set("compression", TiffCompression(Settings))
@@ -96,7 +148,7 @@ void SaveTiff(const vips::VImage& Image, const std::string& Path, const TSaveSet
     Options->set("Q", Settings.Quality);
   if (Settings.PageHeight > 0)
     Options->set("page_height", Settings.PageHeight);
-  Image.tiffsave(Path.c_str(), Options);
+  Image.tiffsave_target(Target, Options);
 }
 
 [[nodiscard]] vips::VOption* QualityOption(const TSaveSettings& Settings, const char* Name)
@@ -118,47 +170,81 @@ void SaveTiff(const vips::VImage& Image, const std::string& Path, const TSaveSet
   return VIPS_FOREIGN_PPM_FORMAT_PNM;
 }
 
+// libvips' ImageMagick saver takes no target: the file is encoded in memory, then written.
+void SaveMagick(const vips::VImage& Image, int Descriptor, const TOutputType& Type,
+                const TSaveSettings& Settings)
+{
+  // No "bitdepth": libvips' ImageMagick saver takes it as bits per pixel and reduces the
+  // image to a palette.
+  const auto Unref = [](VipsBlob* Blob) { vips_area_unref(VIPS_AREA(Blob)); };
+  const std::unique_ptr<VipsBlob, decltype(Unref)> Blob(Image.magicksave_buffer(
+    QualityOption(Settings, "quality")->set("format", std::string(Type.Name).c_str())));
+  std::size_t Size = 0;
+  const char* Bytes = static_cast<const char*>(vips_blob_get(Blob.get(), &Size));
+  for (std::size_t Done = 0; Done < Size;) {
+    const ssize_t Written = write(Descriptor, Bytes + Done, Size - Done);
+    if (Written < 0 && errno == EINTR)
+      continue;
+    if (Written < 0)
+      throw vips::VError(std::strerror(errno));
+    Done += static_cast<std::size_t>(Written);
+  }
+}
+
 } // namespace
 
-TOutputType OutputTypeOf(const std::string& Path, std::string_view Option)
+std::optional<TOutputType> OutputTypeOf(const std::string& Path, std::string_view Option)
 {
   const std::string Extension = LowerExtension(Path);
-  for (const TExtension& Known : Extensions)
-    if (Known.Extension == Extension)
-      return Known.Type;
+  if (Extension.empty())
+    return std::nullopt;
+  if (const auto Type = TypeOfExtension(Extension))
+    return Type;
   throw TUsageError(
     std::string(Option) + ": unknown output file extension '" + Extension + "' in '" + Path
     + "' (known: png, jpg, jpeg, tif, tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif)");
 }
 
-void SaveImage(const vips::VImage& Image, const std::string& Path, const TOutputType& Type,
+std::optional<TOutputType> FileTypeOf(const std::string& Input)
+{
+  std::string Bytes(16, '\0');
+  std::ifstream File(Input, std::ios::binary);
+  File.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  Bytes.resize(static_cast<std::size_t>(File.gcount()));
+  for (const TSignature& Signature : Signatures)
+    if (StartsWith(Bytes, Signature.Start))
+      return TypeOfExtension(Signature.Extension);
+  if (LowerExtension(Input) == "tga")
+    return TypeOfExtension("tga");
+  return std::nullopt;
+}
+
+void SaveImage(const vips::VImage& Image, int Descriptor, const TOutputType& Type,
                const TSaveSettings& Settings)
 {
+  // Every saver writes to the descriptor, so that no path is ever read for options.
+  vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
   switch (Type.Kind) {
   case fkPng:
-    Image.pngsave(Path.c_str(), BitDepthOption(Settings));
+    Image.pngsave_target(Target, BitDepthOption(Settings));
     return;
   case fkJpeg:
-    Image.jpegsave(Path.c_str(), QualityOption(Settings, "Q"));
+    Image.jpegsave_target(Target, QualityOption(Settings, "Q"));
     return;
   case fkTiff:
-    SaveTiff(Image, Path, Settings);
+    SaveTiff(Image, Target, Settings);
     return;
   case fkWebp:
-    Image.webpsave(Path.c_str(), QualityOption(Settings, "Q"));
+    Image.webpsave_target(Target, QualityOption(Settings, "Q"));
     return;
   case fkGif:
-    Image.gifsave(Path.c_str());
+    Image.gifsave_target(Target);
     return;
   case fkPnm:
-    Image.ppmsave(Path.c_str(), BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
+    Image.ppmsave_target(Target, BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
     return;
   case fkMagick:
-    // No "bitdepth": libvips' ImageMagick saver takes it as bits per pixel and reduces
-    // the image to a palette.
-    Image.magicksave(
-      Path.c_str(),
-      QualityOption(Settings, "quality")->set("format", std::string(Type.Name).c_str()));
+    SaveMagick(Image, Descriptor, Type, Settings);
     return;
   }
 }

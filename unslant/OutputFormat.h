@@ -3,6 +3,7 @@
 #include "ToolArguments.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,15 @@ struct TOutputType {
   bool HoldsSixteenBits;
 };
 
-// The type an output path's extension names, compared without letter case. Throws
-// TUsageError naming the option for an extension that is not known.
-[[nodiscard]] TOutputType OutputTypeOf(const std::string& Path, std::string_view Option);
+// The type an output path's extension names, compared without letter case; none when the
+// file name has no extension. Throws TUsageError naming the option for an extension that is
+// not known.
+[[nodiscard]] std::optional<TOutputType> OutputTypeOf(const std::string& Path,
+                                                      std::string_view Option);
+
+// The type of the readable image file Input, told by its first bytes (or, for TGA, which has
+// none of its own, by its extension); none for a file of no output type.
+[[nodiscard]] std::optional<TOutputType> FileTypeOf(const std::string& Input);
 
 struct TSaveSettings {
   int Quality = 0; // 0 = the library's
@@ -34,8 +41,9 @@ struct TSaveSettings {
   int PageHeight = 0;  // > 0: the image is pages of this height stacked, for TIFF
 };
 
-// Writes Image to Path as Type, with Settings; throws vips::VError.
-void SaveImage(const vips::VImage& Image, const std::string& Path, const TOutputType& Type,
+// Writes Image as Type, with Settings, to the open file Descriptor, from its start; throws
+// vips::VError.
+void SaveImage(const vips::VImage& Image, int Descriptor, const TOutputType& Type,
                const TSaveSettings& Settings);
 
 } // namespace unslant

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,12 +19,13 @@ namespace unslant {
 
 namespace {
 
-// The open temporary file's path, for the signal handler, which may only use a plain buffer.
+// The named temporary file's path, for the signal handler, which may only use a plain buffer.
 std::array<char, 4096> PendingTemp{};
+volatile std::sig_atomic_t HasPendingTemp = 0;
 
 extern "C" void RemovePendingTemp(int Signal)
 {
-  if (PendingTemp[0])
+  if (HasPendingTemp)
     unlink(PendingTemp.data());
   std::signal(Signal, SIG_DFL);
   std::raise(Signal);
@@ -31,16 +33,16 @@ extern "C" void RemovePendingTemp(int Signal)
 
 void SetPending(const std::string& Path)
 {
+  HasPendingTemp = 0;
   const std::size_t Length = std::min(Path.size(), PendingTemp.size() - 1);
   std::memcpy(PendingTemp.data(), Path.data(), Length);
   PendingTemp[Length] = '\0';
-  for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-    std::signal(Signal, RemovePendingTemp);
+  HasPendingTemp = 1;
 }
 
 void ClearPending()
 {
-  PendingTemp[0] = '\0';
+  HasPendingTemp = 0;
 }
 
 [[nodiscard]] std::string FolderOf(const std::string& Path)
@@ -51,9 +53,15 @@ void ClearPending()
   return Slash == 0 ? "/" : Path.substr(0, Slash);
 }
 
-[[nodiscard]] std::string SystemError(const std::string& What, const std::string& Path)
+[[nodiscard]] TToolError SystemError(const std::string& What, const std::string& Path)
 {
-  return What + " '" + Path + "': " + std::strerror(errno);
+  return TToolError(What + " '" + Path + "': " + std::strerror(errno));
+}
+
+// Errors of open(O_TMPFILE) that mean the kernel or the file system has no unnamed files.
+[[nodiscard]] bool NoUnnamedFiles(int Error)
+{
+  return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL;
 }
 
 // mkstemp makes the file private; the output gets the usual permissions instead.
@@ -64,37 +72,112 @@ void GiveUsualPermissions(int File)
   fchmod(File, 0666 & ~Mask);
 }
 
+// A hidden name in Folder that is not taken yet, most likely.
+[[nodiscard]] std::string HiddenName(const std::string& Folder)
+{
+  static constexpr std::string_view Letters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 Random{std::random_device{}()};
+  std::string Name = Folder + "/.unslant-";
+  std::uniform_int_distribution<std::size_t> Pick(0, Letters.size() - 1);
+  for (int I = 0; I < 6; ++I)
+    Name += Letters[Pick(Random)];
+  return Name;
+}
+
+// Gives the unnamed file open as File the name Path; fails with EEXIST when Path is taken.
+[[nodiscard]] bool LinkUnnamedFile(int File, const std::string& Path)
+{
+  if (linkat(File, "", AT_FDCWD, Path.c_str(), AT_EMPTY_PATH) == 0)
+    return true;
+  if (errno == EEXIST)
+    return false;
+  // Without the capability AT_EMPTY_PATH needs, the file is linked through /proc.
+  const std::string Proc = "/proc/self/fd/" + std::to_string(File);
+  return linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 } // namespace
 
 TSafeOutput::TSafeOutput(std::string FinalPath) :
   FFinalPath(std::move(FinalPath))
 {
-  std::string Template = FolderOf(FFinalPath) + "/.unslant-XXXXXX";
+  const std::string Folder = FolderOf(FFinalPath);
+  FDescriptor = open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (FDescriptor >= 0)
+    return;
+  if (!NoUnnamedFiles(errno))
+    throw SystemError("cannot write in the folder of", FFinalPath);
+  std::string Template = Folder + "/.unslant-XXXXXX";
   std::vector<char> Name(Template.begin(), Template.end());
   Name.push_back('\0');
-  const int File = mkstemp(Name.data());
-  if (File < 0)
-    throw TToolError(SystemError("cannot write in the folder of", FFinalPath));
-  GiveUsualPermissions(File);
-  close(File);
+  FDescriptor = mkostemp(Name.data(), O_CLOEXEC);
+  if (FDescriptor < 0)
+    throw SystemError("cannot write in the folder of", FFinalPath);
+  GiveUsualPermissions(FDescriptor);
   FTempPath = Name.data();
   SetPending(FTempPath);
 }
 
 TSafeOutput::~TSafeOutput()
 {
-  if (FCommitted)
+  if (!FCommitted && !FTempPath.empty()) {
+    unlink(FTempPath.c_str());
+    ClearPending();
+  }
+  close(FDescriptor);
+}
+
+// Links the complete unnamed file: straight to the final path when that is free, else to a
+// hidden name beside it, which then replaces the older file.
+void TSafeOutput::LinkUnnamed()
+{
+  if (LinkUnnamedFile(FDescriptor, FFinalPath)) {
+    FCommitted = true;
     return;
-  unlink(FTempPath.c_str());
-  ClearPending();
+  }
+  if (errno != EEXIST)
+    throw SystemError("cannot write", FFinalPath);
+  const std::string Folder = FolderOf(FFinalPath);
+  for (int Attempt = 0; Attempt < 100 && FTempPath.empty(); ++Attempt) {
+    const std::string Name = HiddenName(Folder);
+    SetPending(Name);
+    if (LinkUnnamedFile(FDescriptor, Name))
+      FTempPath = Name;
+    else if (errno != EEXIST)
+      break;
+  }
+  if (FTempPath.empty()) {
+    ClearPending();
+    throw SystemError("cannot write", FFinalPath);
+  }
 }
 
 void TSafeOutput::Commit()
 {
+  if (fsync(FDescriptor) != 0)
+    throw SystemError("cannot write", FFinalPath);
+  if (FTempPath.empty())
+    LinkUnnamed();
+  if (FCommitted)
+    return;
   if (std::rename(FTempPath.c_str(), FFinalPath.c_str()) != 0)
-    throw TToolError(SystemError("cannot write", FFinalPath));
+    throw SystemError("cannot write", FFinalPath);
   FCommitted = true;
   ClearPending();
+}
+
+void InstallSignalCleanup()
+{
+  for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+    struct sigaction Current {};
+    if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction Cleanup {};
+    Cleanup.sa_handler = RemovePendingTemp;
+    sigemptyset(&Cleanup.sa_mask);
+    sigaction(Signal, &Cleanup, nullptr);
+  }
 }
 
 bool SameFile(const std::string& A, const std::string& B)
@@ -104,6 +187,12 @@ bool SameFile(const std::string& A, const std::string& B)
   if (stat(A.c_str(), &First) != 0 || stat(B.c_str(), &Second) != 0)
     return false;
   return First.st_dev == Second.st_dev && First.st_ino == Second.st_ino;
+}
+
+bool IsFolder(const std::string& Path)
+{
+  struct stat Status {};
+  return stat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode);
 }
 
 } // namespace unslant

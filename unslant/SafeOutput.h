@@ -4,9 +4,11 @@
 
 namespace unslant {
 
-// A file written under a temporary name in the target's folder and renamed into place only
-// when complete, so a failed or interrupted run leaves neither a partial file nor a damaged
-// older one. Only one can be open at a time (the signal handlers clean up after it).
+// A file written through a temporary file in the target's folder and put in place only when
+// complete, so a failed or interrupted run leaves neither a partial file nor a damaged older
+// one. Where the file system allows, the temporary file has no name until it is complete, so
+// even a killed run leaves nothing behind; elsewhere it is a hidden named file, removed on
+// failure and by the signal handlers. Only one can be open at a time.
 class TSafeOutput {
 public:
   // Creates the temporary file; throws TToolError when the folder takes no new file.
@@ -15,17 +17,29 @@ public:
   TSafeOutput(const TSafeOutput&) = delete;
   TSafeOutput& operator=(const TSafeOutput&) = delete;
 
-  [[nodiscard]] const std::string& TempPath() const { return FTempPath; }
-  // Moves the written temporary file to the final path; throws TToolError.
+  // The open temporary file, for reading and writing.
+  [[nodiscard]] int Descriptor() const { return FDescriptor; }
+  // Flushes the temporary file to disc and puts it in place of the final path; throws
+  // TToolError.
   void Commit();
 
 private:
+  void LinkUnnamed();
+
   std::string FFinalPath;
-  std::string FTempPath;
+  std::string FTempPath; // empty while the temporary file has no name
+  int FDescriptor = -1;
   bool FCommitted = false;
 };
 
+// Installs the handlers that remove a named temporary file when the tool is ended by a
+// signal; a signal ignored when the tool started (nohup) stays ignored.
+void InstallSignalCleanup();
+
 // True when both paths name one existing file (also through links).
 [[nodiscard]] bool SameFile(const std::string& A, const std::string& B);
+
+// True when Path names an existing folder (also through a link).
+[[nodiscard]] bool IsFolder(const std::string& Path);
 
 } // namespace unslant

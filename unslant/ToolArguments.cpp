@@ -16,13 +16,16 @@ namespace {
                     + "'");
 }
 
+// A number as from_chars reads it, with an optional leading "+": the tool prints its angles signed.
 template <typename T>
 [[nodiscard]] T ParseNumber(std::string_view Option, const std::string& Value)
 {
   T Result{};
+  const bool Plus = !Value.empty() && Value[0] == '+';
+  const char* Begin = Value.data() + (Plus ? 1 : 0);
   const char* End = Value.data() + Value.size();
-  const auto [Stop, Error] = std::from_chars(Value.data(), End, Result);
-  if (Value.empty() || Error != std::errc() || Stop != End)
+  const auto [Stop, Error] = std::from_chars(Begin, End, Result);
+  if (Begin == End || (Plus && *Begin == '-') || Error != std::errc() || Stop != End)
     Fail(Option, "not a number", Value);
   if constexpr (std::is_floating_point_v<T>)
     if (!std::isfinite(Result))
@@ -131,6 +134,11 @@ const std::array<TValueOption, 9>& ValueOptions()
 
 } // namespace
 
+bool IsOptionName(std::string_view Arg)
+{
+  return Arg == "--detect" || FindValueOption(Arg) || InfoRequest(Arg);
+}
+
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args)
 {
   TParsedCommandLine Parsed;
@@ -147,8 +155,11 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args)
       if (I + 1 >= InputIndex)
         throw TUsageError(Arg + ": missing value");
       Option->Set(Parsed.Arguments, Option->Name, Args[++I]);
-    } else {
+    } else if (Arg.starts_with('-')) {
       throw TUsageError(Arg + ": unknown option");
+    } else {
+      throw TUsageError("only one input file can be given: '" + Arg + "' and '" + Args[InputIndex]
+                        + "'");
     }
   }
   if (Args.size() == 1)
@@ -175,7 +186,8 @@ Straightens a scanned page: finds the skew of its text lines and turns it back.
 Options (the value after an option is taken as it stands; the last argument is
 always the input file, even when it begins with "-"):
   -o PATH     output file; its extension picks the format: png, jpg, jpeg, tif,
-              tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif
+              tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif; without an
+              extension, the input's own format
               (default: the input's folder, "unslanted-", the input's name)
   -a DEG      largest skew searched, both directions, 0-90 (default 10)
   -l DEG      skip angle: a smaller skew leaves the image unrotated (default 0.01)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace unslant {
@@ -45,6 +46,10 @@ public:
 // stands, even when it begins with "-", and the last argument is always the input; only a
 // lone -h, --help or --version is not taken as the input. Throws TUsageError.
 [[nodiscard]] TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args);
+
+// Whether Arg is one of the tool's options: as the last argument it is taken as the input,
+// and when no such file exists the input was most likely left out.
+[[nodiscard]] bool IsOptionName(std::string_view Arg);
 
 // The output path used when -o is absent: the input's folder, "unslanted-", its file name.
 [[nodiscard]] std::string DefaultOutputPath(const std::string& Input);

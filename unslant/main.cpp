@@ -8,11 +8,14 @@
 #include "ToolArguments.h"
 #include "ToolError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,12 +36,17 @@ void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer)
   LastWarning = Message;
 }
 
-// libvips' error text, as one line.
-[[nodiscard]] std::string OneLine(std::string Text)
+// libvips' error text, as one line; libvips often repeats a line of it.
+[[nodiscard]] std::string OneLine(const std::string& Message)
 {
-  for (char& C : Text)
-    if (C == '\n')
-      C = ' ';
+  std::vector<std::string> Lines;
+  std::istringstream Stream(Message);
+  for (std::string Line; std::getline(Stream, Line);)
+    if (!Line.empty() && std::find(Lines.begin(), Lines.end(), Line) == Lines.end())
+      Lines.push_back(Line);
+  std::string Text;
+  for (const std::string& Line : Lines)
+    Text += (Text.empty() ? "" : " ") + Line;
   while (!Text.empty() && Text.back() == ' ')
     Text.pop_back();
   if (!Text.empty() && Text.back() == ':' && !LastWarning.empty())
@@ -216,7 +224,7 @@ void Write(const std::vector<VImage>& Pages, const std::string& Output, const TO
     Settings.PageHeight = Pages.front().height();
   const VImage Image = Stacked(Pages);
   TSafeOutput File(Output);
-  Reporting("cannot write", Output, [&] { SaveImage(Image, File.TempPath(), Type, Settings); });
+  Reporting("cannot write", Output, [&] { SaveImage(Image, File.Descriptor(), Type, Settings); });
   File.Commit();
 }
 
@@ -229,6 +237,37 @@ void Write(const std::vector<VImage>& Pages, const std::string& Output, const TO
   return 1;
 }
 
+// The type to write Output as: its extension's, or without one, the input's own.
+[[nodiscard]] TOutputType TypeToWrite(const std::optional<TOutputType>& Named,
+                                      const std::string& Input, const std::string& Output)
+{
+  if (Named)
+    return *Named;
+  if (const auto Own = FileTypeOf(Input))
+    return *Own;
+  throw TToolError("cannot write '" + Output
+                   + "': it has no extension, and the input's format is not one that is written");
+}
+
+// Checks of the paths that need no image read.
+void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
+{
+  std::error_code Error;
+  if (IsOptionName(Arguments.Input)
+      && !std::filesystem::exists(std::filesystem::symlink_status(Arguments.Input, Error)))
+    throw TUsageError("missing input file (the last argument, '" + Arguments.Input
+                      + "', is an option)");
+  if (IsFolder(Arguments.Input))
+    throw TToolError("cannot read '" + Arguments.Input + "': is a folder");
+  if (Arguments.DetectOnly)
+    return;
+  if (IsFolder(Output))
+    throw TToolError("cannot write '" + Output + "': is a folder");
+  if (SameFile(Arguments.Input, Output))
+    throw TToolError("the output '" + Output
+                     + "' is the input file itself, which is never overwritten");
+}
+
 int Run(const TToolArguments& Arguments)
 {
   const std::string Output =
@@ -236,11 +275,11 @@ int Run(const TToolArguments& Arguments)
   std::optional<TOutputType> Type;
   if (!Arguments.DetectOnly)
     Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
-  if (Type && SameFile(Arguments.Input, Output))
-    throw TToolError("the output '" + Output
-                     + "' is the input file itself, which is never overwritten");
+  CheckPaths(Arguments, Output);
   const TPageSource Source =
     Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
+  if (!Arguments.DetectOnly)
+    Type = TypeToWrite(Type, Arguments.Input, Output);
 
   std::cout << "Input: " << Arguments.Input << '\n';
   const std::vector<TPage> Headers = OpenPages(Source, PagesToRead(Source, Type), Arguments.Input);
@@ -283,6 +322,7 @@ int main(int argc, char** argv)
     return 1;
   }
   g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, unslant::KeepWarning, nullptr);
+  unslant::InstallSignalCleanup();
   // Nothing is computed twice here; the operation cache would only keep pages in memory.
   vips_cache_set_max(0);
   try {

@@ -75,6 +75,29 @@ TEST(ToolArguments, ValuesAndTheInputAreTakenAsTheyStand)
   EXPECT_EQ(ParseCommandLine({"-f", "g8", "-o"}).Arguments.Input, "-o");
 }
 
+// The tool prints its angles signed ("Skew angle: +3.500"); every number takes a "+".
+TEST(ToolArguments, NumbersMayHaveALeadingPlus)
+{
+  const unslant::TToolArguments Arguments =
+    ParseCommandLine({"-r", "+3.500", "-a", "+5", "-l", "+0.5", "-t", "+140", "-q", "+85", "x"})
+      .Arguments;
+  EXPECT_EQ(*Arguments.ForcedAngle, 3.5);
+  EXPECT_EQ(Arguments.MaxAngle, 5.0);
+  EXPECT_EQ(Arguments.SkipAngle, 0.5);
+  EXPECT_EQ(Arguments.Threshold, 140);
+  EXPECT_EQ(Arguments.JpegQuality, 85);
+  EXPECT_EQ(*ParseCommandLine({"-r", "+.25", "x"}).Arguments.ForcedAngle, 0.25);
+}
+
+TEST(ToolArguments, OptionNamesAreKnown)
+{
+  for (const char* Name : {"-o", "-a", "-l", "-b", "-f", "-t", "-q", "-c", "-r", "--detect", "-h",
+                           "--help", "--version"})
+    EXPECT_TRUE(unslant::IsOptionName(Name)) << Name;
+  for (const char* Name : {"in.png", "-", "--", "-x", "-oo", ""})
+    EXPECT_FALSE(unslant::IsOptionName(Name)) << Name;
+}
+
 TEST(ToolArguments, LoneHelpAndVersionAreRequests)
 {
   EXPECT_EQ(ParseCommandLine({"--help"}).Request, TRequest::rqHelp);
@@ -106,6 +129,13 @@ TEST(ToolArguments, BadUsageNamesTheArgument)
     {{"-q", "0", "in.png"}, "-q: out of range '0'"},
     {{"-c", "zip", "in.png"}, "-c: unknown value 'zip'"},
     {{"-r", "", "in.png"}, "-r: not a number ''"},
+    {{"-r", "+", "in.png"}, "-r: not a number '+'"},
+    {{"-r", "+-3", "in.png"}, "-r: not a number '+-3'"},
+    {{"-r", "++3", "in.png"}, "-r: not a number '++3'"},
+    {{"-r", "+inf", "in.png"}, "-r: not a number '+inf'"},
+    {{"-q", "+", "in.png"}, "-q: not a number '+'"},
+    {{"a.png", "b.png"}, "only one input file can be given: 'a.png' and 'b.png'"},
+    {{"-a", "5", "a.png", "b.png"}, "only one input file"},
     {{"-o", "", "in.png"}, "-o: empty path"},
     {{"--detect", ""}, "empty input"},
   };

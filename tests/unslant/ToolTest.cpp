@@ -1,147 +1,10 @@
 // The real unslant executable on files made here, in a temporary folder per test.
 
-#include "PageFixtures.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "ToolFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using fixtures::TPageKind;
-using vips::VImage;
-
-struct TRun {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Err;
-
-  // The angles of the "Skew angle: " lines.
-  [[nodiscard]] std::vector<double> Skews() const
-  {
-    std::vector<double> Angles;
-    for (std::size_t At = Out.find("Skew angle: "); At != std::string::npos;
-         At = Out.find("Skew angle: ", At + 1))
-      Angles.push_back(std::stod(Out.substr(At + 12)));
-    return Angles;
-  }
-  [[nodiscard]] double Skew() const
-  {
-    const std::vector<double> Angles = Skews();
-    return Angles.empty() ? 1e9 : Angles.front();
-  }
-  [[nodiscard]] int Count(const std::string& Text) const
-  {
-    int Found = 0;
-    for (std::size_t At = Out.find(Text); At != std::string::npos; At = Out.find(Text, At + 1))
-      ++Found;
-    return Found;
-  }
-};
-
-std::string ReadFile(const fs::path& Path)
-{
-  std::ifstream File(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << File.rdbuf();
-  return Text.str();
-}
-
-void WriteFile(const fs::path& Path, const std::string& Bytes)
-{
-  std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-class UnslantTool : public ::testing::Test {
-protected:
-  static void SetUpTestSuite()
-  {
-    ASSERT_EQ(VIPS_INIT("unslant_tool_test"), 0);
-    // Files are rewritten under one name; libvips must not answer from its cache.
-    vips_cache_set_max(0);
-  }
-
-  void SetUp() override
-  {
-    std::string Template = (fs::temp_directory_path() / "unslant-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(Template.data()), nullptr);
-    FFolder = Template;
-  }
-  void TearDown() override { fs::remove_all(FFolder); }
-
-  // Runs the tool in the test's folder with Args, standard output and error to files.
-  [[nodiscard]] TRun Run(const std::vector<std::string>& Args) const
-  {
-    std::vector<std::string> All{UNSLANT_EXE};
-    All.insert(All.end(), Args.begin(), Args.end());
-    std::vector<char*> Argv;
-    for (std::string& Arg : All)
-      Argv.push_back(Arg.data());
-    Argv.push_back(nullptr);
-    const fs::path OutFile = FFolder / ".stdout";
-    const fs::path ErrFile = FFolder / ".stderr";
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addchdir_np(&Actions, FFolder.c_str());
-    posix_spawn_file_actions_addopen(&Actions, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&Actions, 2, ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t Child = 0;
-    TRun Result;
-    if (posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0) {
-      int Status = 0;
-      waitpid(Child, &Status, 0);
-      Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    }
-    posix_spawn_file_actions_destroy(&Actions);
-    Result.Out = ReadFile(OutFile);
-    Result.Err = ReadFile(ErrFile);
-    fs::remove(OutFile);
-    fs::remove(ErrFile);
-    return Result;
-  }
-
-  [[nodiscard]] std::string Path(const std::string& Name) const
-  {
-    return (FFolder / Name).string();
-  }
-
-  // A skewed text page saved under Name; returns its path.
-  std::string SavePage(const std::string& Name, double Angle,
-                       TPageKind Kind = TPageKind::pkText) const
-  {
-    fixtures::Skewed(fixtures::MakePage(Kind), Angle).write_to_file(Path(Name).c_str());
-    return Path(Name);
-  }
-
-  // Files in the test's folder other than Kept, to catch temporaries left behind.
-  [[nodiscard]] std::vector<std::string> Leftovers(const std::vector<std::string>& Kept) const
-  {
-    std::vector<std::string> Others;
-    for (const fs::directory_entry& Entry : fs::directory_iterator(FFolder)) {
-      const std::string Name = Entry.path().filename().string();
-      if (std::find(Kept.begin(), Kept.end(), Name) == Kept.end())
-        Others.push_back(Name);
-    }
-    return Others;
-  }
-
-  fs::path FFolder;
-};
+using namespace tool_tests;
 
 TEST_F(UnslantTool, StraightensAndReportsOneSkewLine)
 {
@@ -516,8 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
     TFailureCase{"MissingFile", {"-o", "@existing.png", "@missing.png"}, 1, "missing.png"},
     TFailureCase{
       "UnknownExtension", {"-o", "@out.xyz", "@good.png"}, 2, "-o: unknown output file extension"},
-    TFailureCase{
-      "NoExtension", {"-o", "@out", "@good.png"}, 2, "-o: unknown output file extension"},
     TFailureCase{"MissingFolder", {"-o", "@nowhere/out.png", "@good.png"}, 1, "nowhere/out.png"},
     TFailureCase{
       "FolderIsAFile", {"-o", "@notafolder/out.png", "@good.png"}, 1, "notafolder/out.png"},
