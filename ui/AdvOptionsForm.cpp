@@ -8,11 +8,13 @@
 #include "Options.h"
 #include "ui_AdvOptionsForm.h"
 
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 
 TFormAdvOptions* FormAdvOptions = nullptr;
@@ -27,6 +29,15 @@ constexpr std::array<TComboEntry<TForcedOutputFormat>, 5> ForcedFormatEntries = 
   {"24bit RGB", TForcedOutputFormat::fofRgb24},
   {"32bit RGB + opacity", TForcedOutputFormat::fofRgba32},
 }};
+
+// Shows Angle in the spin edit and returns what the options get back while the user leaves the
+// edit alone: the angle limited to the edit's range, not the shown value, which the edit rounds to
+// its decimal places (10.14 would come back as 10.1).
+[[nodiscard]] double ShowAngle(QDoubleSpinBox* Spin, double Angle)
+{
+  Spin->setValue(Angle);
+  return std::clamp(Angle, Spin->minimum(), Spin->maximum());
+}
 
 } // namespace
 
@@ -47,6 +58,10 @@ TFormAdvOptions::TFormAdvOptions(QWidget* Parent) :
           &TFormAdvOptions::ActResetOptionsExecute);
   connect(FUi->CheckDefaultExecutable, &QCheckBox::toggled, this,
           &TFormAdvOptions::UpdateControlStates);
+  connect(FUi->SpinEditMaxAngle, &QDoubleSpinBox::valueChanged, this,
+          [this] { FMaxAngleAsRead.reset(); });
+  connect(FUi->SpinEditSkipAngle, &QDoubleSpinBox::valueChanged, this,
+          [this] { FSkipAngleAsRead.reset(); });
 
   FillCombo(FUi->ComboOutputFormat, ForcedFormatEntries);
   OptionsToControls(*Module->AppOptions);
@@ -58,22 +73,23 @@ TFormAdvOptions::~TFormAdvOptions()
 }
 
 // The spin edits keep their values within their ranges: an angle from outside is shown, and later
-// stored, at the nearer bound.
+// stored, at the nearer bound. An angle within range is stored as it was read until the user
+// changes it.
 void TFormAdvOptions::OptionsToControls(const TOptions& Options)
 {
   FUi->CheckDefaultExecutable->setChecked(Options.DefaultExecutable);
   // setText leaves the caret after the last character, so the end of a long path is in view.
   FUi->EdUnslantExePath->setText(QString::fromStdString(Options.CustomExecutablePath));
-  FUi->SpinEditMaxAngle->setValue(Options.MaxAngle);
-  FUi->SpinEditSkipAngle->setValue(Options.SkipAngle);
+  FMaxAngleAsRead = ShowAngle(FUi->SpinEditMaxAngle, Options.MaxAngle);
+  FSkipAngleAsRead = ShowAngle(FUi->SpinEditSkipAngle, Options.SkipAngle);
   FUi->ComboOutputFormat->setCurrentIndex(static_cast<int>(Options.ForcedOutputFormat));
   UpdateControlStates();
 }
 
 void TFormAdvOptions::ControlsToOptions(TOptions& Options) const
 {
-  Options.MaxAngle = FUi->SpinEditMaxAngle->value();
-  Options.SkipAngle = FUi->SpinEditSkipAngle->value();
+  Options.MaxAngle = FMaxAngleAsRead.value_or(FUi->SpinEditMaxAngle->value());
+  Options.SkipAngle = FSkipAngleAsRead.value_or(FUi->SpinEditSkipAngle->value());
   Options.ForcedOutputFormat = SelectedValue<TForcedOutputFormat>(FUi->ComboOutputFormat);
   Options.DefaultExecutable = FUi->CheckDefaultExecutable->isChecked();
   Options.CustomExecutablePath = FUi->EdUnslantExePath->text().toStdString();

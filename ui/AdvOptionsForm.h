@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class TOptions;
 
@@ -33,6 +34,10 @@ private:
   void ActResetOptionsExecute();
 
   std::unique_ptr<Ui::TFormAdvOptions> FUi;
+  // The angles as read, within range but not rounded to the spin edits' decimal places; each
+  // holds until the user changes its spin edit.
+  std::optional<double> FMaxAngleAsRead;
+  std::optional<double> FSkipAngleAsRead;
 };
 
 extern TFormAdvOptions* FormAdvOptions;

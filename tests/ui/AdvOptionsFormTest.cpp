@@ -182,6 +182,43 @@ TEST_F(AdvOptionsFormTest, OutOfRangeAnglesAreShownAndStoredAtTheNearerBound)
   }
 }
 
+// The spin edits show hand-edited angles rounded to their decimal places, but the options and the
+// file get them back as they were read, until the user changes the spin edit.
+TEST_F(AdvOptionsFormTest, HandEditedAnglesComeBackExactlyUntilChanged)
+{
+  struct TCase {
+    const char* MaxAngle;
+    const char* SkipAngle;
+    double ExactMax, ExactSkip;
+    bool StepBoth;
+    const char* StoredMax;
+    const char* StoredSkip;
+  };
+  const std::vector<TCase> cases = {
+    {"10.14", "0.004", 10.14, 0.004, false, "10.14", "0.004"},
+    {"33.333333", "1.23456", 33.333333, 1.23456, false, "33.333333", "1.23456"},
+    {"95.55", "0.004", 90, 0.004, false, "90", "0.004"},
+    {"10.14", "0.004", 11.1, 1, true, "11.1", "1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.MaxAngle) + " " + c.SkipAngle + (c.StepBoth ? " stepped" : ""));
+    Shutdown();
+    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle
+             + "\n");
+    Start();
+    if (c.StepBoth)
+      for (const char* name : {"SpinEditMaxAngle", "SpinEditSkipAngle"})
+        QTest::keyClick(&Spin(name), Qt::Key_Up);
+    FormAdvOptions->ControlsToOptions(*Module->AppOptions);
+    EXPECT_EQ(Module->AppOptions->MaxAngle, c.ExactMax);
+    EXPECT_EQ(Module->AppOptions->SkipAngle, c.ExactSkip);
+    Shutdown();
+    EXPECT_EQ(IniValue("MaxAngle"), c.StoredMax);
+    EXPECT_EQ(IniValue("SkipAngle"), c.StoredSkip);
+    Start();
+  }
+}
+
 TEST_F(AdvOptionsFormTest, DefaultExecutableDisablesPathAndBrowseButKeepsThePath)
 {
   auto& browse = Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath");

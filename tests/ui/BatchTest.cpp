@@ -219,6 +219,21 @@ TEST_F(BatchTest, SecondBatchStartsWithFreshHeadingLogAndLabel)
   EXPECT_EQ(Text("LabProgressTitle"), "2 files processed, 1 failed");
 }
 
+// Angles edited by hand in the settings file reach the tool as they were read, not as the spin
+// edits round them (10.1 would be close enough to the default to be left out).
+TEST_F(BatchTest, HandEditedAnglesReachTheToolAsRead)
+{
+  Shutdown();
+  WriteIni("[Advanced]\nMaxAngle=10.14\nSkipAngle=0.035\n");
+  Start();
+  UseFakeTool();
+  const auto inputs = ListInputs({"a.png"});
+  OpenGate(inputs[0]);
+  RunBatch();
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_TRUE(Log().contains(" -a 10.14 -l 0.04 ")) << Log().toStdString();
+}
+
 TEST_F(BatchTest, FilesDroppedDuringABatchAreListedButNotRun)
 {
   const auto inputs = ListInputs({"a.png"});

@@ -177,7 +177,8 @@ void TFakeTool::OpenGate(const std::string& InputPath, int ExitCode)
 
 void TUiTest::UseFakeTool()
 {
-  FFakeTool = std::make_unique<TFakeTool>(FTemp.Path());
+  if (!FFakeTool)
+    FFakeTool = std::make_unique<TFakeTool>(FTemp.Path());
   Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable").setChecked(false);
   Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath")
     .setText(QString::fromStdString(FFakeTool->Path().string()));

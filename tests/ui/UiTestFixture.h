@@ -96,7 +96,8 @@ protected:
   // The value of Key in the settings file as written, or "<missing>".
   [[nodiscard]] std::string IniValue(const std::string& Key) const;
 
-  // Makes the advanced options point the runs at a TFakeTool, ended with the fixture.
+  // Makes the advanced options point the runs at a TFakeTool, ended with the fixture; again after
+  // a restart.
   void UseFakeTool();
   // An input file (only its name matters to the fake tool), in the temporary folder.
   [[nodiscard]] std::string InputFile(const std::string& Name) const;
