@@ -73,7 +73,7 @@ void TOptions::Reset()
 
 std::string TOptions::EffectiveUnslantExePath() const
 {
-  return DefaultExecutable ? DefaultUnslantExePath() : CustomExecutablePath;
+  return DefaultExecutable ? DefaultUnslantExePath() : ResolveBareToolName(CustomExecutablePath);
 }
 
 void TOptions::LoadFromIni(const TIniFile& Ini)

@@ -64,7 +64,8 @@ public:
   // Every member except Files back to its default.
   void Reset();
 
-  // DefaultUnslantExePath() when DefaultExecutable is set, else CustomExecutablePath as stored.
+  // DefaultUnslantExePath() when DefaultExecutable is set, else CustomExecutablePath as stored,
+  // except that a bare name of a file in the current folder is made absolute.
   [[nodiscard]] std::string EffectiveUnslantExePath() const;
 
   // Reads every settings key; unreadable or missing values take their defaults.

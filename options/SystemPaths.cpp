@@ -123,6 +123,15 @@ std::string DefaultUnslantExePathIn(const std::string& Dir)
   return "./unslant";
 }
 
+std::string ResolveBareToolName(const std::string& Path)
+{
+  if (Path.empty() || !ExtractFilePath(Path).empty() || !FileExists(Path))
+    return Path;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(FsPath(Path), error);
+  return error ? Path : Utf8Path(absolute);
+}
+
 std::string PerUserConfigDir()
 {
 #ifdef _WIN32

@@ -10,6 +10,11 @@
 // The same rule for a given folder (with a trailing separator).
 [[nodiscard]] std::string DefaultUnslantExePathIn(const std::string& Dir);
 
+// A tool path without a folder that names a file in the current folder, made absolute: the
+// process layer looks such a name up on the search path only, never in the current folder. Any
+// other path comes back unchanged.
+[[nodiscard]] std::string ResolveBareToolName(const std::string& Path);
+
 // Folder of the settings file, with a trailing separator: the executable's folder when it is
 // writable, else the per-user configuration folder named after the application title.
 [[nodiscard]] std::string GetConfigDir();

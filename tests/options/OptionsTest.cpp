@@ -1,7 +1,12 @@
 #include "Options.h"
+#include "PathNames.h"
+#include "ScopedCurrentDir.h"
 #include "SystemPaths.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(Options, CreateGivesDefaults)
 {
@@ -63,6 +68,29 @@ TEST(Options, EffectiveExePathUsesTheCustomPathAsStored)
   EXPECT_EQ(options.EffectiveUnslantExePath(), "");
   options.CustomExecutablePath = " /opt/my unslant ";
   EXPECT_EQ(options.EffectiveUnslantExePath(), " /opt/my unslant ");
+}
+
+// The process layer would look a bare name up on the search path only, so a tool in the current
+// folder, named without its folder, could never start.
+TEST(Options, EffectiveExePathMakesABareNameOfAFileInTheCurrentFolderAbsolute)
+{
+  const TTempDir temp;
+  temp.WriteFile("unslant", "");
+  std::filesystem::create_directory(temp.Path() / "folder");
+  const TScopedCurrentDir current(temp.Path());
+  const std::string here = Utf8Path(std::filesystem::current_path() / "");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+    {"unslant", here + "unslant"}, {"missing-unslant", "missing-unslant"},     {"folder", "folder"},
+    {"./unslant", "./unslant"},    {"folder/../unslant", "folder/../unslant"}, {"", ""},
+  };
+  TOptions options;
+  options.DefaultExecutable = false;
+  for (const auto& [stored, effective] : cases) {
+    SCOPED_TRACE(stored);
+    options.CustomExecutablePath = stored;
+    EXPECT_EQ(options.EffectiveUnslantExePath(), effective);
+    EXPECT_EQ(options.CustomExecutablePath, stored);
+  }
 }
 
 TEST(Options, EffectiveExePathFollowsTheDefaultRuleAndIgnoresTheCustomPath)

@@ -3,6 +3,7 @@
 #include "AdvOptionsForm.h"
 #include "FitLabel.h"
 #include "MainForm.h"
+#include "ScopedCurrentDir.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -289,6 +290,23 @@ TEST_F(BatchTest, CurrentFileLabelShrinksItsFontOnlyForLongNames)
   EXPECT_LE(FormMain->width(), 600); // the name never widens the window
   OpenGate(inputs[1]);
   ASSERT_TRUE(WaitForBatchEnd());
+}
+
+// A tool named without a folder, as it lies in the current folder, runs every file.
+TEST_F(BatchTest, BareToolNameInTheCurrentFolderRuns)
+{
+  const TScopedCurrentDir current(FTemp.Path());
+  Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath").setText("fake-unslant");
+  const auto inputs = ListInputs({"a.png", "b.png"});
+  for (const auto& input : inputs)
+    OpenGate(input);
+  RunBatch();
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslanting Finished") << Log().toStdString();
+  EXPECT_EQ(Text("LabProgressTitle"), "2 files processed");
+  EXPECT_TRUE(Log().startsWith("unslant -o ")) << Log().toStdString();
+  Shutdown();
+  EXPECT_EQ(IniValue("CustomExecutablePath"), "fake-unslant");
 }
 
 // The window closes at once, and what the controls hold is saved.

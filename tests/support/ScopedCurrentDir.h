@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+// Makes Folder the process's current folder for the lifetime of the object.
+class TScopedCurrentDir {
+public:
+  explicit TScopedCurrentDir(const std::filesystem::path& Folder) :
+    FOld(std::filesystem::current_path())
+  {
+    std::filesystem::current_path(Folder);
+  }
+  ~TScopedCurrentDir()
+  {
+    std::error_code error;
+    std::filesystem::current_path(FOld, error);
+  }
+  TScopedCurrentDir(const TScopedCurrentDir&) = delete;
+  TScopedCurrentDir& operator=(const TScopedCurrentDir&) = delete;
+
+private:
+  std::filesystem::path FOld;
+};
