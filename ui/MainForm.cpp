@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -164,6 +165,7 @@ void TFormMain::BindActions()
   }};
   for (const auto& [button, action] : bindings)
     BindButtonToAction(button, action);
+  ui.BtnFinish->installEventFilter(this);
 
   connect(ui.ActUnslant, &QAction::triggered, this, &TFormMain::ActUnslantExecute);
   connect(ui.ActFinish, &QAction::triggered, this, &TFormMain::ActFinishExecute);
@@ -246,8 +248,10 @@ void TFormMain::ActUnslantExecute()
   FUi->LabProgressTitle->setText(FProgressTitle);
   FUi->LabUnslantProgressTitle->setText(FUnslantProgressTitle);
   FUi->Notebook->setCurrentWidget(FUi->PageOut);
+  // The second click of a double click lands on the output page's big button, now "Stop".
+  FUnslantClickOpen = true;
   // Draws the output page before the first tool starts. Clicks are held back until the batch
-  // runs: a second click on the same spot would otherwise press the new page's big button.
+  // runs, so that none reaches "Stop" before there is a batch to stop.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FRunner->Run(options);
 }
@@ -325,6 +329,8 @@ void TFormMain::dropEvent(QDropEvent* Event)
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
 {
+  if (Watched == FUi->BtnFinish && DropUnslantSecondClick(Event))
+    return true;
   switch (Event->type()) {
   case QEvent::DragEnter:
   case QEvent::DragMove:
@@ -336,6 +342,20 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event)
     break;
   }
   return QWidget::eventFilter(Watched, Event);
+}
+
+// Qt marks the second press of a double click, whichever widget it reaches; the press that
+// began the double click was the one on "Unslant!" unless a press on the big button came since.
+bool TFormMain::DropUnslantSecondClick(const QEvent* Event)
+{
+  if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonDblClick)
+    return false;
+  const bool secondPress =
+    Event->type() == QEvent::MouseButtonDblClick
+    || static_cast<const QMouseEvent*>(Event)->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+  if (!secondPress)
+    FUnslantClickOpen = false;
+  return secondPress && FUnslantClickOpen;
 }
 
 bool TFormMain::HandleFileDrag(QDropEvent* Event)

@@ -54,6 +54,9 @@ private:
   void ActShowAboutExecute();
   void ApplicationPropertiesIdle();
 
+  // Whether the big button is to drop the event: the second press of a double click that began
+  // on "Unslant!". A first press on the button ends that.
+  [[nodiscard]] bool DropUnslantSecondClick(const QEvent* Event);
   // Whether the event is a drag of files (and it is accepted); a drop also lists them.
   bool HandleFileDrag(QDropEvent* Event);
   void FormDropFiles(const QStringList& FileNames);
@@ -68,6 +71,9 @@ private:
   QString FProgressTitle;
   QString FUnslantProgressTitle;
   std::unique_ptr<TRunner> FRunner;
+  // Set when a batch starts, cleared by the first press that begins on the big button of the
+  // output page: until then the second click of a double click is not that button's.
+  bool FUnslantClickOpen = false;
 };
 
 extern TFormMain* FormMain;

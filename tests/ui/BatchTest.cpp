@@ -172,6 +172,46 @@ TEST_F(BatchTest, StopDuringFileTwoOfFiveWaitsForItThenStops)
   EXPECT_FALSE(Log().contains(QString::fromStdString(inputs[2])));
 }
 
+// The second click of a double click on "Unslant!" lands on the big button of the output page,
+// now "Stop": it belongs to the click that started the batch. A click that begins afterwards stops.
+TEST_F(BatchTest, DoubleClickOnUnslantOnlyStartsTheBatch)
+{
+  struct TCase {
+    const char* Name;
+    bool ClickAgain;
+    const char* Title;
+    const char* Summary;
+  };
+  for (const TCase& c :
+       {TCase{"double click", false, "Unslanting Finished", "2 files processed"},
+        TCase{"double click, then a click", true, "Unslanting Stopped", "1 files processed"}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string second = std::string(c.Name) + "-2.png";
+    const auto inputs = ListInputs({std::string(c.Name) + "-1.png", second});
+    auto& unslant = Child<QPushButton>(FormMain, "BtnUnslant");
+    const QPoint spot = unslant.mapTo(FormMain, unslant.rect().center());
+    QTest::mouseDClick(FormMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
+    ASSERT_EQ(PageShown(), "PageOut");
+    ASSERT_EQ(FormMain->childAt(spot), &BigButton());
+    EXPECT_EQ(BigButton().text(), "Stop");
+    if (c.ClickAgain) {
+      QTest::mouseClick(FormMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
+      EXPECT_EQ(BigButton().text(), "Stopping");
+    }
+    OpenGate(inputs[0]);
+    if (!c.ClickAgain) {
+      ASSERT_TRUE(WaitForLabel(QString::fromStdString(second) + " [2/2]"));
+      EXPECT_EQ(BigButton().text(), "Stop");
+      OpenGate(inputs[1]);
+    }
+    ASSERT_TRUE(WaitForBatchEnd());
+    EXPECT_EQ(Text("LabUnslantProgressTitle"), c.Title);
+    EXPECT_EQ(Text("LabProgressTitle"), c.Summary);
+    Click(BigButton());
+    ASSERT_EQ(PageShown(), "PageIn");
+  }
+}
+
 TEST_F(BatchTest, StopDuringTheLastFileEndsAsFinished)
 {
   const auto inputs = ListInputs({"1.png", "2.png"});
