@@ -15,10 +15,10 @@ if ! command -v setpriv >/dev/null 2>&1; then
   echo "Skipped: setpriv is not installed, so the tests cannot run as nobody"
   exit $skipped
 fi
-as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+as_nobody="setpriv --reuid=nobody --regid=nogroup --clear-groups"
 # A folder on the way to the program may be closed to other users (a 0700 temporary folder).
-if ! as_nobody test -x "$program"; then
+if ! $as_nobody test -x "$program"; then
   echo "Skipped: user nobody cannot reach $program; a folder on its way is closed to other users"
   exit $skipped
 fi
-exec setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" --gtest_filter="$filter"
+exec $as_nobody "$program" --gtest_filter="$filter"
