@@ -9,23 +9,51 @@ namespace {
 using vips::VImage;
 
 // What a rotated image's pixels are computed from; deleted with the image.
+template <typename TKernel, typename TPixels>
 struct TRotatedPixels {
-  VImage Source; // holds the pixels the rotation reads
-  TBicubicRotation Rotation;
+  VImage Like;    // the image the rotated one is linked to, which libvips does not hold itself
+  TPixels Source; // holds the pixels the kernel reads
+  TKernel Kernel;
 };
 
-int GenerateRotated(VipsRegion* Region, void*, void* Pixels, void*, gboolean*)
+template <typename TRotated>
+int GenerateRotated(VipsRegion* Region, void*, void* Rotated, void*, gboolean*)
 {
   const VipsRect& Area = Region->valid;
-  static_cast<const TRotatedPixels*>(Pixels)->Rotation.Area(
+  static_cast<const TRotated*>(Rotated)->Kernel.Area(
     Area.left, Area.top, Area.width, Area.height, VIPS_REGION_ADDR(Region, Area.left, Area.top),
     static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)));
   return 0;
 }
 
-void DeleteRotatedPixels(VipsImage*, TRotatedPixels* Pixels)
+template <typename TRotated>
+void DeleteRotated(VipsImage*, TRotated* Rotated)
 {
-  delete Pixels;
+  delete Rotated;
+}
+
+// An image like Rotated's Like, its pixels computed by its kernel; takes Rotated over.
+template <typename TRotated>
+VImage KernelImage(TRotated* Rotated)
+{
+  const VImage& Like = Rotated->Like;
+  VImage Result(vips_image_new());
+  g_signal_connect(Result.get_image(), "close", G_CALLBACK(DeleteRotated<TRotated>), Rotated);
+  // Square tiles: each asks the bicubic kernel's row pass for only a few rows beyond its own.
+  if (vips_image_pipelinev(Result.get_image(), VIPS_DEMAND_STYLE_SMALLTILE, Like.get_image(),
+                           nullptr)
+      || vips_image_generate(Result.get_image(), nullptr, GenerateRotated<TRotated>, nullptr,
+                             Rotated, nullptr))
+    throw vips::VError();
+  return Result;
+}
+
+int PackStrip(VipsRegion* Region, VipsRect* Area, void* Bits)
+{
+  for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y)
+    static_cast<TBitImage*>(Bits)->PackRow(
+      Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area->left, Y)));
+  return 0;
 }
 
 } // namespace
@@ -41,16 +69,25 @@ VImage BicubicRotated(const VImage& Image, double ClockwiseDeg,
     Image.bands(),
     Image.has_alpha(),
     Image.format() == VIPS_FORMAT_USHORT};
-  auto* Pixels = new TRotatedPixels{Image, TBicubicRotation(Source, ClockwiseDeg, Background)};
-  VImage Result(vips_image_new());
-  g_signal_connect(Result.get_image(), "close", G_CALLBACK(DeleteRotatedPixels), Pixels);
-  // Square tiles: each asks the row pass for only a few rows beyond its own.
-  if (vips_image_pipelinev(Result.get_image(), VIPS_DEMAND_STYLE_SMALLTILE, Image.get_image(),
-                           nullptr)
-      || vips_image_generate(Result.get_image(), nullptr, GenerateRotated, nullptr, Pixels,
-                             nullptr))
+  return KernelImage(new TRotatedPixels<TBicubicRotation, std::nullptr_t>{
+    Image, nullptr, TBicubicRotation(Source, ClockwiseDeg, Background)});
+}
+
+std::shared_ptr<const TBitImage> PackedBits(const VImage& Page)
+{
+  auto Bits = std::make_shared<TBitImage>(Page.width(), Page.height());
+  if (vips_sink_disc(Page.get_image(), PackStrip, Bits.get()))
     throw vips::VError();
-  return Result;
+  return Bits;
+}
+
+VImage OneBitRotated(std::shared_ptr<const TBitImage> Bits, const VImage& Header,
+                     double ClockwiseDeg, bool Background)
+{
+  const TBitImage& Pixels = *Bits;
+  using TRotated = TRotatedPixels<TOneBitRotation, std::shared_ptr<const TBitImage>>;
+  return KernelImage(
+    new TRotated{Header, std::move(Bits), TOneBitRotation(Pixels, ClockwiseDeg, Background)});
 }
 
 } // namespace unslant

@@ -3,6 +3,9 @@
 // Rotation kernels of our own as libvips images: the pixels are computed region by region
 // as the pipeline asks for them, on libvips' worker threads, while the encoder writes.
 
+#include "OneBit.h"
+
+#include <memory>
 #include <vector>
 
 #include <vips/vips8>
@@ -14,5 +17,15 @@ namespace unslant {
 // its centre by TBicubicRotation; Background one value a band, not premultiplied.
 [[nodiscard]] vips::VImage BicubicRotated(const vips::VImage& Image, double ClockwiseDeg,
                                           const std::vector<double>& Background);
+
+// A 1-bit page (one 8-bit band, 0 or 255, as libvips decodes it), decoded row by row into packed
+// bits as the decoder delivers them; throws vips::VError when it cannot be decoded whole.
+[[nodiscard]] std::shared_ptr<const TBitImage> PackedBits(const vips::VImage& Page);
+
+// Bits turned by TOneBitRotation, as 8-bit grey 0 or 255 with the size and metadata of
+// Header (the 1-bit page's undecoded image).
+[[nodiscard]] vips::VImage OneBitRotated(std::shared_ptr<const TBitImage> Bits,
+                                         const vips::VImage& Header, double ClockwiseDeg,
+                                         bool Background);
 
 } // namespace unslant

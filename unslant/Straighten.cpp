@@ -248,6 +248,12 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
 }
 
+skew::TSkewResult DetectOneBitSkew(const TBitImage& Bits, const skew::TSkewSettings& Settings)
+{
+  return skew::DetectSkew(ReducedGrey(Bits, DetectionReduction(Bits.Width(), Bits.Height())).View(),
+                          Settings);
+}
+
 int DetectionShrink(int Width, int Height)
 {
   // A page shrunk by a divisor of the reduction is reduced by the rest of it:
@@ -269,6 +275,20 @@ VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double Skew
                : Rotated(Result, SkewDeg, PremultipliedBackground(Layout, Background));
   // 1-bit pages are turned smoothly in grey, then made black and white again.
   return Layout.OneBit ? (Result >= 128.0) : Result;
+}
+
+} // namespace unslant
+
+namespace unslant {
+
+VImage StraightenedBits(std::shared_ptr<const TBitImage> Bits, const VImage& Header,
+                        const TLayout& Layout, double SkewDeg, std::uint32_t Background)
+{
+  const bool White = BackgroundPixel({}, Background).front() >= 128.0;
+  if (Layout.OneBit)
+    return OneBitRotated(std::move(Bits), Header, SkewDeg, White);
+  return StraightenedImage(OneBitRotated(std::move(Bits), Header, 0.0, White), Layout, SkewDeg,
+                           Background);
 }
 
 } // namespace unslant

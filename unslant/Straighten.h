@@ -1,11 +1,13 @@
 #pragma once
 
+#include "OneBit.h"
 #include "OutputFormat.h"
 #include "PageSource.h"
 #include "Skew.h"
 #include "ToolArguments.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,11 +46,21 @@ struct TLayout {
 [[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
                                                const skew::TSkewSettings& Settings);
 
+// The skew of a 1-bit page held packed, found on the same reduced grey copy as DetectPageSkew's.
+[[nodiscard]] skew::TSkewResult DetectOneBitSkew(const TBitImage& Bits,
+                                                 const skew::TSkewSettings& Settings);
+
 // Image converted to Layout and turned clockwise by SkewDeg about its centre, keeping its
 // size; uncovered corners get Background (AARRGGBB). SkewDeg follows DetectSkew's sign, so
 // a positive skew (content turned counter-clockwise) is turned back clockwise. A zero
 // SkewDeg leaves the pixels where they are.
 [[nodiscard]] vips::VImage StraightenedImage(const vips::VImage& Image, const TLayout& Layout,
                                              double SkewDeg, std::uint32_t Background);
+
+// StraightenedImage of a 1-bit page held packed (Header: its undecoded image). Written as
+// 1-bit, it is turned straight from the bits, and no full-size grey image is made.
+[[nodiscard]] vips::VImage StraightenedBits(std::shared_ptr<const TBitImage> Bits,
+                                            const vips::VImage& Header, const TLayout& Layout,
+                                            double SkewDeg, std::uint32_t Background);
 
 } // namespace unslant

@@ -3,6 +3,7 @@
 
 #include "OutputFormat.h"
 #include "PageSource.h"
+#include "RotatedImage.h"
 #include "SafeOutput.h"
 #include "Straighten.h"
 #include "ToolArguments.h"
@@ -98,6 +99,7 @@ void PrintPageFacts(const TPage& Page)
 struct TLoadedPage {
   TPage Page;
   std::optional<skew::TSkewResult> Skew;
+  std::shared_ptr<const TBitImage> Bits; // a 1-bit page, held packed instead of decoded
 };
 
 // Page Index decoded. A page the decoder can shrink for detection itself is detected on that
@@ -105,17 +107,25 @@ struct TLoadedPage {
 [[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, const TPage& Header,
                                    const TToolArguments& Arguments, bool Whole)
 {
+  if (LayoutOf(Header).OneBit) {
+    TPage Page = Source.Open(Index);
+    std::shared_ptr<const TBitImage> Bits = PackedBits(Page.Image);
+    std::optional<skew::TSkewResult> Found;
+    if (!Arguments.ForcedAngle)
+      Found = DetectOneBitSkew(*Bits, DetectionSettings(Arguments));
+    return {std::move(Page), Found, std::move(Bits)};
+  }
   const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
                        ? DetectionShrink(Header.Image.width(), Header.Image.height())
                        : 1;
   if (Shrink == 1)
-    return {Source.Load(Index), std::nullopt};
+    return {Source.Load(Index), std::nullopt, nullptr};
   std::future<TPage> Decoded;
   if (Whole)
     Decoded = std::async(std::launch::async, [&] { return Source.Load(Index); });
   const skew::TSkewResult Found =
     DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, DetectionSettings(Arguments));
-  return {Whole ? Decoded.get() : Header, Found};
+  return {Whole ? Decoded.get() : Header, Found, nullptr};
 }
 
 // The page's skew (DetectSkew's sign), with the facts about it on standard output.
@@ -298,7 +308,9 @@ int Run(const TToolArguments& Arguments)
     if (!Type)
       continue;
     const VImage Result =
-      StraightenedImage(Loaded.Page.Image, Layout, Rotation, Arguments.Background);
+      Loaded.Bits
+        ? StraightenedBits(Loaded.Bits, Loaded.Page.Image, Layout, Rotation, Arguments.Background)
+        : StraightenedImage(Loaded.Page.Image, Layout, Rotation, Arguments.Background);
     Straightened.push_back(Headers.size() > 1 ? OnDisc(Result, Output) : Result);
   }
   if (!Type) {

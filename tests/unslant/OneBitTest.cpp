@@ -1,0 +1,147 @@
+// 1-bit pages turned straight from their packed bits, against a turn of a finer rendering.
+
+#include "OneBit.h"
+#include "Rotate.h"
+#include "RotatedImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <vips/vips8>
+
+namespace {
+
+using unslant::TBitImage;
+using vips::VImage;
+
+class OneBitPage : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("one_bit_test"), 0); }
+};
+
+// Dark text on white at Dpi, a few lines of ordinary words.
+VImage TextPage(int Dpi)
+{
+  const VImage Mask = VImage::text(
+    "Scanned pages are rarely straight; the glass and the paper feed turn them a little. "
+    "A quick brown fox jumps over the lazy dog, 1024 and 3.14159 in a table.",
+    VImage::option()->set("font", "DejaVu Serif 9")->set("width", 3 * Dpi)->set("dpi", Dpi));
+  const int Margin = Dpi / 4;
+  return (255 - Mask.embed(Margin, Margin, Mask.width() + 2 * Margin, Mask.height() + 2 * Margin))
+    .cast(VIPS_FORMAT_UCHAR);
+}
+
+// Fine turned clockwise by ClockwiseDeg about the point that is the centre (in pixel
+// indices) of the page at half its resolution: pixel i there covers 2i and 2i + 1 here.
+VImage FineTurn(const VImage& Fine, double ClockwiseDeg)
+{
+  const double Radians = ClockwiseDeg * std::numbers::pi / 180.0;
+  const double C = std::cos(Radians);
+  const double S = std::sin(Radians);
+  const double CentreX = 2 * (Fine.width() / 2 / 2.0) + 0.5;
+  const double CentreY = 2 * (Fine.height() / 2 / 2.0) + 0.5;
+  return Fine.affine({C, -S, S, C},
+                     VImage::option()
+                       ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                       ->set("oarea", std::vector<int>{0, 0, Fine.width(), Fine.height()})
+                       ->set("idx", -CentreX)
+                       ->set("idy", -CentreY)
+                       ->set("odx", CentreX)
+                       ->set("ody", CentreY)
+                       ->set("background", std::vector<double>{255.0}));
+}
+
+std::vector<std::uint8_t> Bytes(const VImage& Image)
+{
+  std::size_t Size = 0;
+  void* Data = Image.write_to_memory(&Size);
+  std::vector<std::uint8_t> Copy(static_cast<std::uint8_t*>(Data),
+                                 static_cast<std::uint8_t*>(Data) + Size);
+  g_free(Data);
+  return Copy;
+}
+
+double WrongShare(const std::vector<std::uint8_t>& Got, const std::vector<std::uint8_t>& Truth)
+{
+  std::size_t Wrong = 0;
+  for (std::size_t I = 0; I < Got.size(); ++I)
+    Wrong += (Got[I] >= 128) != (Truth[I] >= 128);
+  return static_cast<double>(Wrong) / static_cast<double>(Got.size());
+}
+
+TEST_F(OneBitPage, TextEdgesAtLeastAsGoodAsTurningGreyThenThresholding)
+{
+  constexpr double Angle = 3.7;
+  // The truth: the page at twice the resolution, turned in grey, then halved and thresholded.
+  const VImage Fine = TextPage(600);
+  const VImage Truth = FineTurn(Fine, Angle).shrink(2, 2).cast(VIPS_FORMAT_UCHAR) >= 128;
+  const VImage Page = (Fine.shrink(2, 2).cast(VIPS_FORMAT_UCHAR) >= 128).copy_memory();
+  ASSERT_EQ(Truth.width(), Page.width());
+  ASSERT_EQ(Truth.height(), Page.height());
+
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  const VImage FromBits = unslant::OneBitRotated(Bits, Page, Angle, true);
+  const VImage FromGrey = unslant::BicubicRotated(Page, Angle, {255.0}) >= 128;
+  const std::vector<std::uint8_t> Reference = Bytes(Truth);
+  const double BitsWrong = WrongShare(Bytes(FromBits), Reference);
+  const double GreyWrong = WrongShare(Bytes(FromGrey), Reference);
+  std::cout << "Wrong pixels against the finer turn: from the bits " << 100 * BitsWrong
+            << " %, grey then threshold " << 100 * GreyWrong << " %\n";
+  EXPECT_LE(BitsWrong, GreyWrong);
+  EXPECT_LT(BitsWrong, 0.02);
+}
+
+TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
+{
+  const VImage Page = (TextPage(150) >= 128).copy_memory();
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  ASSERT_EQ(Bits->Width(), Page.width());
+  const std::vector<std::uint8_t> Original = Bytes(Page);
+  EXPECT_TRUE(Bytes(unslant::OneBitRotated(Bits, Page, 0.0, false)) == Original);
+  std::vector<std::uint8_t> Row(static_cast<std::size_t>(Page.width()));
+  Bits->UnpackRow(7, Row.data());
+  EXPECT_TRUE(std::equal(Row.begin(), Row.end(), Original.begin() + 7 * Page.width()));
+}
+
+TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
+{
+  const VImage Page = (TextPage(150) >= 128).copy_memory();
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  for (const bool White : {false, true}) {
+    const VImage Turned = unslant::OneBitRotated(Bits, Page, -8.0, White);
+    EXPECT_EQ(Turned.getpoint(0, 0)[0], White ? 255.0 : 0.0);
+    EXPECT_EQ(Turned.getpoint(Page.width() - 1, Page.height() - 1)[0], White ? 255.0 : 0.0);
+  }
+  const int Threads = vips_concurrency_get();
+  vips_concurrency_set(1);
+  const std::vector<std::uint8_t> One = Bytes(unslant::OneBitRotated(Bits, Page, 2.2, true));
+  vips_concurrency_set(8);
+  const std::vector<std::uint8_t> Many = Bytes(unslant::OneBitRotated(Bits, Page, 2.2, true));
+  vips_concurrency_set(Threads);
+  EXPECT_TRUE(One == Many);
+}
+
+TEST_F(OneBitPage, ReducedCopyIsTheGreyReductionOfTheSamePixels)
+{
+  const VImage Page = (TextPage(150) >= 128).copy_memory();
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  const std::vector<std::uint8_t> Pixels = Bytes(Page);
+  for (const int Factor : {1, 3}) {
+    SCOPED_TRACE(Factor);
+    const skew::TGreyImage FromBits = unslant::ReducedGrey(*Bits, Factor);
+    const skew::TGreyImage FromGrey =
+      skew::ReducedGrey({Pixels.data(), Page.width(), Page.height(), Page.width(), 1}, Factor);
+    EXPECT_EQ(FromBits.Width, FromGrey.Width);
+    EXPECT_EQ(FromBits.Height, FromGrey.Height);
+    EXPECT_TRUE(FromBits.Pixels == FromGrey.Pixels);
+  }
+}
+
+} // namespace
