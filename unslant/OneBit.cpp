@@ -10,7 +10,7 @@ TBitImage::TBitImage(int Width, int Height) :
   FWidth(Width),
   FHeight(Height),
   FStride((Width + 7) / 8),
-  FBits(static_cast<std::size_t>(FStride) * Height)
+  FBits(static_cast<std::size_t>(FStride) * Height + 1) // a byte to read past the last
 {
 }
 
@@ -29,8 +29,9 @@ void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
 
 void TBitImage::UnpackRow(int Y, std::uint8_t* Grey) const
 {
+  const std::uint8_t* Bits = Row(Y);
   for (int X = 0; X < FWidth; ++X)
-    Grey[X] = White(X, Y) ? 255 : 0;
+    Grey[X] = (Bits[X >> 3] >> (7 - (X & 7)) & 1) ? 255 : 0;
 }
 
 skew::TGreyImage ReducedGrey(const TBitImage& Bits, int Factor)
@@ -41,15 +42,19 @@ skew::TGreyImage ReducedGrey(const TBitImage& Bits, int Factor)
   Result.Height = Bits.Height() / Factor;
   Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
   std::vector<int> Whites(static_cast<std::size_t>(Result.Width));
+  std::vector<std::uint8_t> Grey(static_cast<std::size_t>(Bits.Width()));
   const int Block = Factor * Factor;
   for (int Y = 0; Y < Result.Height; ++Y) {
     std::fill(Whites.begin(), Whites.end(), 0);
-    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
-      for (int X = 0; X < Result.Width * Factor; ++X)
-        Whites[static_cast<std::size_t>(X / Factor)] += Bits.White(X, Row);
+    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
+      Bits.UnpackRow(Row, Grey.data());
+      for (int Out = 0, X = 0; Out < Result.Width; ++Out)
+        for (int Stop = X + Factor; X < Stop; ++X)
+          Whites[static_cast<std::size_t>(Out)] += Grey[static_cast<std::size_t>(X)];
+    }
     std::uint8_t* Out = Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width;
     for (int X = 0; X < Result.Width; ++X)
-      Out[X] = static_cast<std::uint8_t>(Whites[static_cast<std::size_t>(X)] * 255 / Block);
+      Out[X] = static_cast<std::uint8_t>(Whites[static_cast<std::size_t>(X)] / Block);
   }
   return Result;
 }
@@ -72,9 +77,30 @@ bool TOneBitRotation::At(int X, int Y) const
   return FBits.White(X, Y);
 }
 
+// The blend of the four bits (A B over C D) at (FX, FY) between them, at least half white.
+[[nodiscard]] inline bool BlendWhite(bool A, bool B, bool C, bool D, double FX, double FY)
+{
+  if (A == B && A == C && A == D)
+    return A;
+  const double Top = A + FX * (B - A);
+  const double Bottom = C + FX * (D - C);
+  return Top + FY * (Bottom - Top) >= 0.5;
+}
+
+// Bits X and X + 1 of Row as two bits, X's the higher (the row has a byte of padding after).
+[[nodiscard]] inline unsigned BitPair(const std::uint8_t* Row, int X)
+{
+  const unsigned Word = static_cast<unsigned>(Row[X >> 3]) << 8 | Row[(X >> 3) + 1];
+  return Word >> (14 - (X & 7)) & 3u;
+}
+
 void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,
                            std::ptrdiff_t OutStride) const
 {
+  const int Columns = FBits.Width();
+  const int Rows = FBits.Height();
+  // Added before truncating, so that truncation floors every position that can occur.
+  const int Offset = 2 * (Columns + Rows) + 16;
   for (int Y = Top; Y < Top + Height; ++Y, Out += OutStride) {
     if (!FTurned) {
       for (int K = 0; K < Width; ++K)
@@ -83,26 +109,26 @@ void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_
     }
     // Output pixel (x, y) comes from (cx + cos dx + sin dy, cy - sin dx + cos dy).
     const double DY = Y - FCentreY;
-    const double RowX = FCentreX + FSin * DY - FCos * FCentreX;
-    const double RowY = FCentreY + FCos * DY + FSin * FCentreX;
+    const double RowX = FCentreX + FSin * DY - FCos * FCentreX + Offset;
+    const double RowY = FCentreY + FCos * DY + FSin * FCentreX + Offset;
     for (int K = 0; K < Width; ++K) {
       const double SX = RowX + FCos * (Left + K);
       const double SY = RowY - FSin * (Left + K);
-      const double FloorX = std::floor(SX);
-      const double FloorY = std::floor(SY);
-      const int X0 = static_cast<int>(FloorX);
-      const int Y0 = static_cast<int>(FloorY);
-      const bool A = At(X0, Y0);
-      const bool B = At(X0 + 1, Y0);
-      const bool C = At(X0, Y0 + 1);
-      const bool D = At(X0 + 1, Y0 + 1);
-      bool White = A;
-      if (A != B || A != C || A != D) {
-        const double FX = SX - FloorX;
-        const double FY = SY - FloorY;
-        const double Top = A + FX * (B - A);
-        const double Bottom = C + FX * (D - C);
-        White = Top + FY * (Bottom - Top) >= 0.5;
+      const int FloorX = static_cast<int>(SX);
+      const int FloorY = static_cast<int>(SY);
+      const double FX = SX - FloorX;
+      const double FY = SY - FloorY;
+      const int X0 = FloorX - Offset;
+      const int Y0 = FloorY - Offset;
+      bool White;
+      if (X0 >= 0 && Y0 >= 0 && X0 + 1 < Columns && Y0 + 1 < Rows) {
+        const unsigned Upper = BitPair(FBits.Row(Y0), X0);
+        const unsigned Lower = BitPair(FBits.Row(Y0 + 1), X0);
+        White = Upper == Lower && (Upper == 0 || Upper == 3)
+                  ? Upper != 0
+                  : BlendWhite(Upper & 2, Upper & 1, Lower & 2, Lower & 1, FX, FY);
+      } else {
+        White = BlendWhite(At(X0, Y0), At(X0 + 1, Y0), At(X0, Y0 + 1), At(X0 + 1, Y0 + 1), FX, FY);
       }
       Out[K] = White ? 255 : 0;
     }
