@@ -7,3 +7,5 @@ build=${UNSLANT_BUILD_DIR:-$top/build}
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # The options core once more as a Windows program, under Wine.
 "$top/scripts/windows-core-test.sh"
+# The Debian package, checked by lintian, appstreamcli and desktop-file-validate.
+"$top/scripts/check-package.sh"

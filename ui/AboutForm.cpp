@@ -4,8 +4,10 @@
 #include "Look.h"
 #include "ui_AboutForm.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QUrl>
+#include <QDir>
+#include <QFileInfo>
 
 TFormAbout* FormAbout = nullptr;
 
@@ -13,6 +15,14 @@ namespace {
 const QColor LinkColor(0x00, 0x80, 0xFF);
 constexpr int TitlePixelSize = 30;
 } // namespace
+
+QUrl ProjectAddress(const QString& ProgramDir)
+{
+  const QDir dir(ProgramDir);
+  const QString beside = dir.filePath(QStringLiteral("README.md"));
+  const QString installed = QDir::cleanPath(dir.filePath(QStringLiteral(UNSLANT_INSTALLED_README)));
+  return QUrl::fromLocalFile(QFileInfo(beside).isFile() ? beside : installed);
+}
 
 TFormAbout::TFormAbout(QWidget* Parent) :
   QDialog(Parent),
@@ -27,6 +37,7 @@ TFormAbout::TFormAbout(QWidget* Parent) :
   linkFont.setUnderline(true);
   FUi->LabWeb->setFont(linkFont);
 
+  FUi->LabWeb->setText(ProjectAddress(QCoreApplication::applicationDirPath()).toString());
   FUi->LabVersion->setText(QStringLiteral("v") + QString::fromStdString(Module->VersionText));
   // Scaled without smoothing, so the icon's hard edges stay hard, and in the screen's own pixels,
   // so that it fills its area on a scaled screen too.
@@ -44,7 +55,8 @@ TFormAbout::TFormAbout(QWidget* Parent) :
 
 TFormAbout::~TFormAbout() = default;
 
-// The address opened is the one shown. Without a browser nothing happens, and nothing is said.
+// The address opened is the one shown. Without a program to open it nothing happens, and nothing is
+// said.
 void TFormAbout::LabWebClick()
 {
   QDesktopServices::openUrl(QUrl(FUi->LabWeb->text()));

@@ -12,8 +12,8 @@ int main(int argc, char* argv[])
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
   QApplication application(argc, argv);
   QApplication::setWindowIcon(ProgramIcon());
-  // Lets the desktop match the windows to the installed unslantgui.desktop entry.
-  QGuiApplication::setDesktopFileName(QStringLiteral("unslantgui"));
+  // Lets the desktop match the windows to the installed desktop entry, named by the program's id.
+  QGuiApplication::setDesktopFileName(QStringLiteral(UNSLANT_APP_ID));
 
   const TProgram program(GetConfigDir());
   FormMain->show();
