@@ -1,9 +1,12 @@
 #include "PageSource.h"
 
+#include "LibraryMessages.h"
+
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <memory>
+#include <iterator>
+#include <string_view>
 
 #include <tiffio.h>
 
@@ -11,32 +14,170 @@ namespace unslant {
 
 namespace {
 
-[[nodiscard]] bool Contains(const std::string& Text, const char* Part)
+using vips::VError;
+using vips::VImage;
+
+// The loaders of the listed formats, as libvips finds them for a file's contents. Every other
+// loader is blocked, so that no file is ever read as a PDF, an SVG that pulls in other files,
+// a vips file or anything else libvips happens to know.
+constexpr std::array<const char*, 7> AllowedLoaderClasses{
+  "VipsForeignLoadJpeg", "VipsForeignLoadPng",  "VipsForeignLoadTiff",  "VipsForeignLoadWebp",
+  "VipsForeignLoadNsgif", "VipsForeignLoadPpm", "VipsForeignLoadMagick"};
+constexpr std::array<std::string_view, 6> SourceLoaders{
+  "jpegload_source", "pngload_source", "tiffload_source",
+  "webpload_source", "gifload_source", "ppmload_source"};
+constexpr const char* MagickLoader = "magickload_buffer";
+// What ImageMagick calls the formats it may read here.
+constexpr std::array<std::string_view, 6> MagickFormats{"BMP", "BMP2", "BMP3", "PSD", "TGA", "JNG"};
+
+void BlockOtherLoaders()
 {
-  return Text.find(Part) != std::string::npos;
+  static const bool Blocked = [] {
+    vips_operation_block_set("VipsForeignLoad", TRUE);
+    for (const char* Class : AllowedLoaderClasses)
+      vips_operation_block_set(Class, FALSE);
+    return true;
+  }();
+  (void)Blocked;
 }
 
-[[nodiscard]] std::array<unsigned char, 26> FileStart(const std::string& Path)
+[[nodiscard]] VError Unsupported()
 {
-  std::array<unsigned char, 26> Bytes{};
+  return VError("unsupported image format");
+}
+
+[[nodiscard]] std::string FileStart(const std::string& Path, std::size_t Size)
+{
+  std::string Bytes(Size, '\0');
   std::ifstream File(Path, std::ios::binary);
-  File.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  File.read(Bytes.data(), static_cast<std::streamsize>(Size));
+  Bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(File.gcount(), 0)));
   return Bytes;
+}
+
+[[nodiscard]] unsigned Byte(const std::string& Bytes, std::size_t At)
+{
+  return At < Bytes.size() ? static_cast<unsigned char>(Bytes[At]) : 0u;
+}
+
+// A TGA file has no signature; its 18-byte header must describe a colour-mapped, true-colour
+// or grey image, plain or run-length coded, with a known pixel depth and a size.
+[[nodiscard]] bool LooksLikeTga(const std::string& Start)
+{
+  const unsigned MapType = Byte(Start, 1);
+  const unsigned ImageType = Byte(Start, 2);
+  const unsigned Depth = Byte(Start, 16);
+  const bool Mapped = ImageType == 1 || ImageType == 9;
+  const bool Unmapped = ImageType == 2 || ImageType == 3 || ImageType == 10 || ImageType == 11;
+  const bool Sized = (Byte(Start, 12) | Byte(Start, 13)) && (Byte(Start, 14) | Byte(Start, 15));
+  return Start.size() >= 18 && Sized && ((Mapped && MapType == 1) || (Unmapped && MapType <= 1))
+         && (Depth == 8 || Depth == 15 || Depth == 16 || Depth == 24 || Depth == 32);
+}
+
+// ImageMagick reads BMP, PSD, TGA and JNG here, but it reads a great many other formats too,
+// text and XML among them; so only a file that starts as one of the four reaches it.
+[[nodiscard]] bool LooksLikeMagickFormat(const std::string& Path)
+{
+  const std::string Start = FileStart(Path, 18);
+  return Start.starts_with("BM") || Start.starts_with("8BPS")
+         || Start.starts_with("\x8BJNG\r\n\x1A\n") || LooksLikeTga(Start);
+}
+
+[[nodiscard]] std::shared_ptr<VipsBlob> Contents(const std::string& Path)
+{
+  std::ifstream File(Path, std::ios::binary);
+  const std::string Bytes{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+  return {vips_blob_copy(Bytes.data(), Bytes.size()),
+          [](VipsBlob* Blob) { vips_area_unref(VIPS_AREA(Blob)); }};
+}
+
+// The loader libvips finds for the file's contents, or empty.
+[[nodiscard]] std::string LoaderOf(const vips::VSource& Source)
+{
+  const char* Class = vips_foreign_find_load_source(Source.get_source());
+  if (!Class) {
+    vips_error_clear();
+    return {};
+  }
+  const char* Nickname = vips_nickname_find(g_type_from_name(Class));
+  return Nickname ? Nickname : "";
+}
+
+[[nodiscard]] bool IsAllowedSourceLoader(const std::string& Loader)
+{
+  return std::find(SourceLoaders.begin(), SourceLoaders.end(), Loader) != SourceLoaders.end();
+}
+
+[[nodiscard]] bool IsAllowedMagickFormat(const VImage& Image)
+{
+  if (Image.get_typeof("magick-format") == 0)
+    return false;
+  const std::string_view Format = Image.get_string("magick-format");
+  return std::find(MagickFormats.begin(), MagickFormats.end(), Format) != MagickFormats.end();
+}
+
+// A decoder that met damaged data may have filled in what it could not read.
+void ThrowOnDamage()
+{
+  if (const std::string Damage = ReadDamage(); !Damage.empty())
+    throw VError(Damage);
+}
+
+[[nodiscard]] int Orientation(const VImage& Image)
+{
+  return Image.get_typeof(VIPS_META_ORIENTATION) == G_TYPE_INT
+           ? Image.get_int(VIPS_META_ORIENTATION)
+           : 1;
+}
+
+// Turned by its EXIF orientation and without it, so that detection sees the page as a reader
+// does and no writer turns it a second time.
+[[nodiscard]] VImage Upright(const VImage& Image, bool Decoded)
+{
+  if (Orientation(Image) == 1)
+    return Image;
+  return Decoded ? Image.autorot().copy_memory() : Image.autorot();
+}
+
+// Float samples hold 0..1 or 0..255 (or 16-bit values); the rest of the tool and every writer
+// take integers, so they are scaled by the range they use to 16 bits.
+[[nodiscard]] VImage WithIntegerSamples(const VImage& Image)
+{
+  if (Image.format() != VIPS_FORMAT_FLOAT && Image.format() != VIPS_FORMAT_DOUBLE)
+    return Image;
+  const double Max = Image.max();
+  const double Scale = Max <= 1.0 ? 65535.0 : Max <= 255.0 ? 257.0 : 1.0;
+  const VipsInterpretation Space =
+    Image.bands() >= 3 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16;
+  return (Image * Scale)
+    .cast(VIPS_FORMAT_USHORT)
+    .copy(VImage::option()->set("interpretation", Space))
+    .copy_memory();
+}
+
+// Decoded, straight into memory, where detection reads it and rotation samples it.
+[[nodiscard]] VImage Decoded(VImage Image)
+{
+  const VImage Memory = Image.copy_memory();
+  // The JPEG decoder tells what it met only when it is closed, with the last reference.
+  Image = VImage();
+  ThrowOnDamage();
+  return WithIntegerSamples(Upright(Memory, true));
 }
 
 // libvips reports no bit depth, so it is read from the file itself.
 [[nodiscard]] bool IsOneBitPng(const std::string& Path)
 {
-  const auto Bytes = FileStart(Path);
+  const std::string Bytes = FileStart(Path, 26);
   constexpr int BitDepthByte = 24;
   constexpr int ColourTypeByte = 25;
-  return Bytes[BitDepthByte] == 1 && Bytes[ColourTypeByte] == 0;
+  return Byte(Bytes, BitDepthByte) == 1 && Byte(Bytes, ColourTypeByte) == 0;
 }
 
 [[nodiscard]] bool IsOneBitPnm(const std::string& Path)
 {
-  const auto Bytes = FileStart(Path);
-  return Bytes[0] == 'P' && (Bytes[1] == '1' || Bytes[1] == '4');
+  const std::string Bytes = FileStart(Path, 2);
+  return Byte(Bytes, 0) == 'P' && (Byte(Bytes, 1) == '1' || Byte(Bytes, 1) == '4');
 }
 
 [[nodiscard]] bool IsOneBitTiffPage(const std::string& Path, int Index)
@@ -56,61 +197,89 @@ namespace {
 
 } // namespace
 
-TPageSource::TPageSource(std::string Path) :
-  FPath(std::move(Path))
+TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
+  FPath(std::move(Path)),
+  FMaxPixels(std::int64_t{MaxMegapixels} * 1'000'000)
 {
-  const char* Loader = vips_foreign_find_load(FPath.c_str());
-  if (!Loader)
-    throw vips::VError();
-  FLoader = Loader;
-  if (Contains(FLoader, "Tiff")) {
-    const vips::VImage Header = vips::VImage::new_from_file(FPath.c_str());
-    if (Header.get_typeof("n-pages") == G_TYPE_INT)
-      FPageCount = std::max(1, Header.get_int("n-pages"));
+  BlockOtherLoaders();
+  FLoader = LoaderOf(vips::VSource::new_from_file(FPath.c_str()));
+  if (FLoader.empty() && LooksLikeMagickFormat(FPath)) {
+    FLoader = MagickLoader;
+    FContents = Contents(FPath);
   }
+  if (!IsAllowedSourceLoader(FLoader) && !FContents)
+    throw Unsupported();
+  const VImage First = Checked(0);
+  if (FContents && !IsAllowedMagickFormat(First))
+    throw Unsupported();
+  if (FLoader == "tiffload_source" && First.get_typeof("n-pages") == G_TYPE_INT)
+    FPageCount = std::max(1, First.get_int("n-pages"));
 }
 
-vips::VOption* TPageSource::LoadOptions(int Index) const
+VImage TPageSource::Read(int Index, int Shrink) const
 {
-  vips::VOption* Options = vips::VImage::option()
+  vips::VOption* Options = VImage::option()
                              ->set("access", VIPS_ACCESS_SEQUENTIAL)
                              ->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (FPageCount > 1)
     Options->set("page", Index);
-  return Options;
+  if (Shrink > 1)
+    Options->set("shrink", Shrink);
+  if (FContents)
+    Options->set("buffer", FContents.get());
+  else
+    Options->set("source", vips::VSource::new_from_file(FPath.c_str()));
+  VImage Image;
+  VImage::call(FLoader.c_str(), Options->set("out", &Image));
+  ThrowOnDamage();
+  if (FContents && Image.get_typeof(VIPS_META_ORIENTATION) != 0) {
+    // ImageMagick gives the row order of a TGA file as an orientation, with the rows already
+    // in reading order.
+    Image = Image.copy();
+    Image.remove(VIPS_META_ORIENTATION);
+  }
+  return Image;
+}
+
+VImage TPageSource::Checked(int Index) const
+{
+  const VImage Header = Read(Index, 1);
+  const std::int64_t Pixels = std::int64_t{Header.width()} * Header.height();
+  if (Pixels > FMaxPixels)
+    throw VError("image too large: " + std::to_string(Header.width()) + " × "
+                 + std::to_string(Header.height()) + " pixels (limit "
+                 + std::to_string(FMaxPixels / 1'000'000) + " megapixels)");
+  return Header;
 }
 
 TPage TPageSource::Open(int Index) const
 {
-  return {vips::VImage::new_from_file(FPath.c_str(), LoadOptions(Index)), IsOneBit(Index)};
+  return {Upright(Checked(Index), false), IsOneBit(Index)};
 }
 
 TPage TPageSource::Load(int Index) const
 {
-  TPage Page = Open(Index);
-  // Decoded once, straight into memory, where detection reads it and rotation samples it.
-  Page.Image = Page.Image.copy_memory();
-  return Page;
+  return {Decoded(Checked(Index)), IsOneBit(Index)};
 }
 
 bool TPageSource::ShrinksOnLoad() const
 {
-  return Contains(FLoader, "Jpeg");
+  return FLoader == "jpegload_source";
 }
 
 TPage TPageSource::LoadShrunk(int Index, int Shrink) const
 {
-  vips::VOption* Options = LoadOptions(Index)->set("shrink", Shrink);
-  return {vips::VImage::new_from_file(FPath.c_str(), Options).copy_memory(), IsOneBit(Index)};
+  (void)Checked(Index);
+  return {Decoded(Read(Index, Shrink)), IsOneBit(Index)};
 }
 
 bool TPageSource::IsOneBit(int Index) const
 {
-  if (Contains(FLoader, "Tiff"))
+  if (FLoader == "tiffload_source")
     return IsOneBitTiffPage(FPath, Index);
-  if (Contains(FLoader, "Png"))
+  if (FLoader == "pngload_source")
     return IsOneBitPng(FPath);
-  if (Contains(FLoader, "Ppm"))
+  if (FLoader == "ppmload_source")
     return IsOneBitPnm(FPath);
   return false;
 }

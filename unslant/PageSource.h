@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include <vips/vips8>
@@ -11,14 +13,20 @@ struct TPage {
   bool OneBit = false; // stored with one bit per pixel (only 0 and the top value)
 };
 
-// The pages of an input file: several for a multi-page TIFF, one for anything else.
+// The pages of an input file: several for a multi-page TIFF, one for anything else. The file
+// is read under its name exactly as given, never as libvips' "name[options]", and only in the
+// formats the tool lists: PNG, JPEG, TIFF, WebP, GIF, PNM, and through ImageMagick BMP, PSD,
+// TGA and JNG. Pages come upright (their EXIF orientation applied), float samples scaled to
+// 16 bits.
 class TPageSource {
 public:
-  // Opens the file's header; throws vips::VError when libvips cannot read it.
-  explicit TPageSource(std::string Path);
+  // Reads the file's header; throws vips::VError when libvips cannot read it, when its format
+  // is not one of those, or when its first page has more than MaxMegapixels.
+  TPageSource(std::string Path, int MaxMegapixels);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
-  // Page Index (from 0) as its header tells it, pixels not yet decoded; throws vips::VError.
+  // Page Index (from 0) as its header tells it, pixels not yet decoded; throws vips::VError,
+  // also for a page larger than the limit.
   [[nodiscard]] TPage Open(int Index) const;
   // Page Index decoded into memory, failing on damaged data rather than straightening a
   // half-decoded page; throws vips::VError.
@@ -32,11 +40,16 @@ public:
   [[nodiscard]] TPage LoadShrunk(int Index, int Shrink) const;
 
 private:
-  [[nodiscard]] vips::VOption* LoadOptions(int Index) const;
+  // Page Index from the loader, at 1/Shrink of its size; throws vips::VError.
+  [[nodiscard]] vips::VImage Read(int Index, int Shrink) const;
+  // Page Index, header only, once its size is known to be within the limit.
+  [[nodiscard]] vips::VImage Checked(int Index) const;
   [[nodiscard]] bool IsOneBit(int Index) const;
 
   std::string FPath;
-  std::string FLoader;
+  std::int64_t FMaxPixels;
+  std::string FLoader;                 // the loader's nickname
+  std::shared_ptr<VipsBlob> FContents; // the file, for ImageMagick, which reads from memory
   int FPageCount = 1;
 };
 

@@ -86,9 +86,9 @@ struct TValueOption {
   TSetter Set;
 };
 
-const std::array<TValueOption, 9>& ValueOptions()
+const std::array<TValueOption, 10>& ValueOptions()
 {
-  static const std::array<TValueOption, 9> Options{{
+  static const std::array<TValueOption, 10> Options{{
     {"-o",
      [](TToolArguments& A, std::string_view, const std::string& V) {
        if (V.empty())
@@ -111,6 +111,9 @@ const std::array<TValueOption, 9>& ValueOptions()
               const std::string& V) { A.Compression = ParseName(O, V, CompressionNames); }},
     {"-r", [](TToolArguments& A, std::string_view O,
               const std::string& V) { A.ForcedAngle = ParseInRange(O, V, -180.0, 180.0); }},
+    {"--max-megapixels", [](TToolArguments& A, std::string_view O, const std::string& V) {
+       A.MaxMegapixels = ParseInRange(O, V, 1, 100'000'000);
+     }},
   }};
   return Options;
 }
@@ -202,6 +205,9 @@ always the input file, even when it begins with "-"):
   -r DEG      rotate by this skew instead of detecting one (same sign as the
               "Skew angle:" line)
   --detect    report the detected skew only; write nothing
+  --max-megapixels N
+              refuse a page of more than N million pixels, read from its
+              header before decoding (default 500)
   -h, --help  show this text
   --version   show the version
 

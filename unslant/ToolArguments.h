@@ -27,6 +27,7 @@ struct TToolArguments {
   TTiffCompression Compression = TTiffCompression::tcDefault;
   std::optional<double> ForcedAngle; // -r: rotate by this instead of detecting
   bool DetectOnly = false;
+  int MaxMegapixels = 500; // largest page read; a 1200 dpi A3 page has about 280
 };
 
 enum class TRequest : std::uint8_t { rqRun, rqHelp, rqVersion };

@@ -1,6 +1,7 @@
 // unslant: straightens scanned pages. Reads one image file (every page of a multi-page TIFF),
 // finds each page's skew, turns it back and writes the result through a temporary file.
 
+#include "LibraryMessages.h"
 #include "OutputFormat.h"
 #include "PageSource.h"
 #include "RotatedImage.h"
@@ -28,15 +29,6 @@ namespace {
 
 using vips::VImage;
 
-// libvips reports some problems only as warnings (a damaged PNG chunk, a short JPEG); they
-// are kept to explain an error whose own text is empty, and never printed.
-std::string LastWarning;
-
-void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer)
-{
-  LastWarning = Message;
-}
-
 // libvips' error text, as one line; libvips often repeats a line of it.
 [[nodiscard]] std::string OneLine(const std::string& Message)
 {
@@ -50,8 +42,10 @@ void KeepWarning(const gchar*, GLogLevelFlags, const gchar* Message, gpointer)
     Text += (Text.empty() ? "" : " ") + Line;
   while (!Text.empty() && Text.back() == ' ')
     Text.pop_back();
-  if (!Text.empty() && Text.back() == ':' && !LastWarning.empty())
-    Text += " " + LastWarning;
+  // libvips reports some problems only as warnings (a damaged PNG chunk, a short JPEG).
+  if (const std::string Warning = LastLibraryWarning(); !Text.empty() && Text.back() == ':'
+                                                        && !Warning.empty())
+    Text += " " + Warning;
   return Text;
 }
 
@@ -287,7 +281,8 @@ int Run(const TToolArguments& Arguments)
     Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
   CheckPaths(Arguments, Output);
   const TPageSource Source =
-    Reporting("cannot read", Arguments.Input, [&] { return TPageSource(Arguments.Input); });
+    Reporting("cannot read", Arguments.Input,
+              [&] { return TPageSource(Arguments.Input, Arguments.MaxMegapixels); });
   if (!Arguments.DetectOnly)
     Type = TypeToWrite(Type, Arguments.Input, Output);
 
@@ -329,11 +324,11 @@ int Run(const TToolArguments& Arguments)
 
 int main(int argc, char** argv)
 {
+  unslant::CaptureLibraryMessages();
   if (VIPS_INIT(argv[0])) {
     std::cerr << "unslant: cannot start libvips\n";
     return 1;
   }
-  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, unslant::KeepWarning, nullptr);
   unslant::InstallSignalCleanup();
   // Nothing is computed twice here; the operation cache would only keep pages in memory.
   vips_cache_set_max(0);

@@ -1,0 +1,395 @@
+// Hostile inputs made here: names that look like libvips load options, headers that promise
+// more pixels than any page has, damaged data, formats the tool does not list, and pages
+// stored turned or in float samples. The real unslant executable reads them.
+
+#include "ToolFixture.h"
+
+#include <cstdint>
+#include <functional>
+#include <random>
+
+namespace {
+
+using namespace tool_tests;
+
+// A small skewed text page, cheap to write in every format.
+VImage SmallPage(double Angle)
+{
+  return fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), Angle).resize(0.5);
+}
+
+// Written by libvips under a plain name, then moved to Name, which libvips would parse.
+void SaveAs(const VImage& Image, const std::string& Plain, const fs::path& Name)
+{
+  Image.write_to_file(Plain.c_str());
+  fs::rename(Plain, Name);
+}
+
+std::string RandomBytes(std::size_t Count, unsigned Seed)
+{
+  std::mt19937 Generator(Seed);
+  std::string Bytes(Count, '\0');
+  for (char& Byte : Bytes)
+    Byte = static_cast<char>(Generator() & 0xFF);
+  return Bytes;
+}
+
+void PutBigEndian(std::string& Bytes, std::size_t At, std::uint32_t Value, int Size)
+{
+  for (int I = 0; I < Size; ++I)
+    Bytes[At + I] = static_cast<char>(Value >> (8 * (Size - 1 - I)));
+}
+
+void PutLittleEndian(std::string& Bytes, std::size_t At, std::uint32_t Value, int Size)
+{
+  for (int I = 0; I < Size; ++I)
+    Bytes[At + I] = static_cast<char>(Value >> (8 * I));
+}
+
+std::uint32_t LittleEndian(const std::string& Bytes, std::size_t At, int Size)
+{
+  std::uint32_t Value = 0;
+  for (int I = Size - 1; I >= 0; --I)
+    Value = Value << 8 | static_cast<unsigned char>(Bytes[At + I]);
+  return Value;
+}
+
+std::uint32_t Crc32(const std::string& Bytes, std::size_t From, std::size_t To)
+{
+  std::uint32_t Crc = 0xFFFFFFFF;
+  for (std::size_t I = From; I < To; ++I) {
+    Crc ^= static_cast<unsigned char>(Bytes[I]);
+    for (int Bit = 0; Bit < 8; ++Bit)
+      Crc = Crc & 1 ? 0xEDB88320 ^ (Crc >> 1) : Crc >> 1;
+  }
+  return ~Crc;
+}
+
+// Image as a file of that extension, written with libvips' Options (through ImageMagick in
+// MagickFormat), as bytes.
+std::string Saved(const VImage& Image, const std::string& Extension,
+                  const std::string& Options = "", const char* MagickFormat = nullptr)
+{
+  const fs::path File =
+    fs::temp_directory_path() / ("unslant-hostile-" + std::to_string(getpid()) + Extension);
+  if (MagickFormat)
+    Image.magicksave(File.c_str(), VImage::option()->set("format", MagickFormat));
+  else
+    Image.write_to_file((File.string() + Options).c_str());
+  const std::string Bytes = ReadFile(File);
+  fs::remove(File);
+  return Bytes;
+}
+
+// A 1-bit PNG whose header claims Width x Height pixels, with a valid header checksum.
+std::string PngClaiming(std::uint32_t Width, std::uint32_t Height)
+{
+  std::string Bytes = Saved(SmallPage(0) > 128, ".png", "[bitdepth=1]");
+  PutBigEndian(Bytes, 16, Width, 4);
+  PutBigEndian(Bytes, 20, Height, 4);
+  PutBigEndian(Bytes, 29, Crc32(Bytes, 12, 29), 4);
+  return Bytes;
+}
+
+std::string JpegOf(const VImage& Image)
+{
+  return Saved(Image, ".jpg", "[Q=95]");
+}
+
+// A JPEG whose frame header claims Width x Height pixels.
+std::string JpegClaiming(std::uint16_t Width, std::uint16_t Height)
+{
+  std::string Bytes = JpegOf(SmallPage(0));
+  const std::size_t Frame = Bytes.find("\xFF\xC0");
+  PutBigEndian(Bytes, Frame + 5, Height, 2);
+  PutBigEndian(Bytes, Frame + 7, Width, 2);
+  return Bytes;
+}
+
+// A GIF of one empty frame, screen and frame Width x Height.
+std::string GifClaiming(std::uint16_t Width, std::uint16_t Height)
+{
+  std::string Bytes = "GIF89a";
+  Bytes += std::string(7, '\0');
+  PutLittleEndian(Bytes, 6, Width, 2);
+  PutLittleEndian(Bytes, 8, Height, 2);
+  Bytes[10] = '\x80'; // a global colour table of two entries
+  Bytes += std::string("\0\0\0\xFF\xFF\xFF", 6);
+  std::string Frame(10, '\0');
+  Frame[0] = ',';
+  PutLittleEndian(Frame, 5, Width, 2);
+  PutLittleEndian(Frame, 7, Height, 2);
+  // LZW minimum code size 2, then one block holding a clear code and the end code.
+  return Bytes + Frame + std::string("\x02\x01\x2C\x00\x3B", 5);
+}
+
+// A little-endian TIFF of three pages whose second page's header claims Width x Height.
+std::string TiffWithSecondPageClaiming(std::uint16_t Width, std::uint16_t Height)
+{
+  const VImage Page = SmallPage(0);
+  std::string Bytes =
+    Saved(VImage::arrayjoin({Page, Page, Page}, VImage::option()->set("across", 1)), ".tif",
+          "[page-height=" + std::to_string(Page.height()) + "]");
+  const std::size_t First = LittleEndian(Bytes, 4, 4);
+  const std::size_t Second = LittleEndian(Bytes, First + 2 + 12 * LittleEndian(Bytes, First, 2), 4);
+  for (std::size_t Entry = Second + 2; Entry < Second + 2 + 12 * LittleEndian(Bytes, Second, 2);
+       Entry += 12) {
+    const std::uint32_t Tag = LittleEndian(Bytes, Entry, 2);
+    const int ValueSize = LittleEndian(Bytes, Entry + 2, 2) == 3 ? 2 : 4; // SHORT or LONG
+    if (Tag == 256)
+      PutLittleEndian(Bytes, Entry + 8, Width, ValueSize);
+    if (Tag == 257)
+      PutLittleEndian(Bytes, Entry + 8, Height, ValueSize);
+  }
+  return Bytes;
+}
+
+// The JPEG of a noisy page, so that its scan fills most of the file.
+std::string NoisyJpeg()
+{
+  const VImage Noise = VImage::gaussnoise(600, 800, VImage::option()->set("sigma", 60.0));
+  return JpegOf((Noise + SmallPage(0) - 128).cast(VIPS_FORMAT_UCHAR));
+}
+
+std::string FirstHalfOfJpegWithEndMarker()
+{
+  const std::string Whole = NoisyJpeg();
+  return Whole.substr(0, Whole.size() / 2) + "\xFF\xD9";
+}
+
+std::string JpegWithRandomBytesInItsScan()
+{
+  std::string Bytes = NoisyJpeg();
+  Bytes.replace(Bytes.size() / 2, 2000, RandomBytes(2000, 7));
+  return Bytes;
+}
+
+struct THostileCase {
+  const char* Name;
+  const char* File;
+  std::function<std::string()> Contents;
+  const char* Message;            // part of the one error line
+  std::vector<std::string> Extra = {}; // options before -o
+  const char* Output = "out.png";
+};
+
+void PrintTo(const THostileCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class UnslantHostileFiles : public UnslantTool,
+                            public ::testing::WithParamInterface<THostileCase> {};
+
+// Refused with one error line; nothing written, nothing left in the temporary folder.
+TEST_P(UnslantHostileFiles, AreRefusedWithOneLine)
+{
+  const THostileCase& Case = GetParam();
+  WriteFile(Path(Case.File), Case.Contents());
+  fs::create_directory(Path("tmp"));
+  std::vector<std::string> Args = Case.Extra;
+  Args.insert(Args.end(), {"-o", Path(Case.Output), Path(Case.File)});
+
+  const TRun Result = Run(Args, {{}, {}, {"TMPDIR=" + Path("tmp")}});
+  EXPECT_EQ(Result.ExitCode, 1) << Result.Out;
+  EXPECT_EQ(Result.Err.rfind("unslant: ", 0), 0u) << Result.Err;
+  EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
+  EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
+  EXPECT_EQ(Leftovers({Case.File, "tmp"}), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+}
+
+constexpr const char* TinySvg = R"(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><rect width="400" height="300"/></svg>
+)";
+
+constexpr const char* TinyPdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                                "trailer<</Root 1 0 R>>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+  Files, UnslantHostileFiles,
+  ::testing::Values(
+    // Decompression bombs: refused from the header, before any pixel is decoded.
+    THostileCase{"PngBomb", "bomb.png", [] { return PngClaiming(100000, 100000); },
+                 "image too large: 100000 × 100000 pixels (limit 500 megapixels)"},
+    THostileCase{"JpegBomb", "bomb.jpg", [] { return JpegClaiming(60000, 60000); },
+                 "image too large: 60000 × 60000 pixels (limit 500 megapixels)"},
+    THostileCase{"JpegBombDetectOnly", "bomb.jpg", [] { return JpegClaiming(60000, 60000); },
+                 "image too large: 60000 × 60000 pixels", {"--detect"}},
+    THostileCase{"GifBomb", "bomb.gif", [] { return GifClaiming(65535, 65535); },
+                 "image too large: 65535 × 65535 pixels"},
+    THostileCase{"TiffBombOnSecondPage", "bomb.tif",
+                 [] { return TiffWithSecondPageClaiming(30000, 30000); },
+                 "image too large: 30000 × 30000 pixels", {}, "out.tif"},
+    THostileCase{"PageAboveTheGivenLimit", "page.png",
+                 [] { return Saved(fixtures::MakePage(TPageKind::pkText), ".png"); },
+                 "image too large: 1240 × 1754 pixels (limit 2 megapixels)",
+                 {"--max-megapixels", "2"}},
+    // Pages the decoder could not read whole.
+    THostileCase{"JpegCutWithEndMarker", "cut.jpg", FirstHalfOfJpegWithEndMarker,
+                 "Corrupt JPEG data"},
+    THostileCase{"JpegWithRandomScanBytes", "random.jpg", JpegWithRandomBytesInItsScan,
+                 "Corrupt JPEG data"},
+    // A header that does not describe its data.
+    THostileCase{"PnmHeaderOfGarbage", "garbage.pgm",
+                 [] { return "P5\n" + RandomBytes(3000, 11); }, "garbage.pgm"},
+    // Formats not listed.
+    THostileCase{"Pdf", "page.pdf", [] { return std::string(TinyPdf); },
+                 "unsupported image format"},
+    THostileCase{"Svg", "page.svg", [] { return std::string(TinySvg); },
+                 "unsupported image format"},
+    THostileCase{"SvgNamedPng", "svg.png", [] { return std::string(TinySvg); },
+                 "unsupported image format"},
+    THostileCase{"XmlNamedPng", "xml.png",
+                 [] { return std::string("<?xml version=\"1.0\"?>\n<image><page/></image>\n"); },
+                 "unsupported image format"},
+    THostileCase{"TextNamedTxt", "page.txt", [] { return std::string("a page of text\n"); },
+                 "unsupported image format"},
+    THostileCase{"VipsFile", "page.v", [] { return Saved(SmallPage(0), ".v"); }, "unsupported image format"},
+    THostileCase{"Csv", "page.csv", [] { return std::string("1,2,3\n4,5,6\n"); },
+                 "unsupported image format"},
+    THostileCase{"MagickMiff", "page.miff", [] { return Saved(SmallPage(0), ".miff", "", "MIFF"); },
+                 "unsupported image format"},
+    THostileCase{"Jpeg2000", "page.jp2", [] { return Saved(SmallPage(0), ".jp2"); },
+                 "unsupported image format"}),
+  [](const ::testing::TestParamInfo<THostileCase>& Info) { return std::string(Info.param.Name); });
+
+// Names that libvips would read as "file[load options]": each names exactly its own file,
+// whether or not the file libvips would read instead exists.
+struct TNameCase {
+  const char* Name;
+  const char* Format; // the extension the file is written with
+  const char* Decoy;  // the file libvips' option syntax would read instead, "" for none
+};
+
+void PrintTo(const TNameCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class UnslantLiteralNames : public UnslantTool, public ::testing::WithParamInterface<TNameCase> {};
+
+TEST_P(UnslantLiteralNames, ReadExactlyTheNamedFile)
+{
+  const TNameCase& Case = GetParam();
+  SaveAs(SmallPage(2.5), Path(std::string("plain.") + Case.Format), Path(Case.Name));
+  for (const bool WithDecoy : {false, true}) {
+    SCOPED_TRACE(WithDecoy ? "decoy present" : "no decoy");
+    if (WithDecoy && *Case.Decoy)
+      SaveAs(SmallPage(-4.0), Path(std::string("decoy.") + Case.Format), Path(Case.Decoy));
+    const TRun Result = Run({"-o", Path("out.png"), Path(Case.Name)});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NEAR(Result.Skew(), 2.5, 0.1);
+    EXPECT_NE(Result.Out.find("Input: " + Path(Case.Name)), std::string::npos) << Result.Out;
+    EXPECT_TRUE(fs::exists(Path("out.png")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnslantLiteralNames,
+                         ::testing::Values(TNameCase{"b.png[memory]", "png", "b.png"},
+                                           TNameCase{"b.png[0]", "png", "b.png"},
+                                           TNameCase{"p.jpg[shrink=2]", "jpg", "p.jpg"},
+                                           TNameCase{"p.tif[0]", "tif", "p.tif"},
+                                           TNameCase{"p.tif[page=1,n=2]", "tif", "p.tif"},
+                                           TNameCase{"Scan [final]", "png", "Scan "},
+                                           TNameCase{"[x].png", "png", ""},
+                                           TNameCase{"y].png]", "png", ""}),
+                         [](const ::testing::TestParamInfo<TNameCase>& Info) {
+                           return "Case" + std::to_string(Info.index);
+                         });
+
+// The output is compared with the file actually read: a missing "victim.png[memory]" is not
+// victim.png, and a hard link under a name with brackets is the output itself.
+TEST_F(UnslantTool, InputNamedWithBracketsNeverReplacesAnotherFile)
+{
+  SaveAs(SmallPage(2.0), Path("plain.png"), Path("victim.png"));
+  const std::string Before = ReadFile(Path("victim.png"));
+  const TRun Missing = Run({"-o", Path("victim.png"), Path("victim.png[memory]")});
+  EXPECT_EQ(Missing.ExitCode, 1);
+  EXPECT_NE(Missing.Err.find("victim.png[memory]"), std::string::npos) << Missing.Err;
+  EXPECT_EQ(ReadFile(Path("victim.png")), Before);
+
+  fs::create_hard_link(Path("victim.png"), Path("link.png[0]"));
+  const TRun Linked = Run({"-o", Path("victim.png"), Path("link.png[0]")});
+  EXPECT_EQ(Linked.ExitCode, 1);
+  EXPECT_NE(Linked.Err.find("is the input"), std::string::npos) << Linked.Err;
+  EXPECT_EQ(ReadFile(Path("victim.png")), Before);
+}
+
+// JPEG warnings that lose no pixels let the page through; see LibraryMessages.cpp.
+TEST_F(UnslantTool, JpegWithBytesBetweenMarkersIsStraightened)
+{
+  std::string Bytes = JpegOf(SmallPage(3.0));
+  Bytes.insert(Bytes.find("\xFF\xDB"), "\x12\x34\x56");
+  WriteFile(Path("extra.jpg"), Bytes);
+  const TRun Result = Run({"-o", Path("out.png"), Path("extra.jpg")});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_NEAR(Result.Skew(), 3.0, 0.1);
+  EXPECT_TRUE(Result.Err.empty()) << Result.Err;
+}
+
+TEST_F(UnslantTool, MaxMegapixelsAllowsAPageBelowIt)
+{
+  SavePage("page.png", 1.5); // 1240 x 1754, 2.2 megapixels
+  const TRun Result = Run({"--max-megapixels", "3", "-o", Path("out.png"), Path("page.png")});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_NEAR(Result.Skew(), 1.5, 0.1);
+}
+
+// Float samples are scaled by the range they use: a white page stays white.
+TEST_F(UnslantTool, FloatSamplesAreScaledByTheirRange)
+{
+  const VImage Grey = SmallPage(-2.0);
+  const VImage Colour = Grey.colourspace(VIPS_INTERPRETATION_sRGB);
+  struct TCase {
+    const char* Name;
+    VImage Image;
+    const char* File;
+  };
+  const std::vector<TCase> Cases{
+    {"grey 0..1 TIFF", (Grey / 255.0).cast(VIPS_FORMAT_FLOAT), "grey1.tif"},
+    {"grey 0..255 TIFF", Grey.cast(VIPS_FORMAT_FLOAT), "grey255.tif"},
+    {"colour 0..1 TIFF", (Colour / 255.0).cast(VIPS_FORMAT_FLOAT), "colour1.tif"},
+    {"colour 0..1 PFM", (Colour / 255.0).cast(VIPS_FORMAT_FLOAT), "colour1.pfm"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Case.Image.write_to_file(Path(Case.File).c_str());
+    const TRun Result = Run({"-b", "FFFFFF", "-o", Path("out.png"), Path(Case.File)});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NEAR(Result.Skew(), -2.0, 0.1);
+    const VImage Out = VImage::new_from_file(Path("out.png").c_str());
+    EXPECT_NEAR(Out.avg() / (Out.format() == VIPS_FORMAT_USHORT ? 257.0 : 1.0), Grey.avg(), 3.0);
+  }
+}
+
+// A page stored turned, with the EXIF orientation that turns it upright: read upright, and
+// written upright without the orientation.
+TEST_F(UnslantTool, ExifOrientationIsAppliedFirst)
+{
+  const VImage Page = SmallPage(3.0);
+  struct TCase {
+    int Orientation;
+    VImage Stored;
+  };
+  const std::vector<TCase> Cases{{6, Page.rot270()}, {3, Page.rot180()}, {8, Page.rot90()}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Orientation);
+    VImage Stored = Case.Stored.copy();
+    Stored.set(VIPS_META_ORIENTATION, Case.Orientation);
+    Stored.jpegsave(Path("turned.jpg").c_str());
+    const TRun Result = Run({"-o", Path("out.jpg"), Path("turned.jpg")});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NEAR(Result.Skew(), 3.0, 0.1);
+    const VImage Out = VImage::new_from_file(Path("out.jpg").c_str());
+    EXPECT_EQ(Out.width(), Page.width());
+    EXPECT_EQ(Out.height(), Page.height());
+    EXPECT_TRUE(Out.get_typeof(VIPS_META_ORIENTATION) == 0
+                || Out.get_int(VIPS_META_ORIENTATION) == 1);
+    EXPECT_NEAR(Run({"--detect", Path("out.jpg")}).Skew(), 0.0, 0.1);
+  }
+}
+
+} // namespace

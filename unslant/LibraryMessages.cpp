@@ -1,0 +1,108 @@
+#include "LibraryMessages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include <glib.h>
+
+namespace unslant {
+
+namespace {
+
+// Messages come from libvips' worker threads too.
+std::mutex Lock;
+std::string Last;
+std::string Damage;
+long MoreJpegWarnings = 0; // after the first, of the read whose first warning comes next
+
+// libjpeg decodes past damaged data as far as it can, fills the rest of the page with grey and
+// only warns; libvips passes on the first warning of a read, and their count when the read
+// ends. These warnings lose no pixels: bytes skipped between markers, an unknown JFIF revision,
+// a thumbnail of the wrong size. Every other one (a premature end of a data segment, a bad
+// Huffman code, a missing restart marker, a broken progression) leaves part of the page
+// unread, and so does a second warning, whatever the first one said.
+constexpr std::array<std::string_view, 3> HarmlessJpegWarnings{
+  "extraneous bytes before marker", "unknown JFIF revision", "thumbnail image size does not match"};
+constexpr std::string_view JpegPrefix = "VipsJpeg: ";
+constexpr std::string_view CountPrefix = "read gave ";
+
+[[nodiscard]] bool IsHarmlessJpegWarning(const std::string& Message)
+{
+  return std::any_of(HarmlessJpegWarnings.begin(), HarmlessJpegWarnings.end(),
+                     [&](std::string_view Harmless) {
+                       return Message.find(Harmless) != std::string::npos;
+                     });
+}
+
+// The damage a message reports, or nothing.
+[[nodiscard]] std::string DamageIn(std::string_view Domain, const std::string& Message)
+{
+  // GLib rejects property values that libvips took from a header, such as a width of 0, and
+  // libvips goes on with its defaults.
+  if (Domain.starts_with("GLib"))
+    return "bad header: " + Message;
+  if (Message.starts_with(CountPrefix)) {
+    MoreJpegWarnings = std::strtol(Message.c_str() + CountPrefix.size(), nullptr, 10) - 1;
+    return {};
+  }
+  if (!Message.starts_with(JpegPrefix))
+    return {};
+  const long More = std::exchange(MoreJpegWarnings, 0);
+  if (More > 0)
+    return Message + " (and " + std::to_string(More) + " more warnings)";
+  return IsHarmlessJpegWarning(Message) ? std::string() : Message;
+}
+
+void Keep(const gchar* Domain, GLogLevelFlags Level, const gchar* Message, gpointer)
+{
+  if (!Message || !(Level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)))
+    return;
+  const std::lock_guard Guard(Lock);
+  // libvips may add its error buffer after the first line.
+  Last = std::string(Message).substr(0, std::string_view(Message).find('\n'));
+  if (Damage.empty())
+    Damage = DamageIn(Domain ? Domain : "", Last);
+}
+
+// The same for messages that GLib sends as structured fields.
+GLogWriterOutput KeepFields(GLogLevelFlags Level, const GLogField* Fields, gsize Count, gpointer)
+{
+  const gchar* Domain = nullptr;
+  const gchar* Message = nullptr;
+  for (gsize I = 0; I < Count; ++I) {
+    const std::string_view Key = Fields[I].key;
+    const auto* Value = static_cast<const gchar*>(Fields[I].value);
+    if (Key == "GLIB_DOMAIN" && Fields[I].length < 0)
+      Domain = Value;
+    if (Key == "MESSAGE" && Fields[I].length < 0)
+      Message = Value;
+  }
+  Keep(Domain, Level, Message, nullptr);
+  return G_LOG_WRITER_HANDLED;
+}
+
+} // namespace
+
+void CaptureLibraryMessages()
+{
+  g_log_set_default_handler(Keep, nullptr);
+  g_log_set_writer_func(KeepFields, nullptr, nullptr);
+}
+
+std::string LastLibraryWarning()
+{
+  const std::lock_guard Guard(Lock);
+  return Last;
+}
+
+std::string ReadDamage()
+{
+  const std::lock_guard Guard(Lock);
+  return Damage;
+}
+
+} // namespace unslant
