@@ -132,11 +132,9 @@ void ThrowOnDamage()
 
 // Turned by its EXIF orientation and without it, so that detection sees the page as a reader
 // does and no writer turns it a second time.
-[[nodiscard]] VImage Upright(const VImage& Image, bool Decoded)
+[[nodiscard]] VImage Upright(const VImage& Decoded)
 {
-  if (Orientation(Image) == 1)
-    return Image;
-  return Decoded ? Image.autorot().copy_memory() : Image.autorot();
+  return Orientation(Decoded) == 1 ? Decoded : Decoded.autorot().copy_memory();
 }
 
 // Float samples hold 0..1 or 0..255 (or 16-bit values); the rest of the tool and every writer
@@ -162,7 +160,7 @@ void ThrowOnDamage()
   // The JPEG decoder tells what it met only when it is closed, with the last reference.
   Image = VImage();
   ThrowOnDamage();
-  return WithIntegerSamples(Upright(Memory, true));
+  return WithIntegerSamples(Upright(Memory));
 }
 
 // libvips reports no bit depth, so it is read from the file itself.
@@ -216,10 +214,10 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
     FPageCount = std::max(1, First.get_int("n-pages"));
 }
 
-VImage TPageSource::Read(int Index, int Shrink) const
+VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
 {
   vips::VOption* Options = VImage::option()
-                             ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                             ->set("access", Access)
                              ->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (FPageCount > 1)
     Options->set("page", Index);
@@ -254,7 +252,11 @@ VImage TPageSource::Checked(int Index) const
 
 TPage TPageSource::Open(int Index) const
 {
-  return {Upright(Checked(Index), false), IsOneBit(Index)};
+  const VImage Header = Checked(Index);
+  if (Orientation(Header) == 1)
+    return {Header, IsOneBit(Index)};
+  // Turned as it is read, which takes its rows in any order.
+  return {Read(Index, 1, VIPS_ACCESS_RANDOM).autorot(), IsOneBit(Index)};
 }
 
 TPage TPageSource::Load(int Index) const

@@ -25,8 +25,8 @@ public:
   TPageSource(std::string Path, int MaxMegapixels);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
-  // Page Index (from 0) as its header tells it, pixels not yet decoded; throws vips::VError,
-  // also for a page larger than the limit.
+  // Page Index (from 0) as its header tells it, pixels not yet decoded, upright; throws
+  // vips::VError, also for a page larger than the limit.
   [[nodiscard]] TPage Open(int Index) const;
   // Page Index decoded into memory, failing on damaged data rather than straightening a
   // half-decoded page; throws vips::VError.
@@ -41,7 +41,8 @@ public:
 
 private:
   // Page Index from the loader, at 1/Shrink of its size; throws vips::VError.
-  [[nodiscard]] vips::VImage Read(int Index, int Shrink) const;
+  [[nodiscard]] vips::VImage Read(int Index, int Shrink,
+                                  VipsAccess Access = VIPS_ACCESS_SEQUENTIAL) const;
   // Page Index, header only, once its size is known to be within the limit.
   [[nodiscard]] vips::VImage Checked(int Index) const;
   [[nodiscard]] bool IsOneBit(int Index) const;

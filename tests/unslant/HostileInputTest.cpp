@@ -365,22 +365,27 @@ TEST_F(UnslantTool, FloatSamplesAreScaledByTheirRange)
   }
 }
 
-// A page stored turned, with the EXIF orientation that turns it upright: read upright, and
-// written upright without the orientation.
-TEST_F(UnslantTool, ExifOrientationIsAppliedFirst)
+// A page stored turned, with the orientation that turns it upright (EXIF in a JPEG, the
+// orientation tag of a 1-bit TIFF): read upright, written upright without the orientation.
+TEST_F(UnslantTool, OrientationIsAppliedFirst)
 {
   const VImage Page = SmallPage(3.0);
   struct TCase {
     int Orientation;
     VImage Stored;
+    const char* File;
   };
-  const std::vector<TCase> Cases{{6, Page.rot270()}, {3, Page.rot180()}, {8, Page.rot90()}};
+  const std::vector<TCase> Cases{{6, Page.rot270(), "turned.jpg[Q=95]"},
+                                 {3, Page.rot180(), "turned.jpg[Q=95]"},
+                                 {8, Page.rot90(), "turned.jpg[Q=95]"},
+                                 {6, Page.rot270() > 128, "turned.tif[compression=ccittfax4,bitdepth=1]"}};
   for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.Orientation);
+    SCOPED_TRACE(std::to_string(Case.Orientation) + " " + Case.File);
     VImage Stored = Case.Stored.copy();
     Stored.set(VIPS_META_ORIENTATION, Case.Orientation);
-    Stored.jpegsave(Path("turned.jpg").c_str());
-    const TRun Result = Run({"-o", Path("out.jpg"), Path("turned.jpg")});
+    Stored.write_to_file(Path(Case.File).c_str());
+    const std::string Input = Path(std::string(Case.File).substr(0, 10));
+    const TRun Result = Run({"-o", Path("out.jpg"), Input});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_NEAR(Result.Skew(), 3.0, 0.1);
     const VImage Out = VImage::new_from_file(Path("out.jpg").c_str());
