@@ -10,12 +10,16 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+#else
+#include <cstring>
 #endif
 
 // QProcess kills a tool that still runs when the object is destroyed, and waits for it. Marking
@@ -29,6 +33,9 @@ public:
 namespace {
 
 constexpr int PollIntervalMs = 50;
+// How long a tick may spend appending output to the log. The rest of each interval belongs to the
+// event loop, which meanwhile reads the tools' pipes into their process objects and paints.
+constexpr std::chrono::milliseconds LogWriteBudget{15};
 
 const char* const StartFailureTitle = "Failed to execute Unslant";
 const char* const StartFailureMessage =
@@ -81,27 +88,54 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
 #endif
 }
 
+[[nodiscard]] std::unique_ptr<TToolProcess> MakeToolProcess()
+{
+  auto Process = std::make_unique<TToolProcess>();
+  // Standard error joins standard output; standard input stays a pipe that is never written.
+  Process->setProcessChannelMode(QProcess::MergedChannels);
+#ifdef Q_OS_WIN
+  Process->setCreateProcessArgumentsModifier(
+    [](QProcess::CreateProcessArguments* Args) { Args->flags |= CREATE_NO_WINDOW; });
+#endif
+  return Process;
+}
+
+// The log line about a tool that did not end by itself.
+[[nodiscard]] QString CrashLine(const QProcess& Process)
+{
+#ifdef Q_OS_WIN
+  return QStringLiteral("Unslant crashed (exception 0x%1)")
+    .arg(static_cast<quint32>(Process.exitCode()), 8, 16, QChar(u'0'));
+#else
+  // The process layer gives the number of the signal that ended the tool as its exit code.
+  const int Signal = Process.exitCode();
+#ifdef __GLIBC__
+  if (const char* Name = sigabbrev_np(Signal))
+    return QStringLiteral("Unslant was ended by signal %1 (SIG%2)")
+      .arg(Signal)
+      .arg(QString::fromLatin1(Name));
+#endif
+  return QStringLiteral("Unslant was ended by signal %1").arg(Signal);
+#endif
+}
+
 } // namespace
 
 TRunner::TRunner(QPlainTextEdit& OutputMemo) :
-  FProcess(std::make_unique<TToolProcess>()),
   FTimer(std::make_unique<QTimer>()),
   FOutputMemo(OutputMemo),
+  FLog(OutputMemo),
   FStartFailureBox(ShowCriticalBox)
 {
-  // Standard error joins standard output; standard input stays a pipe that is never written.
-  FProcess->setProcessChannelMode(QProcess::MergedChannels);
-#ifdef Q_OS_WIN
-  FProcess->setCreateProcessArgumentsModifier(
-    [](QProcess::CreateProcessArguments* Args) { Args->flags |= CREATE_NO_WINDOW; });
-#endif
+  FRuns.emplace_back().Process = MakeToolProcess();
   FTimer->setInterval(PollIntervalMs);
   QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(), [this] { TimerTick(); });
 }
 
 TRunner::~TRunner()
 {
-  FProcess->Abandon();
+  for (TRun& Run : FRuns)
+    Run.Process->Abandon();
 }
 
 void TRunner::Run(TOptions& Options)
@@ -112,10 +146,21 @@ void TRunner::Run(TOptions& Options)
   FOptions = &Options;
   FStopRequested = false;
   FRunning = true;
+  FStartFailed = false;
+  FNextIndex = 0;
+  FEndedCount = 0;
+  FParallel = 1;
+  while (static_cast<std::int32_t>(FRuns.size()) < FParallel)
+    FRuns.emplace_back().Process = MakeToolProcess();
+  // Several runs at once share the log's bound while they wait for their ends.
+  for (TRun& Run : FRuns)
+    Run.Output = TLogLines({LogLimits.MaxLines / FParallel, LogLimits.MaxChars / FParallel});
   // Worked out once: the whole batch runs the same executable.
-  FProcess->setProgram(
-    ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath())));
-  StartNextFile(true);
+  FProgram = ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath()));
+  StartFiles();
+  FinishIfIdle();
+  if (FRunning)
+    FTimer->start();
 }
 
 void TRunner::Stop()
@@ -125,57 +170,121 @@ void TRunner::Stop()
 
 void TRunner::TimerTick()
 {
-  ReadOutput();
-  // Qt drains the pipe before it reports the tool's end, so the read above already took the
-  // tool's last output and the log has it before the next file starts.
-  if (FProcess->state() != QProcess::NotRunning)
+  std::vector<TRun*> Busy;
+  for (TRun& Run : FRuns)
+    if (Run.Index >= 0)
+      Busy.push_back(&Run);
+  std::sort(Busy.begin(), Busy.end(), [](const TRun* A, const TRun* B) { return A->Index < B->Index; });
+  for (TRun* Run : Busy) {
+    if (Run->Ended)
+      continue;
+    ReadOutput(*Run);
+    // Qt drains the pipe before it reports the tool's end, so the read above already took the
+    // tool's last output.
+    if (Run->Process->state() == QProcess::NotRunning)
+      EndRun(*Run);
+  }
+  // A run counts as ended, and the next file starts, once the log holds all its output.
+  if (FLog.Write(LogWriteBudget))
     return;
-  StartNextFile(false);
+  for (TRun* Run : Busy) {
+    if (!Run->Ended)
+      continue;
+    if (RunFailed(*Run))
+      ++FFailedCount;
+    ++FEndedCount;
+    Run->Index = -1;
+  }
+  StartFiles();
+  FinishIfIdle();
 }
 
-void TRunner::StartNextFile(bool First)
+void TRunner::StartFiles()
 {
-  if (!First && LastRunFailed())
-    ++FFailedCount;
-  ++FCurrentIndex;
-  if (FCurrentIndex >= static_cast<std::int32_t>(FOptions->Files.size())) {
-    Finish(FFailedCount > 0 ? TFinishReason::frFinishedWithFailures : TFinishReason::frFinished);
-    return;
+  for (std::int32_t Slot = 0; Slot < FParallel; ++Slot) {
+    TRun& Run = FRuns[static_cast<std::size_t>(Slot)];
+    if (Run.Index >= 0)
+      continue;
+    if (FStartFailed || FStopRequested
+        || FNextIndex >= static_cast<std::int32_t>(FOptions->Files.size()))
+      return;
+    StartFile(Run);
   }
-  if (FStopRequested) {
-    Finish(TFinishReason::frStopped);
-    return;
-  }
+}
+
+void TRunner::StartFile(TRun& Run)
+{
+  FCurrentIndex = FNextIndex++;
   if (FOnProgress)
     FOnProgress(*this, FCurrentIndex);
 
   std::vector<std::string> Params;
   FOptions->PrepareToolArguments(Params, FCurrentIndex);
-  FProcess->setArguments(ToQStringList(Params));
-  FExecFailed = false;
-  FProcess->start();
+  Run.Process->setProgram(FProgram);
+  Run.Process->setArguments(ToQStringList(Params));
+  Run.ExecFailed = false;
+  Run.Ended = false;
+  Run.Process->start();
   // Returns as soon as the tool's executable has been loaded or refused, so that a failed start
   // is known here, before Run returns for the first file.
-  if (!FProcess->waitForStarted(-1)) {
-    if (!QFileInfo(FProcess->program()).isFile()) {
-      ReportStartFailure();
+  if (!Run.Process->waitForStarted(-1)) {
+    if (!QFileInfo(FProgram).isFile()) {
+      ReportStartFailure(Run);
       return;
     }
     // A tool file that is there but cannot be executed: its run ends at once and fails, as an
     // exec failure with code 127 does, and the batch goes on. The log says why.
-    FExecFailed = true;
-    AppendProcessError();
+    Run.ExecFailed = true;
+    AddToLog(Run, ProcessErrorLine(Run));
   }
-  if (First)
-    FTimer->start();
+  Run.Index = FCurrentIndex;
 }
 
-void TRunner::ReadOutput()
+void TRunner::AddToLog(TRun& Run, const QString& Piece)
+{
+  // One run at a time writes straight into the log; runs at once each keep theirs until they end,
+  // so that one file's lines stay together.
+  if (FParallel == 1)
+    FLog.AddPiece(Piece);
+  else
+    Run.Output.AddPiece(Piece);
+}
+
+void TRunner::ReadOutput(TRun& Run)
 {
   // Each piece becomes one log entry as it is: a line read in two ticks shows as two lines.
-  for (qint64 Available = FProcess->bytesAvailable(); Available > 0;
-       Available = FProcess->bytesAvailable())
-    FOutputMemo.appendPlainText(QString::fromUtf8(FProcess->read(Available)));
+  for (qint64 Available = Run.Process->bytesAvailable(); Available > 0;
+       Available = Run.Process->bytesAvailable())
+    AddToLog(Run, QString::fromUtf8(Run.Process->read(Available)));
+}
+
+void TRunner::EndRun(TRun& Run)
+{
+  Run.Ended = true;
+  if (!Run.ExecFailed && Run.Process->exitStatus() == QProcess::CrashExit)
+    AddToLog(Run, CrashLine(*Run.Process));
+  if (FParallel > 1)
+    FLog.Add(Run.Output);
+}
+
+bool TRunner::AnyRunBusy() const
+{
+  return std::any_of(FRuns.begin(), FRuns.end(), [](const TRun& Run) { return Run.Index >= 0; });
+}
+
+void TRunner::FinishIfIdle()
+{
+  if (!FRunning || AnyRunBusy())
+    return;
+  // The end of the list is seen before the stop request.
+  const bool Unstarted = FNextIndex < static_cast<std::int32_t>(FOptions->Files.size());
+  FCurrentIndex = FEndedCount;
+  if (FStartFailed || (!(FStopRequested && Unstarted) && FFailedCount > 0))
+    Finish(TFinishReason::frFinishedWithFailures);
+  else if (FStopRequested && Unstarted)
+    Finish(TFinishReason::frStopped);
+  else
+    Finish(TFinishReason::frFinished);
 }
 
 void TRunner::Finish(TFinishReason Reason)
@@ -186,27 +295,31 @@ void TRunner::Finish(TFinishReason Reason)
     FOnFinished(*this, Reason);
 }
 
-bool TRunner::LastRunFailed() const
+bool TRunner::RunFailed(const TRun& Run)
 {
   // A tool ended by a signal has no exit code of its own; a crash never counts as success.
-  return FExecFailed || FProcess->exitStatus() == QProcess::CrashExit || FProcess->exitCode() != 0;
+  return Run.ExecFailed || Run.Process->exitStatus() == QProcess::CrashExit
+         || Run.Process->exitCode() != 0;
 }
 
-void TRunner::AppendProcessError()
+QString TRunner::ProcessErrorLine(const TRun& Run)
 {
-  FOutputMemo.appendPlainText(QString::fromLatin1(ProcessErrorKind) + QStringLiteral(": ")
-                              + FProcess->errorString());
+  return QString::fromLatin1(ProcessErrorKind) + QStringLiteral(": ") + Run.Process->errorString();
 }
 
-void TRunner::ReportStartFailure()
+void TRunner::ReportStartFailure(const TRun& Run)
 {
-  // The box runs a nested event loop, in which no tick may run.
+  // The box runs a nested event loop, in which no tick may run. Nothing more is started; runs
+  // still going end as usual once the box is closed.
   FTimer->stop();
-  AppendProcessError();
+  FStartFailed = true;
+  FLog.AddPiece(ProcessErrorLine(Run));
+  FLog.WriteAll();
   if (FStartFailureBox)
     FStartFailureBox(FOutputMemo.window(), QString::fromLatin1(StartFailureTitle),
                      QString::fromLatin1(StartFailureMessage)
                        + QString::fromLatin1(StartFailureBreaks)
-                       + QStringLiteral("Executable path used: ") + FProcess->program());
-  Finish(TFinishReason::frFinishedWithFailures);
+                       + QStringLiteral("Executable path used: ") + FProgram);
+  if (AnyRunBusy())
+    FTimer->start();
 }

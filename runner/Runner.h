@@ -1,11 +1,14 @@
 #pragma once
 
+#include "RunnerLog.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QPlainTextEdit;
 class QTimer;
@@ -30,6 +33,7 @@ using TStartFailureBox =
 
 // Runs the Unslant tool once per input file, one file after another, without blocking the GUI
 // thread: the tool is polled from a timer, its output appended to the log, failed runs counted.
+// The log keeps the newest output within LogLimits.
 class TRunner {
 public:
   // The log is only ever appended to and must outlive the runner.
@@ -67,17 +71,32 @@ public:
   void SetStartFailureBox(TStartFailureBox Box) { FStartFailureBox = std::move(Box); }
 
 private:
-  void TimerTick();
-  void StartNextFile(bool First);
-  void ReadOutput();
-  void Finish(TFinishReason Reason);
-  [[nodiscard]] bool LastRunFailed() const;
-  void ReportStartFailure();
-  void AppendProcessError();
+  // One tool run: its process object lives as long as the runner and is reused.
+  struct TRun {
+    std::unique_ptr<TToolProcess> Process;
+    std::int32_t Index = -1; // the file it runs; -1 while the slot is free
+    bool ExecFailed = false; // the tool file was found but could not be executed
+    bool Ended = false;      // its end was seen and its output handed to the log
+    TLogLines Output;        // with several runs at once: its output until it ends
+  };
 
-  std::unique_ptr<TToolProcess> FProcess;
+  void TimerTick();
+  void StartFiles();
+  void StartFile(TRun& Run);
+  void AddToLog(TRun& Run, const QString& Piece);
+  void ReadOutput(TRun& Run);
+  void EndRun(TRun& Run);
+  [[nodiscard]] bool AnyRunBusy() const;
+  void FinishIfIdle();
+  void Finish(TFinishReason Reason);
+  [[nodiscard]] static bool RunFailed(const TRun& Run);
+  void ReportStartFailure(const TRun& Run);
+  [[nodiscard]] static QString ProcessErrorLine(const TRun& Run);
+
+  std::vector<TRun> FRuns; // the first one is made by the constructor
   std::unique_ptr<QTimer> FTimer;
   QPlainTextEdit& FOutputMemo;
+  TRunnerLog FLog;
   TRunnerFinishedEvent FOnFinished;
   TRunnerProgressEvent FOnProgress;
   std::int32_t FCurrentIndex = 0;
@@ -85,6 +104,10 @@ private:
   TOptions* FOptions = nullptr;
   bool FRunning = false;
   bool FStopRequested = false;
-  bool FExecFailed = false; // the last tool file was found but could not be executed
+  bool FStartFailed = false;     // a start failed in this batch: nothing more is started
+  std::int32_t FNextIndex = 0;   // the next file to start
+  std::int32_t FEndedCount = 0;  // runs of this batch that have ended
+  std::int32_t FParallel = 1;    // runs at once in this batch
+  QString FProgram;              // the executable of this batch
   TStartFailureBox FStartFailureBox;
 };

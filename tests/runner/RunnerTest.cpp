@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -576,10 +579,10 @@ TEST_P(RunnerOutputTest, LogShowsEverythingInOrder)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerOutputTest, ::testing::ValuesIn(OutputCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(RunnerTest, FloodOfOutputArrivesCompleteAndInOrder)
+TEST_F(RunnerTest, FloodOfOutputWithinTheBoundArrivesCompleteAndInOrder)
 {
-  // About 20 MB in numbered lines, written as fast as the pipe takes them.
-  constexpr int Lines = 200000;
+  // About 10 MB in numbered lines, written as fast as the pipe takes them.
+  constexpr int Lines = 100000;
   AddInput("seq -f '%0100g' 1 " + QByteArray::number(Lines) + "\n");
   AddInput("echo end\n");
 
@@ -596,6 +599,87 @@ TEST_F(RunnerTest, FloodOfOutputArrivesCompleteAndInOrder)
   EXPECT_TRUE(Log == Expected) << "log of " << Log.size() << " characters, expected "
                                << Expected.size();
   EXPECT_EQ(Finishes[0].FailedCount, 0);
+}
+
+struct TFloodCase {
+  const char* Name;
+  QByteArray Run;
+  QString Output; // all the tool writes, without line breaks
+};
+
+class RunnerFloodTest : public RunnerTest, public ::testing::WithParamInterface<TFloodCase> {};
+
+[[nodiscard]] QString Numbers(int Count)
+{
+  QString Text;
+  for (int i = 1; i <= Count; ++i)
+    Text += QString::number(i);
+  return Text;
+}
+
+const TFloodCase FloodCases[] = {
+  // Many more lines than the log keeps.
+  {"ManyLines", "seq 1 500000\n", Numbers(500000)},
+  // One line of 30 million characters: more characters than the log keeps.
+  {"OneEndlessLine", "head -c 30000000 /dev/zero | tr '\\0' x\n", QString(30000000, u'x')},
+};
+
+TEST_P(RunnerFloodTest, LogKeepsTheNewestLinesAndSaysHowManyWereDropped)
+{
+  const TFloodCase& Case = GetParam();
+  AddInput(Case.Run);
+  AddInput("printf end\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+
+  const QTextDocument& Doc = *Memo.document();
+  ASSERT_GT(Doc.blockCount(), 1);
+  EXPECT_LE(Doc.blockCount(), LogLimits.MaxLines + 1);
+  const QRegularExpression Note("^\\[(\\d+) earlier lines of output dropped\\]$");
+  const QRegularExpressionMatch Match = Note.match(Doc.firstBlock().text());
+  ASSERT_TRUE(Match.hasMatch()) << Doc.firstBlock().text().toStdString();
+  EXPECT_GT(Match.captured(1).toLongLong(), 0);
+  // What is kept is the end of the output, in order and without a gap; no line is longer than
+  // the log's line length, and the whole stays within its characters.
+  QString Kept;
+  for (QTextBlock Block = Doc.firstBlock().next(); Block.isValid(); Block = Block.next()) {
+    ASSERT_LE(Block.length() - 1, MaxLogLineChars);
+    Kept += Block.text();
+  }
+  EXPECT_LE(Kept.size(), LogLimits.MaxChars);
+  EXPECT_GT(Kept.size(), LogLimits.MaxChars / 20);
+  EXPECT_TRUE((Case.Output + "end").endsWith(Kept)) << Kept.right(80).toStdString();
+  EXPECT_TRUE(Kept.endsWith("end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerFloodTest, ::testing::ValuesIn(FloodCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RunnerTest, ToolEndedBySignalFailsWithALineNamingTheSignal)
+{
+  struct TSignal {
+    int Number;
+    const char* Name;
+  };
+  const TSignal Signals[] = {{9, "KILL"}, {15, "TERM"}, {11, "SEGV"}, {6, "ABRT"}};
+  QString Expected;
+  for (const TSignal& Signal : Signals) {
+    AddInput(QByteArray("printf before\nkill -") + Signal.Name + " $$\n");
+    Expected += QStringLiteral("before\nUnslant was ended by signal %1 (SIG%2)\n")
+                  .arg(Signal.Number)
+                  .arg(Signal.Name);
+  }
+  AddInput("printf after\nexit 1\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  // An exit code, however high, is no signal.
+  EXPECT_EQ(Memo.toPlainText(), Expected + "after");
+  EXPECT_EQ(Finishes[0].FailedCount, 5);
+  EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinishedWithFailures);
 }
 
 // --- The tool's command line ---------------------------------------------------------------------

@@ -1,0 +1,198 @@
+#include "RunnerLog.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One append to the memo: small enough to take a few milliseconds, large enough that the memo's
+// work per append (layout, scroll bar) is shared by many lines.
+constexpr qsizetype SliceLines = 1000;
+constexpr qsizetype SliceChars = 256 * 1024;
+
+// Marks the memo's first line as the count of dropped lines and holds that count.
+class TDroppedNote final : public QTextBlockUserData {
+public:
+  explicit TDroppedNote(std::int64_t Count) :
+    Count(Count)
+  {
+  }
+  std::int64_t Count;
+};
+
+// The length of the next log line of Text from Start up to End, cut at MaxLogLineChars but never
+// between the two halves of a surrogate pair.
+[[nodiscard]] qsizetype NextLineLength(const QString& Text, qsizetype Start, qsizetype End)
+{
+  qsizetype Length = std::min(End - Start, MaxLogLineChars);
+  if (Start + Length < End && Length > 1 && Text[Start + Length - 1].isHighSurrogate())
+    --Length;
+  return Length;
+}
+
+} // namespace
+
+// --- TLogLines -----------------------------------------------------------------------------------
+
+void TLogLines::AddPiece(const QString& Piece)
+{
+  // The lines as spans first: of a flood, only those that will be kept are copied.
+  std::vector<std::pair<qsizetype, qsizetype>> Spans;
+  for (qsizetype Start = 0;;) {
+    qsizetype End = Piece.indexOf(u'\n', Start);
+    const bool Last = End < 0;
+    if (Last)
+      End = Piece.size();
+    do {
+      const qsizetype Length = NextLineLength(Piece, Start, End);
+      Spans.emplace_back(Start, Length);
+      Start += Length;
+    } while (Start < End);
+    if (Last)
+      break;
+    Start = End + 1;
+  }
+  auto First = Spans.end();
+  qsizetype Chars = 0;
+  while (First != Spans.begin() && Spans.end() - First < FLimits.MaxLines
+         && Chars + std::prev(First)->second <= FLimits.MaxChars) {
+    --First;
+    Chars += First->second;
+  }
+  FDropped += First - Spans.begin();
+  for (auto Span = First; Span != Spans.end(); ++Span)
+    Push(Piece.mid(Span->first, Span->second));
+  DropBeyondLimits();
+}
+
+void TLogLines::Append(TLogLines& Other)
+{
+  FDropped += Other.TakeDropped();
+  while (!Other.FLines.empty()) {
+    Push(std::move(Other.FLines.front()));
+    Other.FLines.pop_front();
+  }
+  Other.FChars = 0;
+  DropBeyondLimits();
+}
+
+QString TLogLines::TakeFront(qsizetype MaxLines, qsizetype MaxChars)
+{
+  QString Text;
+  qsizetype Taken = 0;
+  while (!FLines.empty() && Taken < MaxLines && (Taken == 0 || Text.size() < MaxChars)) {
+    if (Taken++ > 0)
+      Text += u'\n';
+    Text += FLines.front();
+    FChars -= FLines.front().size();
+    FLines.pop_front();
+  }
+  return Text;
+}
+
+std::int64_t TLogLines::TakeDropped()
+{
+  return std::exchange(FDropped, 0);
+}
+
+void TLogLines::Push(QString Line)
+{
+  FChars += Line.size();
+  FLines.push_back(std::move(Line));
+}
+
+void TLogLines::DropBeyondLimits()
+{
+  while (!FLines.empty()
+         && (Lines() > FLimits.MaxLines || FChars > FLimits.MaxChars)) {
+    FChars -= FLines.front().size();
+    FLines.pop_front();
+    ++FDropped;
+  }
+}
+
+// --- TRunnerLog ----------------------------------------------------------------------------------
+
+TRunnerLog::TRunnerLog(QPlainTextEdit& Memo, TLogLimits Limits) :
+  FMemo(Memo),
+  FLimits(Limits),
+  FPending(Limits)
+{
+  // A log is never undone; the undo history would hold a second copy of all its text.
+  FMemo.document()->setUndoRedoEnabled(false);
+}
+
+QString TRunnerLog::DroppedLine(std::int64_t Count)
+{
+  return QStringLiteral("[%1 earlier lines of output dropped]").arg(Count);
+}
+
+bool TRunnerLog::Write(std::chrono::milliseconds Budget)
+{
+  QElapsedTimer Clock;
+  Clock.start();
+  while (Pending()) {
+    AppendSlice();
+    if (Clock.elapsed() >= Budget.count())
+      break;
+  }
+  return Pending();
+}
+
+void TRunnerLog::WriteAll()
+{
+  while (Pending())
+    AppendSlice();
+}
+
+void TRunnerLog::AppendSlice()
+{
+  // One append of many lines gives the same text as one append per line.
+  FMemo.appendPlainText(FPending.TakeFront(SliceLines, SliceChars));
+  DropBeyondLimits();
+}
+
+void TRunnerLog::DropBeyondLimits()
+{
+  QTextDocument& Doc = *FMemo.document();
+  const QTextBlock First = Doc.firstBlock();
+  const auto* Note = dynamic_cast<const TDroppedNote*>(First.userData());
+  const QTextBlock Content = Note ? First.next() : First;
+  const int End = Doc.characterCount();
+  QTextBlock Keep = Content;
+  if (Doc.blockCount() - Content.blockNumber() > FLimits.MaxLines)
+    Keep = Doc.findBlockByNumber(Doc.blockCount() - static_cast<int>(FLimits.MaxLines));
+  if (End - Content.position() > FLimits.MaxChars) {
+    const int From = End - static_cast<int>(FLimits.MaxChars);
+    QTextBlock ByChars = Doc.findBlock(From);
+    if (ByChars.position() < From && ByChars.next().isValid())
+      ByChars = ByChars.next();
+    if (ByChars.blockNumber() > Keep.blockNumber())
+      Keep = ByChars;
+  }
+  const std::int64_t Dropped = FPending.TakeDropped() + Keep.blockNumber() - Content.blockNumber();
+  if (Dropped == 0)
+    return;
+  const std::int64_t Total = (Note ? Note->Count : 0) + Dropped;
+
+  QTextCursor Cursor(&Doc);
+  Cursor.beginEditBlock();
+  Cursor.setPosition(Content.position());
+  Cursor.setPosition(Keep.position(), QTextCursor::KeepAnchor);
+  Cursor.removeSelectedText();
+  Cursor.setPosition(0);
+  if (Note)
+    Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  Cursor.insertText(DroppedLine(Total));
+  if (!Note)
+    Cursor.insertBlock();
+  Cursor.endEditBlock();
+  Doc.firstBlock().setUserData(new TDroppedNote(Total));
+}
