@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Per-format table of run-format-bench.sh.
+
+Rows of results.tsv: format page truth decoded_bytes tool run wall cpu peak_kb angle.
+Each page's time is the median of its runs; a format's ratio is the median over its pages of
+the page's ratio to `vips copy` of that page. Peak memory is resident, less the program's idle
+memory, as a multiple of the decoded image (1-bit at one bit a pixel), worst page.
+"""
+import statistics
+import sys
+from collections import defaultdict
+
+FORMATS = [("png", "PNG"), ("jpeg", "JPEG"), ("lzw", "LZW TIFF"), ("g4", "G4 TIFF 1-bit"),
+           ("webp", "WebP")]
+
+
+def main(results, baseline_file):
+    baseline = {}
+    with open(baseline_file) as f:
+        for line in f:
+            tool, kb = line.split()
+            baseline[tool] = float(kb)
+    runs = defaultdict(list)  # (format, page, tool) -> [(wall, cpu, kb, angle)]
+    pages = {}  # (format, page) -> (truth, decoded bytes)
+    with open(results) as f:
+        for line in f:
+            fmt, page, truth, decoded, tool, _, wall, cpu, kb, angle = line.split()
+            pages[(fmt, page)] = (float(truth), float(decoded))
+            runs[(fmt, page, tool)].append((float(wall), float(cpu), float(kb), float(angle)))
+
+    def median(key, index):
+        return statistics.median(r[index] for r in runs[key])
+
+    print("Per page, medians over the pages of each format; ratios to `vips copy` of the same "
+          "page to the same format and compression")
+    print("| format | pages | unslant wall | × copy wall | unslant CPU | × copy CPU | "
+          "Leptonica wall | unslant ÷ Leptonica wall | peak × image | mean error | max error |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for fmt, title in FORMATS:
+        names = [p for (f, p) in pages if f == fmt and (f, p, "unslant") in runs]
+        if not names:
+            continue
+        wall_ratio, cpu_ratio, lept_ratio, errors, memory = [], [], [], [], []
+        walls, cpus, lept_walls = [], [], []
+        for page in names:
+            truth, decoded = pages[(fmt, page)]
+            ours, copy, lept = (fmt, page, "unslant"), (fmt, page, "copy"), (fmt, page, "leptonica")
+            walls.append(median(ours, 0))
+            cpus.append(median(ours, 1))
+            wall_ratio.append(median(ours, 0) / max(median(copy, 0), 0.005))
+            cpu_ratio.append(median(ours, 1) / max(median(copy, 1), 0.005))
+            if lept in runs:
+                lept_walls.append(median(lept, 0))
+                lept_ratio.append(median(ours, 0) / max(median(lept, 0), 0.005))
+            errors.append(abs(runs[ours][0][3] - truth))
+            peak = max(r[2] for r in runs[ours]) - baseline["unslant"]
+            memory.append(peak * 1024 / decoded)
+        lept_cells = (f"{statistics.median(lept_walls):.3f} s | {statistics.median(lept_ratio):.2f}"
+                      if lept_walls else " | ")
+        print(f"| {title} | {len(names)} | {statistics.median(walls):.3f} s | "
+              f"{statistics.median(wall_ratio):.2f} | {statistics.median(cpus):.3f} s | "
+              f"{statistics.median(cpu_ratio):.2f} | {lept_cells} | {max(memory):.2f} | "
+              f"{statistics.mean(errors):.4f}° | {max(errors):.4f}° |")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

@@ -1,0 +1,98 @@
+#!/bin/bash
+# Speed of unslant by input format: each page in PNG, JPEG, LZW TIFF, 1-bit G4 TIFF and WebP,
+# straightened to its own format, against `vips copy` of the same page to the same format and
+# compression (for G4 libvips 8.14 needs bitdepth=1 beside compression=ccittfax4), and, for
+# G4, against Leptonica's detect + rotate + write. Prints per format the median ratios of wall
+# and CPU time to the copy's, peak memory, and the angle errors.
+#
+#   bench/run-format-bench.sh [PAGES] [RUNS] [BUILD_FOLDER]
+#
+# PAGES (default 12) pages of the skew benchmark's maker, blank ones left out of the table;
+# RUNS (default 3) runs of each command, the median kept. BUILD_FOLDER as for run-skew-bench.sh.
+# UNSLANT overrides the tool measured (to compare two builds); FORMATS limits the formats
+# measured (some of: png jpeg lzw g4 webp).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+pages=${1:-12}
+runs=${2:-3}
+build=${3:-$here/../build-bench}
+work=${UNSLANT_BENCH_DIR:-${TMPDIR:-/tmp}/unslant-format-bench}
+
+if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
+  cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNSLANT_BUILD_GUI=OFF \
+    -DUNSLANT_BUILD_TESTS=OFF -DUNSLANT_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" -j4 --target unslant make-skew-pages lept-deskew >/dev/null
+bin=$build/bin
+unslant=${UNSLANT:-$bin/unslant}
+
+# The maker's pages, each written once in every format (G4: made black and white first).
+pagedir=$work/pages-$pages
+if [ ! -f "$pagedir/formats.txt" ]; then
+  mkdir -p "$pagedir/made"
+  "$bin/make-skew-pages" "$pagedir/made" "$pages" >/dev/null
+  : >"$pagedir/formats.tmp"
+  while read -r name truth kind; do
+    [[ $kind == blank* ]] && continue
+    stem=${name%.*}
+    src=$pagedir/made/$name
+    vips copy "$src" "$pagedir/$stem.png"
+    vips copy "$src" "$pagedir/$stem.jpg[Q=85]"
+    vips copy "$src" "$pagedir/$stem-lzw.tif[compression=lzw]"
+    vips copy "$src" "$pagedir/$stem.webp"
+    vips colourspace "$src" "$work/grey.v" b-w
+    vips relational_const "$work/grey.v" "$work/bw.v" more 140
+    vips tiffsave "$work/bw.v" "$pagedir/$stem-g4.tif" --compression ccittfax4 --bitdepth 1
+    for f in png:$stem.png jpeg:$stem.jpg lzw:$stem-lzw.tif g4:$stem-g4.tif webp:$stem.webp; do
+      echo "${f%%:*} ${f#*:} $truth $kind" >>"$pagedir/formats.tmp"
+    done
+  done <"$pagedir/made/manifest.txt"
+  rm -f "$work/grey.v" "$work/bw.v"
+  mv "$pagedir/formats.tmp" "$pagedir/formats.txt"
+fi
+out=$work/out
+mkdir -p "$out"
+results=$work/results.tsv
+: >"$results"
+
+# measure: prints "wall cpu peak_kb angle" for one run of the command.
+measure() {
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || true
+  local angle
+  angle=$(sed -n 's/^Skew angle: *//p' "$work/stdout.txt" | head -n1)
+  read -r wall user sys peak < <(tail -n1 "$work/time.txt")
+  echo "$wall $(echo "$user + $sys" | bc) $peak ${angle:-nan}"
+}
+
+baseline() { /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; tail -n1 "$work/time.txt"; }
+{
+  echo "copy $(baseline vips --version)"
+  echo "unslant $(baseline "$unslant" --version)"
+  echo "leptonica $(baseline "$bin/lept-deskew")"
+} >"$work/baseline.txt"
+
+declare -A copyopt=([png]="" [jpeg]="" [lzw]="[compression=lzw]" [g4]="[compression=ccittfax4,bitdepth=1]" [webp]="")
+formats=" ${FORMATS:-png jpeg lzw g4 webp} "
+while read -r format name truth kind; do
+  [[ $formats == *" $format "* ]] || continue
+  input=$pagedir/$name
+  ext=${name##*.}
+  bits=$(vipsheader -f bands "$input")
+  [ "$format" = g4 ] && bits=0.125
+  decoded=$(echo "$(vipsheader -f width "$input") * $(vipsheader -f height "$input") * $bits" | bc)
+  tools=(copy unslant)
+  [ "$format" = g4 ] && tools+=(leptonica)
+  for run in $(seq "$runs"); do
+    for tool in "${tools[@]}"; do
+      case $tool in
+        copy) cmd=(vips copy "$input" "$out/copy.$ext${copyopt[$format]}") ;;
+        unslant) cmd=("$unslant" -o "$out/unslant.$ext" "$input") ;;
+        leptonica) cmd=("$bin/lept-deskew" "$input" "$out/lept.$ext") ;;
+      esac
+      echo "$format $name $truth $decoded $tool $run $(measure "${cmd[@]}")" >>"$results"
+    done
+  done
+done <"$pagedir/formats.txt"
+
+python3 "$here/format/summarise.py" "$results" "$work/baseline.txt"
