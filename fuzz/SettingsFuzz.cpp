@@ -26,20 +26,6 @@ void Write(const std::string& Text)
   std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc) << Text;
 }
 
-bool SameValues(const TOptions& A, const TOptions& B)
-{
-  auto sameFloat = [](double x, double y) { return x == y || (x != x && y != y); };
-  return A.DefaultOutputFileOptions == B.DefaultOutputFileOptions
-         && A.OutputFolder == B.OutputFolder && A.OutputFileFormat == B.OutputFileFormat
-         && A.BackgroundColor == B.BackgroundColor && sameFloat(A.MaxAngle, B.MaxAngle)
-         && A.ThresholdLevel == B.ThresholdLevel && A.ForcedOutputFormat == B.ForcedOutputFormat
-         && sameFloat(A.SkipAngle, B.SkipAngle)
-         && A.JpegCompressionQuality == B.JpegCompressionQuality
-         && A.TiffCompressionScheme == B.TiffCompressionScheme
-         && A.DefaultExecutable == B.DefaultExecutable
-         && A.CustomExecutablePath == B.CustomExecutablePath;
-}
-
 TOptions SavedAndLoaded(const TOptions& Options)
 {
   TIniFile ini(ScratchFile());
@@ -74,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // Numbers are rounded to 15 digits by the first save; from then on a save and a load change
   // nothing.
   const TOptions second = SavedAndLoaded(loaded);
-  if (!SameValues(second, SavedAndLoaded(second)))
+  if (second != SavedAndLoaded(second))
     std::abort();
   return 0;
 }

@@ -73,6 +73,9 @@ public:
   // Writes every settings key and saves the file; throws when the file cannot be written.
   void SaveToIni(TIniFile& Ini) const;
 
+  // Every member compared, Files included.
+  [[nodiscard]] bool operator==(const TOptions&) const = default;
+
   // The path under which the tool is told to write the output for InputFileName.
   [[nodiscard]] std::string GetOutputFileName(const std::string& InputFileName) const;
   // Replaces Params with the tool's arguments for Files[FileIndex], one entry per argument.

@@ -1,4 +1,5 @@
 #include "Options.h"
+#include "OptionsSamples.h"
 #include "PathNames.h"
 #include "ScopedCurrentDir.h"
 #include "SystemPaths.h"
@@ -11,54 +12,39 @@
 TEST(Options, CreateGivesDefaults)
 {
   const TOptions options;
-  EXPECT_TRUE(options.Files.empty());
-  EXPECT_TRUE(options.DefaultOutputFileOptions);
-  EXPECT_EQ(options.OutputFolder, "");
-  EXPECT_EQ(options.OutputFileFormat, TFileFormat::ffSameAsInput);
-  EXPECT_EQ(options.BackgroundColor, 0xFFFFFFFFu);
-  EXPECT_EQ(options.MaxAngle, 10.0);
-  EXPECT_EQ(options.ThresholdLevel, -1);
-  EXPECT_EQ(options.ForcedOutputFormat, TForcedOutputFormat::fofNone);
-  EXPECT_EQ(options.SkipAngle, 0.01);
-  EXPECT_EQ(options.JpegCompressionQuality, -1);
-  EXPECT_EQ(options.TiffCompressionScheme, -1);
-  EXPECT_TRUE(options.DefaultExecutable);
-  EXPECT_EQ(options.CustomExecutablePath, "");
+  const auto [files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
+              maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
+              tiffCompressionScheme, defaultExecutable, customExecutablePath] = Members(options);
+  EXPECT_TRUE(files.empty());
+  EXPECT_TRUE(defaultOutputFileOptions);
+  EXPECT_EQ(outputFolder, "");
+  EXPECT_EQ(outputFileFormat, TFileFormat::ffSameAsInput);
+  EXPECT_EQ(backgroundColor, 0xFFFFFFFFu);
+  EXPECT_EQ(maxAngle, 10.0);
+  EXPECT_EQ(thresholdLevel, -1);
+  EXPECT_EQ(forcedOutputFormat, TForcedOutputFormat::fofNone);
+  EXPECT_EQ(skipAngle, 0.01);
+  EXPECT_EQ(jpegCompressionQuality, -1);
+  EXPECT_EQ(tiffCompressionScheme, -1);
+  EXPECT_TRUE(defaultExecutable);
+  EXPECT_EQ(customExecutablePath, "");
+}
+
+TEST(Options, EveryMemberChangedSampleDiffersFromTheDefaultsInEveryMember)
+{
+  EXPECT_EQ(EqualMemberCount(EveryMemberChanged(), TOptions()), 0u);
+  EXPECT_EQ(EqualMemberCount(EveryMemberChanged(), EveryMemberChanged()), MemberCount);
+  EXPECT_NE(EveryMemberChanged(), TOptions());
 }
 
 TEST(Options, ResetKeepsFilesAndRestoresEverythingElse)
 {
-  TOptions options;
-  options.Files = {"/a.png", "/b.png"};
-  options.DefaultOutputFileOptions = false;
-  options.OutputFolder = "/out";
-  options.OutputFileFormat = TFileFormat::ffPpm;
-  options.BackgroundColor = 0xFF123456;
-  options.MaxAngle = 45;
-  options.ThresholdLevel = 7;
-  options.ForcedOutputFormat = TForcedOutputFormat::fofGray8;
-  options.SkipAngle = 1;
-  options.JpegCompressionQuality = 90;
-  options.TiffCompressionScheme = 5;
-  options.DefaultExecutable = false;
-  options.CustomExecutablePath = "/opt/unslant";
-
+  TOptions options = EveryMemberChanged();
   options.Reset();
 
-  const TOptions defaults;
-  EXPECT_EQ(options.Files, (std::vector<std::string>{"/a.png", "/b.png"}));
-  EXPECT_EQ(options.DefaultOutputFileOptions, defaults.DefaultOutputFileOptions);
-  EXPECT_EQ(options.OutputFolder, defaults.OutputFolder);
-  EXPECT_EQ(options.OutputFileFormat, defaults.OutputFileFormat);
-  EXPECT_EQ(options.BackgroundColor, defaults.BackgroundColor);
-  EXPECT_EQ(options.MaxAngle, defaults.MaxAngle);
-  EXPECT_EQ(options.ThresholdLevel, defaults.ThresholdLevel);
-  EXPECT_EQ(options.ForcedOutputFormat, defaults.ForcedOutputFormat);
-  EXPECT_EQ(options.SkipAngle, defaults.SkipAngle);
-  EXPECT_EQ(options.JpegCompressionQuality, defaults.JpegCompressionQuality);
-  EXPECT_EQ(options.TiffCompressionScheme, defaults.TiffCompressionScheme);
-  EXPECT_EQ(options.DefaultExecutable, defaults.DefaultExecutable);
-  EXPECT_EQ(options.CustomExecutablePath, defaults.CustomExecutablePath);
+  TOptions expected;
+  expected.Files = EveryMemberChanged().Files;
+  EXPECT_EQ(options, expected);
 }
 
 TEST(Options, EffectiveExePathUsesTheCustomPathAsStored)

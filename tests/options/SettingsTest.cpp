@@ -1,6 +1,7 @@
 #include "DecimalCommaLocale.h"
 #include "IniFile.h"
 #include "Options.h"
+#include "OptionsSamples.h"
 #include "TempDir.h"
 #include "ValueText.h"
 
@@ -52,65 +53,25 @@ protected:
   }
 };
 
-void ExpectDefaults(const TOptions& Options)
-{
-  const TOptions defaults;
-  EXPECT_EQ(Options.DefaultOutputFileOptions, defaults.DefaultOutputFileOptions);
-  EXPECT_EQ(Options.OutputFolder, defaults.OutputFolder);
-  EXPECT_EQ(Options.OutputFileFormat, defaults.OutputFileFormat);
-  EXPECT_EQ(Options.BackgroundColor, defaults.BackgroundColor);
-  EXPECT_EQ(Options.MaxAngle, defaults.MaxAngle);
-  EXPECT_EQ(Options.ThresholdLevel, defaults.ThresholdLevel);
-  EXPECT_EQ(Options.ForcedOutputFormat, defaults.ForcedOutputFormat);
-  EXPECT_EQ(Options.SkipAngle, defaults.SkipAngle);
-  EXPECT_EQ(Options.JpegCompressionQuality, defaults.JpegCompressionQuality);
-  EXPECT_EQ(Options.TiffCompressionScheme, defaults.TiffCompressionScheme);
-  EXPECT_EQ(Options.DefaultExecutable, defaults.DefaultExecutable);
-  EXPECT_EQ(Options.CustomExecutablePath, defaults.CustomExecutablePath);
-}
-
 TEST_F(Settings, DefaultsRoundTripThroughMissingAndEmptyFiles)
 {
-  ExpectDefaults(Load());
+  EXPECT_EQ(Load(), TOptions());
   FTemp.WriteFile("unslantgui.ini", "");
-  ExpectDefaults(Load());
+  EXPECT_EQ(Load(), TOptions());
   Save(TOptions());
   EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), PlatformLines(DefaultsFile));
-  ExpectDefaults(Load());
+  EXPECT_EQ(Load(), TOptions());
 }
 
 TEST_F(Settings, EveryValueRoundTrips)
 {
-  TOptions options;
-  options.Files = {"/not/saved.png"};
-  options.DefaultOutputFileOptions = false;
-  options.OutputFolder = "  /out/with \"quotes\" and ü ";
-  options.OutputFileFormat = TFileFormat::ffJng;
-  options.BackgroundColor = 0x80336699;
-  options.MaxAngle = 12.5;
-  options.ThresholdLevel = 7;
-  options.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
-  options.SkipAngle = 0.25;
-  options.JpegCompressionQuality = 85;
-  options.TiffCompressionScheme = 5;
-  options.DefaultExecutable = false;
-  options.CustomExecutablePath = "/opt/unslant";
+  TOptions options = EveryMemberChanged();
+  options.OutputFolder = "  " + options.OutputFolder + " "; // the reader trims blanks
   Save(options);
 
-  const TOptions loaded = Load();
-  EXPECT_TRUE(loaded.Files.empty());
-  EXPECT_FALSE(loaded.DefaultOutputFileOptions);
-  EXPECT_EQ(loaded.OutputFolder, "/out/with \"quotes\" and ü") << "the reader trims blanks";
-  EXPECT_EQ(loaded.OutputFileFormat, TFileFormat::ffJng);
-  EXPECT_EQ(loaded.BackgroundColor, 0x80336699u);
-  EXPECT_EQ(loaded.MaxAngle, 12.5);
-  EXPECT_EQ(loaded.ThresholdLevel, 7);
-  EXPECT_EQ(loaded.ForcedOutputFormat, TForcedOutputFormat::fofRgba32);
-  EXPECT_EQ(loaded.SkipAngle, 0.25);
-  EXPECT_EQ(loaded.JpegCompressionQuality, 85);
-  EXPECT_EQ(loaded.TiffCompressionScheme, 5);
-  EXPECT_FALSE(loaded.DefaultExecutable);
-  EXPECT_EQ(loaded.CustomExecutablePath, "/opt/unslant");
+  TOptions expected = EveryMemberChanged();
+  expected.Files.clear(); // not saved
+  EXPECT_EQ(Load(), expected);
 }
 
 TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
