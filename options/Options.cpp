@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "PathNames.h"
 #include "SystemPaths.h"
+#include "ToolDefaults.h"
 #include "ValueText.h"
 
 #include <cmath>
@@ -14,11 +15,10 @@ constexpr std::string_view OutputPrefix = "unslanted-";
 constexpr std::string_view SectionOptions = "Options";
 constexpr std::string_view SectionAdvanced = "Advanced";
 
-constexpr double DefaultMaxAngle = 10.0;
-constexpr double DefaultSkipAngle = 0.01;
+// The angles start at the tool's own defaults, so that by default the tool is not told them.
+constexpr double DefaultMaxAngle = ToolDefaultMaxAngle;
+constexpr double DefaultSkipAngle = ToolDefaultSkipAngle;
 constexpr std::uint32_t DefaultBackgroundColor = 0xFFFFFFFF;
-// The tool's own background; never passed.
-constexpr std::uint32_t ToolBackgroundColor = 0xFF000000;
 
 // Limits are inclusive; NaN is never close to anything.
 bool IsClose(double Value, double Target, double Tolerance)
@@ -137,11 +137,11 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
   const std::string& input = Files.at(static_cast<std::size_t>(FileIndex));
   Params.clear();
   Params.insert(Params.end(), {"-o", GetOutputFileName(input)});
-  if (BackgroundColor != ToolBackgroundColor)
+  if (BackgroundColor != ToolDefaultBackground)
     Params.insert(Params.end(), {"-b", ColorToHex(BackgroundColor)});
-  if (!IsClose(MaxAngle, DefaultMaxAngle, 0.1))
+  if (!IsClose(MaxAngle, ToolDefaultMaxAngle, 0.1))
     Params.insert(Params.end(), {"-a", FloatToTwoDecimals(MaxAngle)});
-  if (!IsClose(SkipAngle, DefaultSkipAngle, 0.01))
+  if (!IsClose(SkipAngle, ToolDefaultSkipAngle, 0.01))
     Params.insert(Params.end(), {"-l", FloatToTwoDecimals(SkipAngle)});
   if (ForcedOutputFormat != TForcedOutputFormat::fofNone)
     Params.insert(

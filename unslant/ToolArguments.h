@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ToolDefaults.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -18,9 +20,9 @@ enum class TTiffCompression : std::uint8_t { tcDefault, tcNone, tcLzw, tcDeflate
 struct TToolArguments {
   std::string Input;
   std::string Output; // empty: the default name beside the input
-  double MaxAngle = 10.0;
-  double SkipAngle = 0.01;
-  std::uint32_t Background = 0xFF000000; // AARRGGBB
+  double MaxAngle = ToolDefaultMaxAngle;
+  double SkipAngle = ToolDefaultSkipAngle;
+  std::uint32_t Background = ToolDefaultBackground; // AARRGGBB
   TPixelFormat Format = TPixelFormat::pfKeep;
   int Threshold = -1;  // -1 = automatic
   int JpegQuality = 0; // 0 = the library's

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -26,14 +27,16 @@ inline auto Members(const TOptions& Options)
 inline constexpr std::size_t MemberCount =
   std::tuple_size_v<decltype(Members(std::declval<const TOptions&>()))>;
 
+template <typename TTuple, std::size_t... I>
+std::size_t EqualElementCount(const TTuple& A, const TTuple& B, std::index_sequence<I...>)
+{
+  return ((std::get<I>(A) == std::get<I>(B) ? 1u : 0u) + ...);
+}
+
 // How many members of A and B hold equal values.
 inline std::size_t EqualMemberCount(const TOptions& A, const TOptions& B)
 {
-  const auto a = Members(A);
-  const auto b = Members(B);
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return ((std::get<I>(a) == std::get<I>(b) ? 1u : 0u) + ...);
-  }(std::make_index_sequence<MemberCount>());
+  return EqualElementCount(Members(A), Members(B), std::make_index_sequence<MemberCount>());
 }
 
 // Options in which every member differs from its default, with values that a save and a load keep
@@ -57,21 +60,20 @@ inline TOptions EveryMemberChanged()
   return options;
 }
 
+template <typename T>
+std::string MemberText(const T& Member)
+{
+  if constexpr (std::is_enum_v<T>)
+    return std::to_string(static_cast<int>(Member));
+  else
+    return ::testing::PrintToString(Member);
+}
+
 // Shows every member when a comparison of whole options fails.
 inline void PrintTo(const TOptions& Options, std::ostream* Out)
 {
-  const char* separator = "{";
-  std::apply(
-    [&](const auto&... member) {
-      ((*Out << separator << ::testing::PrintToString([&] {
-          if constexpr (std::is_enum_v<std::decay_t<decltype(member)>>)
-            return static_cast<int>(member);
-          else
-            return member;
-        }()),
-        separator = ", "),
-       ...);
-    },
-    Members(Options));
-  *Out << "}";
+  std::string text;
+  std::apply([&](const auto&... member) { ((text += ", " + MemberText(member)), ...); },
+             Members(Options));
+  *Out << "{" << text.substr(2) << "}";
 }
