@@ -32,10 +32,9 @@ constexpr std::string_view CountPrefix = "read gave ";
 
 [[nodiscard]] bool IsHarmlessJpegWarning(const std::string& Message)
 {
-  return std::any_of(HarmlessJpegWarnings.begin(), HarmlessJpegWarnings.end(),
-                     [&](std::string_view Harmless) {
-                       return Message.find(Harmless) != std::string::npos;
-                     });
+  return std::any_of(
+    HarmlessJpegWarnings.begin(), HarmlessJpegWarnings.end(),
+    [&](std::string_view Harmless) { return Message.find(Harmless) != std::string::npos; });
 }
 
 // The damage a message reports, or nothing.

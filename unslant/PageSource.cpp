@@ -1,6 +1,7 @@
 #include "PageSource.h"
 
 #include "LibraryMessages.h"
+#include "WholeData.h"
 
 #include <algorithm>
 #include <array>
@@ -21,11 +22,11 @@ using vips::VImage;
 // loader is blocked, so that no file is ever read as a PDF, an SVG that pulls in other files,
 // a vips file or anything else libvips happens to know.
 constexpr std::array<const char*, 7> AllowedLoaderClasses{
-  "VipsForeignLoadJpeg", "VipsForeignLoadPng",  "VipsForeignLoadTiff",  "VipsForeignLoadWebp",
+  "VipsForeignLoadJpeg",  "VipsForeignLoadPng", "VipsForeignLoadTiff",  "VipsForeignLoadWebp",
   "VipsForeignLoadNsgif", "VipsForeignLoadPpm", "VipsForeignLoadMagick"};
-constexpr std::array<std::string_view, 6> SourceLoaders{
-  "jpegload_source", "pngload_source", "tiffload_source",
-  "webpload_source", "gifload_source", "ppmload_source"};
+constexpr std::array<std::string_view, 6> SourceLoaders{"jpegload_source", "pngload_source",
+                                                        "tiffload_source", "webpload_source",
+                                                        "gifload_source",  "ppmload_source"};
 constexpr const char* MagickLoader = "magickload_buffer";
 // What ImageMagick calls the formats it may read here.
 constexpr std::array<std::string_view, 6> MagickFormats{"BMP", "BMP2", "BMP3", "PSD", "TGA", "JNG"};
@@ -210,15 +211,18 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   const VImage First = Checked(0);
   if (FContents && !IsAllowedMagickFormat(First))
     throw Unsupported();
+  const bool Psd = FContents && std::string_view(First.get_string("magick-format")) == "PSD";
+  if ((FLoader == "ppmload_source" && !HoldsWholePnmData(FPath))
+      || (Psd && !HoldsWholePsdData(FPath)))
+    throw VError("the file holds less pixel data than its header announces");
   if (FLoader == "tiffload_source" && First.get_typeof("n-pages") == G_TYPE_INT)
     FPageCount = std::max(1, First.get_int("n-pages"));
 }
 
 VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
 {
-  vips::VOption* Options = VImage::option()
-                             ->set("access", Access)
-                             ->set("fail_on", VIPS_FAIL_ON_ERROR);
+  vips::VOption* Options =
+    VImage::option()->set("access", Access)->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (FPageCount > 1)
     Options->set("page", Index);
   if (Shrink > 1)

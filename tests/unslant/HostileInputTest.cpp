@@ -164,11 +164,17 @@ std::string JpegWithRandomBytesInItsScan()
   return Bytes;
 }
 
+// The first 60 % of a file.
+std::string Cut(const std::string& Bytes)
+{
+  return Bytes.substr(0, Bytes.size() * 6 / 10);
+}
+
 struct THostileCase {
   const char* Name;
   const char* File;
   std::function<std::string()> Contents;
-  const char* Message;            // part of the one error line
+  const char* Message;                 // part of the one error line
   std::vector<std::string> Extra = {}; // options before -o
   const char* Output = "out.png";
 };
@@ -216,14 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "image too large: 100000 × 100000 pixels (limit 500 megapixels)"},
     THostileCase{"JpegBomb", "bomb.jpg", [] { return JpegClaiming(60000, 60000); },
                  "image too large: 60000 × 60000 pixels (limit 500 megapixels)"},
-    THostileCase{"JpegBombDetectOnly", "bomb.jpg", [] { return JpegClaiming(60000, 60000); },
-                 "image too large: 60000 × 60000 pixels", {"--detect"}},
+    THostileCase{"JpegBombDetectOnly",
+                 "bomb.jpg",
+                 [] { return JpegClaiming(60000, 60000); },
+                 "image too large: 60000 × 60000 pixels",
+                 {"--detect"}},
     THostileCase{"GifBomb", "bomb.gif", [] { return GifClaiming(65535, 65535); },
                  "image too large: 65535 × 65535 pixels"},
-    THostileCase{"TiffBombOnSecondPage", "bomb.tif",
+    THostileCase{"TiffBombOnSecondPage",
+                 "bomb.tif",
                  [] { return TiffWithSecondPageClaiming(30000, 30000); },
-                 "image too large: 30000 × 30000 pixels", {}, "out.tif"},
-    THostileCase{"PageAboveTheGivenLimit", "page.png",
+                 "image too large: 30000 × 30000 pixels",
+                 {},
+                 "out.tif"},
+    THostileCase{"PageAboveTheGivenLimit",
+                 "page.png",
                  [] { return Saved(fixtures::MakePage(TPageKind::pkText), ".png"); },
                  "image too large: 1240 × 1754 pixels (limit 2 megapixels)",
                  {"--max-megapixels", "2"}},
@@ -233,8 +246,24 @@ INSTANTIATE_TEST_SUITE_P(
     THostileCase{"JpegWithRandomScanBytes", "random.jpg", JpegWithRandomBytesInItsScan,
                  "Corrupt JPEG data"},
     // A header that does not describe its data.
-    THostileCase{"PnmHeaderOfGarbage", "garbage.pgm",
-                 [] { return "P5\n" + RandomBytes(3000, 11); }, "garbage.pgm"},
+    THostileCase{"PnmHeaderOfGarbage", "garbage.pgm", [] { return "P5\n" + RandomBytes(3000, 11); },
+                 "garbage.pgm"},
+    // Files shorter than their header says, which their decoders would fill in.
+    THostileCase{"PlainPgmCut", "cut.pgm",
+                 [] { return Cut(Saved(SmallPage(0), ".pgm", "[ascii]")); }, "less pixel data"},
+    THostileCase{"PbmCut", "cut.pbm",
+                 [] { return Cut(Saved(SmallPage(0) > 128, ".pbm", "[bitdepth=1]")); },
+                 "less pixel data"},
+    THostileCase{
+      "PpmCut", "cut.ppm",
+      [] { return Cut(Saved(SmallPage(0).colourspace(VIPS_INTERPRETATION_sRGB), ".ppm")); },
+      "less pixel data"},
+    THostileCase{"PsdCut", "cut.psd",
+                 [] {
+                   return Cut(
+                     Saved(SmallPage(0).colourspace(VIPS_INTERPRETATION_sRGB), ".psd", "", "PSD"));
+                 },
+                 "less pixel data"},
     // Formats not listed.
     THostileCase{"Pdf", "page.pdf", [] { return std::string(TinyPdf); },
                  "unsupported image format"},
@@ -247,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "unsupported image format"},
     THostileCase{"TextNamedTxt", "page.txt", [] { return std::string("a page of text\n"); },
                  "unsupported image format"},
-    THostileCase{"VipsFile", "page.v", [] { return Saved(SmallPage(0), ".v"); }, "unsupported image format"},
+    THostileCase{"VipsFile", "page.v", [] { return Saved(SmallPage(0), ".v"); },
+                 "unsupported image format"},
     THostileCase{"Csv", "page.csv", [] { return std::string("1,2,3\n4,5,6\n"); },
                  "unsupported image format"},
     THostileCase{"MagickMiff", "page.miff", [] { return Saved(SmallPage(0), ".miff", "", "MIFF"); },
@@ -330,6 +360,40 @@ TEST_F(UnslantTool, JpegWithBytesBetweenMarkersIsStraightened)
   EXPECT_TRUE(Result.Err.empty()) << Result.Err;
 }
 
+// The formats whose length is checked against their header, written whole, are read.
+TEST_F(UnslantTool, WholeFilesOfTheCheckedFormatsAreRead)
+{
+  const VImage Page = SmallPage(-1.5);
+  const VImage Colour = Page.colourspace(VIPS_INTERPRETATION_sRGB);
+  struct TCase {
+    const char* File;
+    VImage Image;
+    const char* Options;
+  };
+  const std::vector<TCase> Cases{
+    {"plain.pbm", Page > 128, "[ascii,bitdepth=1]"},
+    {"plain.pgm", Page, "[ascii]"},
+    {"plain.ppm", Colour, "[ascii]"},
+    {"deep.pgm", Page.cast(VIPS_FORMAT_USHORT) * 257, ""},
+    {"raw.pbm", Page > 128, "[bitdepth=1]"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    Case.Image.write_to_file((Path(Case.File) + Case.Options).c_str());
+    const TRun Result = Run({"-o", Path("out.png"), Path(Case.File)});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NEAR(Result.Skew(), -1.5, 0.1);
+  }
+  for (const char* Format : {"PSD", "BMP", "TGA", "JNG"}) {
+    SCOPED_TRACE(Format);
+    const std::string File = Path(std::string("page.") + Format);
+    Colour.magicksave(File.c_str(), VImage::option()->set("format", Format));
+    const TRun Result = Run({"-o", Path("out.png"), File});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NEAR(Result.Skew(), -1.5, 0.1);
+  }
+}
+
 TEST_F(UnslantTool, MaxMegapixelsAllowsAPageBelowIt)
 {
   SavePage("page.png", 1.5); // 1240 x 1754, 2.2 megapixels
@@ -375,10 +439,11 @@ TEST_F(UnslantTool, OrientationIsAppliedFirst)
     VImage Stored;
     const char* File;
   };
-  const std::vector<TCase> Cases{{6, Page.rot270(), "turned.jpg[Q=95]"},
-                                 {3, Page.rot180(), "turned.jpg[Q=95]"},
-                                 {8, Page.rot90(), "turned.jpg[Q=95]"},
-                                 {6, Page.rot270() > 128, "turned.tif[compression=ccittfax4,bitdepth=1]"}};
+  const std::vector<TCase> Cases{
+    {6, Page.rot270(), "turned.jpg[Q=95]"},
+    {3, Page.rot180(), "turned.jpg[Q=95]"},
+    {8, Page.rot90(), "turned.jpg[Q=95]"},
+    {6, Page.rot270() > 128, "turned.tif[compression=ccittfax4,bitdepth=1]"}};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(std::to_string(Case.Orientation) + " " + Case.File);
     VImage Stored = Case.Stored.copy();
