@@ -1,5 +1,7 @@
 #include "OutputFormat.h"
 
+#include "TiffWriter.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -99,26 +101,6 @@ constexpr std::array<TSignature, 17> Signatures{{
   return true;
 }
 
-[[nodiscard]] VipsForeignTiffCompression TiffCompression(const TSaveSettings& Settings)
-{
-  switch (Settings.Compression) {
-  case TTiffCompression::tcNone:
-    return VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
-  case TTiffCompression::tcDeflate:
-    return VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE;
-  case TTiffCompression::tcJpeg:
-    return VIPS_FOREIGN_TIFF_COMPRESSION_JPEG;
-  case TTiffCompression::tcG4:
-  case TTiffCompression::tcDefault:
-    if (Settings.OneBit)
-      return VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4;
-    [[fallthrough]];
-  case TTiffCompression::tcLzw:
-    break;
-  }
-  return VIPS_FOREIGN_TIFF_COMPRESSION_LZW;
-}
-
 // One bit per pixel for a black and white image, else the savers' own choice.
 [[nodiscard]] vips::VOption* BitDepthOption(const TSaveSettings& Settings)
 {
@@ -128,27 +110,12 @@ constexpr std::array<TSignature, 17> Signatures{{
   return Options;
 }
 
-[[nodiscard]] bool InchUnits(const vips::VImage& Image)
+void SaveTiff(const vips::VImage& Image, int Descriptor, const std::string& Name,
+              const TSaveSettings& Settings)
 {
-  if (Image.get_typeof("resolution-unit") != G_TYPE_STRING)
-    return true;
-  return std::string_view(Image.get_string("resolution-unit")) != "cm";
-}
-
-void SaveTiff(const vips::VImage& Image, const vips::VTarget& Target, const TSaveSettings& Settings)
-{
-  vips::VOption* Options = BitDepthOption(Settings)
-                             ->set("compression", TiffCompression(Settings))
-                             ->set("resunit", InchUnits(Image) ? VIPS_FOREIGN_TIFF_RESUNIT_INCH
-                                                               : VIPS_FOREIGN_TIFF_RESUNIT_CM);
-  // libtiff's horizontal predictor (libvips' default) cannot take 1-bit samples.
-  if (Settings.OneBit)
-    Options->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_NONE);
-  if (Settings.Quality > 0)
-    Options->set("Q", Settings.Quality);
-  if (Settings.PageHeight > 0)
-    Options->set("page_height", Settings.PageHeight);
-  Image.tiffsave_target(Target, Options);
+  TTiffWriter Tiff(Descriptor, Name, false);
+  Tiff.AddPage(Image, Settings, 0, 1);
+  Tiff.Finish();
 }
 
 [[nodiscard]] vips::VOption* QualityOption(const TSaveSettings& Settings, const char* Name)
@@ -191,6 +158,36 @@ void SaveMagick(const vips::VImage& Image, int Descriptor, const TOutputType& Ty
   }
 }
 
+void SaveImage(const vips::VImage& Image, int Descriptor, const std::string& Name,
+               const TOutputType& Type, const TSaveSettings& Settings)
+{
+  // Every saver writes to the descriptor, so that no path is ever read for options.
+  vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
+  switch (Type.Kind) {
+  case fkPng:
+    Image.pngsave_target(Target, BitDepthOption(Settings));
+    return;
+  case fkJpeg:
+    Image.jpegsave_target(Target, QualityOption(Settings, "Q"));
+    return;
+  case fkTiff:
+    SaveTiff(Image, Descriptor, Name, Settings);
+    return;
+  case fkWebp:
+    Image.webpsave_target(Target, QualityOption(Settings, "Q"));
+    return;
+  case fkGif:
+    Image.gifsave_target(Target);
+    return;
+  case fkPnm:
+    Image.ppmsave_target(Target, BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
+    return;
+  case fkMagick:
+    SaveMagick(Image, Descriptor, Type, Settings);
+    return;
+  }
+}
+
 } // namespace
 
 std::optional<TOutputType> OutputTypeOf(const std::string& Path, std::string_view Option)
@@ -219,34 +216,33 @@ std::optional<TOutputType> FileTypeOf(const std::string& Input)
   return std::nullopt;
 }
 
-void SaveImage(const vips::VImage& Image, int Descriptor, const TOutputType& Type,
-               const TSaveSettings& Settings)
+TPageWriter::TPageWriter(int Descriptor, std::string Name, const TOutputType& Type,
+                         const TSaveSettings& Settings, int PageCount, bool Big) :
+  FDescriptor(Descriptor),
+  FName(std::move(Name)),
+  FType(Type),
+  FSettings(Settings),
+  FPageCount(PageCount)
 {
-  // Every saver writes to the descriptor, so that no path is ever read for options.
-  vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
-  switch (Type.Kind) {
-  case fkPng:
-    Image.pngsave_target(Target, BitDepthOption(Settings));
-    return;
-  case fkJpeg:
-    Image.jpegsave_target(Target, QualityOption(Settings, "Q"));
-    return;
-  case fkTiff:
-    SaveTiff(Image, Target, Settings);
-    return;
-  case fkWebp:
-    Image.webpsave_target(Target, QualityOption(Settings, "Q"));
-    return;
-  case fkGif:
-    Image.gifsave_target(Target);
-    return;
-  case fkPnm:
-    Image.ppmsave_target(Target, BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
-    return;
-  case fkMagick:
-    SaveMagick(Image, Descriptor, Type, Settings);
-    return;
-  }
+  if (FPageCount > 1)
+    FTiff = std::make_unique<TTiffWriter>(FDescriptor, FName, Big);
+}
+
+TPageWriter::~TPageWriter() = default;
+
+void TPageWriter::Add(const vips::VImage& Page)
+{
+  if (FTiff)
+    FTiff->AddPage(Page, FSettings, FAdded, FPageCount);
+  else
+    SaveImage(Page, FDescriptor, FName, FType, FSettings);
+  ++FAdded;
+}
+
+void TPageWriter::Finish()
+{
+  if (FTiff)
+    FTiff->Finish();
 }
 
 } // namespace unslant

@@ -3,6 +3,7 @@
 #include "ToolArguments.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +39,35 @@ struct TSaveSettings {
   int Quality = 0; // 0 = the library's
   TTiffCompression Compression = TTiffCompression::tcDefault;
   bool OneBit = false; // the image holds only 0 and the top value: write one bit per pixel
-  int PageHeight = 0;  // > 0: the image is pages of this height stacked, for TIFF
 };
 
-// Writes Image as Type, with Settings, to the open file Descriptor, from its start; throws
-// vips::VError.
-void SaveImage(const vips::VImage& Image, int Descriptor, const TOutputType& Type,
-               const TSaveSettings& Settings);
+class TTiffWriter;
+
+// Writes the pages of one output file, in order, to the open file Descriptor from its
+// start: a TIFF file takes PageCount pages, as BigTIFF when Big, every other type one. Name
+// is the file's name for the libraries' messages.
+class TPageWriter {
+public:
+  // Throws vips::VError.
+  TPageWriter(int Descriptor, std::string Name, const TOutputType& Type,
+              const TSaveSettings& Settings, int PageCount, bool Big);
+  ~TPageWriter();
+  TPageWriter(const TPageWriter&) = delete;
+  TPageWriter& operator=(const TPageWriter&) = delete;
+
+  // Writes the next page; throws vips::VError.
+  void Add(const vips::VImage& Page);
+  // Completes the file; throws vips::VError.
+  void Finish();
+
+private:
+  int FDescriptor;
+  std::string FName;
+  TOutputType FType;
+  TSaveSettings FSettings;
+  int FPageCount;
+  int FAdded = 0;
+  std::unique_ptr<TTiffWriter> FTiff; // for more than one page
+};
 
 } // namespace unslant

@@ -1,6 +1,7 @@
 #include "PageSource.h"
 
 #include "LibraryMessages.h"
+#include "TiffPages.h"
 #include "WholeData.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
-
-#include <tiffio.h>
 
 namespace unslant {
 
@@ -179,21 +178,6 @@ void ThrowOnDamage()
   return Byte(Bytes, 0) == 'P' && (Byte(Bytes, 1) == '1' || Byte(Bytes, 1) == '4');
 }
 
-[[nodiscard]] bool IsOneBitTiffPage(const std::string& Path, int Index)
-{
-  // libvips has already reported any problem with the file; libtiff should stay quiet.
-  TIFFSetWarningHandler(nullptr);
-  TIFFSetErrorHandler(nullptr);
-  const std::unique_ptr<TIFF, void (*)(TIFF*)> Tiff(TIFFOpen(Path.c_str(), "r"), TIFFClose);
-  if (!Tiff || !TIFFSetDirectory(Tiff.get(), static_cast<tdir_t>(Index)))
-    return false;
-  uint16_t BitsPerSample = 0;
-  uint16_t SamplesPerPixel = 0;
-  TIFFGetFieldDefaulted(Tiff.get(), TIFFTAG_BITSPERSAMPLE, &BitsPerSample);
-  TIFFGetFieldDefaulted(Tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &SamplesPerPixel);
-  return BitsPerSample == 1 && SamplesPerPixel == 1;
-}
-
 } // namespace
 
 TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
@@ -208,6 +192,10 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   }
   if (!IsAllowedSourceLoader(FLoader) && !FContents)
     throw Unsupported();
+  if (FLoader == "tiffload_source") {
+    FTiffPages = std::make_shared<const TTiffPages>(FPath);
+    FPageCount = FTiffPages->Count();
+  }
   const VImage First = Checked(0);
   if (FContents && !IsAllowedMagickFormat(First))
     throw Unsupported();
@@ -215,20 +203,19 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   if ((FLoader == "ppmload_source" && !HoldsWholePnmData(FPath))
       || (Psd && !HoldsWholePsdData(FPath)))
     throw VError("the file holds less pixel data than its header announces");
-  if (FLoader == "tiffload_source" && First.get_typeof("n-pages") == G_TYPE_INT)
-    FPageCount = std::max(1, First.get_int("n-pages"));
 }
 
 VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
 {
   vips::VOption* Options =
     VImage::option()->set("access", Access)->set("fail_on", VIPS_FAIL_ON_ERROR);
-  if (FPageCount > 1)
-    Options->set("page", Index);
   if (Shrink > 1)
     Options->set("shrink", Shrink);
+  // Each page of a TIFF file is read as a file of that page alone.
   if (FContents)
     Options->set("buffer", FContents.get());
+  else if (FTiffPages)
+    Options->set("source", FTiffPages->Page(Index));
   else
     Options->set("source", vips::VSource::new_from_file(FPath.c_str()));
   VImage Image;
@@ -281,8 +268,8 @@ TPage TPageSource::LoadShrunk(int Index, int Shrink) const
 
 bool TPageSource::IsOneBit(int Index) const
 {
-  if (FLoader == "tiffload_source")
-    return IsOneBitTiffPage(FPath, Index);
+  if (FTiffPages)
+    return FTiffPages->IsOneBit(Index);
   if (FLoader == "pngload_source")
     return IsOneBitPng(FPath);
   if (FLoader == "ppmload_source")

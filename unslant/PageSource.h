@@ -8,6 +8,8 @@
 
 namespace unslant {
 
+class TTiffPages;
+
 struct TPage {
   vips::VImage Image;
   bool OneBit = false; // stored with one bit per pixel (only 0 and the top value)
@@ -51,6 +53,7 @@ private:
   std::int64_t FMaxPixels;
   std::string FLoader;                 // the loader's nickname
   std::shared_ptr<VipsBlob> FContents; // the file, for ImageMagick, which reads from memory
+  std::shared_ptr<const TTiffPages> FTiffPages; // the pages of a TIFF file
   int FPageCount = 1;
 };
 

@@ -8,13 +8,16 @@
 #include "SafeOutput.h"
 #include "Straighten.h"
 #include "ToolArguments.h"
+#include "TiffWriter.h"
 #include "ToolError.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -43,8 +46,8 @@ using vips::VImage;
   while (!Text.empty() && Text.back() == ' ')
     Text.pop_back();
   // libvips reports some problems only as warnings (a damaged PNG chunk, a short JPEG).
-  if (const std::string Warning = LastLibraryWarning(); !Text.empty() && Text.back() == ':'
-                                                        && !Warning.empty())
+  if (const std::string Warning = LastLibraryWarning();
+      !Text.empty() && Text.back() == ':' && !Warning.empty())
     Text += " " + Warning;
   return Text;
 }
@@ -160,77 +163,75 @@ struct TLoadedPage {
   return Skew;
 }
 
-[[nodiscard]] std::vector<TPage> OpenPages(const TPageSource& Source, int Count,
-                                           const std::string& Input)
-{
-  std::vector<TPage> Pages;
-  for (int Index = 0; Index < Count; ++Index)
-    Pages.push_back(Reporting("cannot read", Input, [&] { return Source.Open(Index); }));
-  return Pages;
-}
+// A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read: the
+// classic form whenever the pages fit uncompressed, with room for the directories.
+constexpr std::uint64_t ClassicTiffBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
 
-// A straightened page of a multi-page file, computed now into a temporary file of libvips'
-// (deleted with the image), so that only one decoded page is held in memory at a time.
-[[nodiscard]] VImage OnDisc(const VImage& Page, const std::string& Output)
-{
-  return Reporting("cannot write", Output, [&] {
-    VImage Temporary = VImage::new_temp_file("%s.v"); // a unique name made from the pattern
-    Page.write(Temporary);
-    return Temporary;
-  });
-}
+// What the pages' headers tell before any page is decoded.
+struct TPagesPlan {
+  TLayout Layout;   // the one layout every page is written in
+  bool Big = false; // the pages need a BigTIFF file
+};
 
-[[nodiscard]] TLayout LayoutToWrite(const std::vector<TPage>& Pages,
-                                    const TToolArguments& Arguments, const TOutputType& Type)
+[[nodiscard]] TPagesPlan PlanPages(const TPageSource& Source, int Count,
+                                   const TToolArguments& Arguments, const TOutputType& Type)
 {
   std::vector<TLayout> Layouts;
-  for (const TPage& Page : Pages)
-    Layouts.push_back(LayoutOf(Page));
-  return OutputLayout(CommonLayout(Layouts), Arguments.Format, Type);
-}
-
-// A multi-page TIFF is written as its pages stacked, so they must share one size; checked
-// before any work.
-void CheckPagesFit(const std::vector<TPage>& Pages, const std::string& Output)
-{
-  for (const TPage& Page : Pages)
-    if (Page.Image.width() != Pages.front().Image.width()
-        || Page.Image.height() != Pages.front().Image.height())
-      throw TToolError("cannot write '" + Output
-                       + "': the input's pages differ in size, which is not supported");
-}
-
-// The pages as one image, stacked, for a multi-page TIFF.
-[[nodiscard]] VImage Stacked(const std::vector<VImage>& Pages)
-{
-  // Joined in pairs, so the pipeline stays shallow; arrayjoin, which would do it in one,
-  // crashes in libvips 8.14 on images held in temporary files.
-  std::vector<VImage> Layer = Pages;
-  while (Layer.size() > 1) {
-    std::vector<VImage> Joined;
-    for (std::size_t I = 0; I + 1 < Layer.size(); I += 2)
-      Joined.push_back(Layer[I].join(Layer[I + 1], VIPS_DIRECTION_VERTICAL));
-    if (Layer.size() % 2)
-      Joined.push_back(Layer.back());
-    Layer.swap(Joined);
+  std::uint64_t Bytes = 0;
+  for (int Index = 0; Index < Count; ++Index) {
+    const TPage Header =
+      Reporting("cannot read", Arguments.Input, [&] { return Source.Open(Index); });
+    Layouts.push_back(LayoutOf(Header));
+    Bytes += static_cast<std::uint64_t>(Header.Image.width()) * Header.Image.height()
+             * Header.Image.bands() * (Layouts.back().SixteenBits ? 2 : 1);
   }
-  return Layer.front();
+  return {OutputLayout(CommonLayout(Layouts), Arguments.Format, Type),
+          Type.Kind == TFileKind::fkTiff && Bytes >= ClassicTiffBytes};
 }
 
-void Write(const std::vector<VImage>& Pages, const std::string& Output, const TOutputType& Type,
-           const TLayout& Layout, const TToolArguments& Arguments)
+[[nodiscard]] TSaveSettings SaveSettings(const TToolArguments& Arguments, const TLayout& Layout,
+                                         const TOutputType& Type)
 {
-  TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit, 0};
+  const TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit};
+  const TTiffCompression Used = TTiffWriter::CompressionFor(Settings);
   if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcG4
-      && !Layout.OneBit)
+      && Used != TTiffCompression::tcG4)
     std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
-  if (Pages.size() > 1)
-    Settings.PageHeight = Pages.front().height();
-  const VImage Image = Stacked(Pages);
-  TSafeOutput File(Output);
-  Reporting("cannot write", Output, [&] { SaveImage(Image, File.Descriptor(), Type, Settings); });
-  File.Commit();
+  if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcJpeg
+      && Used != TTiffCompression::tcJpeg)
+    std::cout << "TIFF compression: jpeg holds no 1-bit images, none used\n";
+  return Settings;
 }
+
+// The output file being written: a temporary file until Commit.
+class TOutput {
+public:
+  TOutput(const std::string& Path, const TOutputType& Type, const TSaveSettings& Settings,
+          int PageCount, bool Big) :
+    FPath(Path),
+    FFile(Path),
+    FWriter(Reporting("cannot write", Path, [&] {
+      return std::make_unique<TPageWriter>(FFile.Descriptor(), Path, Type, Settings, PageCount,
+                                           Big);
+    }))
+  {
+  }
+
+  void Add(const VImage& Page)
+  {
+    Reporting("cannot write", FPath, [&] { FWriter->Add(Page); });
+  }
+  void Commit()
+  {
+    Reporting("cannot write", FPath, [&] { FWriter->Finish(); });
+    FFile.Commit();
+  }
+
+private:
+  std::string FPath;
+  TSafeOutput FFile;
+  std::unique_ptr<TPageWriter> FWriter;
+};
 
 [[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type)
 {
@@ -280,40 +281,44 @@ int Run(const TToolArguments& Arguments)
   if (!Arguments.DetectOnly)
     Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
   CheckPaths(Arguments, Output);
-  const TPageSource Source =
-    Reporting("cannot read", Arguments.Input,
-              [&] { return TPageSource(Arguments.Input, Arguments.MaxMegapixels); });
+  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] {
+    return TPageSource(Arguments.Input, Arguments.MaxMegapixels);
+  });
   if (!Arguments.DetectOnly)
     Type = TypeToWrite(Type, Arguments.Input, Output);
 
   std::cout << "Input: " << Arguments.Input << '\n';
-  const std::vector<TPage> Headers = OpenPages(Source, PagesToRead(Source, Type), Arguments.Input);
-  if (Type)
-    CheckPagesFit(Headers, Output);
-  const TLayout Layout = Type ? LayoutToWrite(Headers, Arguments, *Type) : TLayout{};
-  std::vector<VImage> Straightened;
-  for (std::size_t Index = 0; Index < Headers.size(); ++Index) {
-    if (Headers.size() > 1)
-      std::cout << "Page " << Index + 1 << " of " << Headers.size() << '\n';
+  const int Count = PagesToRead(Source, Type);
+  TPagesPlan Plan;
+  std::unique_ptr<TOutput> Written;
+  if (Type) {
+    Plan = PlanPages(Source, Count, Arguments, *Type);
+    Written = std::make_unique<TOutput>(Output, *Type, SaveSettings(Arguments, Plan.Layout, *Type),
+                                        Count, Plan.Big);
+  }
+  // Page after page, each written before the next is decoded.
+  for (int Index = 0; Index < Count; ++Index) {
+    if (Count > 1)
+      std::cout << "Page " << Index + 1 << " of " << Count << '\n';
     const TLoadedPage Loaded = Reporting("cannot read", Arguments.Input, [&] {
-      return LoadPage(Source, static_cast<int>(Index), Headers[Index], Arguments, Type.has_value());
+      return LoadPage(Source, Index, Source.Open(Index), Arguments, Written != nullptr);
     });
     PrintPageFacts(Loaded.Page);
     const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
-    if (!Type)
-      continue;
-    const VImage Result =
-      Loaded.Bits
-        ? StraightenedBits(Loaded.Bits, Loaded.Page.Image, Layout, Rotation, Arguments.Background)
-        : StraightenedImage(Loaded.Page.Image, Layout, Rotation, Arguments.Background);
-    Straightened.push_back(Headers.size() > 1 ? OnDisc(Result, Output) : Result);
+    if (Written)
+      Written->Add(Loaded.Bits ? StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout,
+                                                  Rotation, Arguments.Background)
+                               : StraightenedImage(Loaded.Page.Image, Plan.Layout, Rotation,
+                                                   Arguments.Background));
+    // Progress reaches a reader of the pipe (the program's log) page by page.
+    std::cout.flush();
   }
-  if (!Type) {
+  if (!Written) {
     std::cout << "Nothing written (--detect)\n";
     return 0;
   }
-  Write(Straightened, Output, *Type, Layout, Arguments);
-  std::cout << "Output pixel format: " << Describe(Layout) << '\n';
+  Written->Commit();
+  std::cout << "Output pixel format: " << Describe(Plan.Layout) << '\n';
   std::cout << "Output: " << Output << '\n';
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "ToolFixture.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -168,32 +169,69 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}}),
   [](const ::testing::TestParamInfo<TMessageCase>& Info) { return std::string(Info.param.Name); });
 
-// Waits until the tool has a file open in Folder: its output's temporary file. False when it
-// ended first.
-bool WaitForOutputOpen(pid_t Tool, const fs::path& Folder)
+// Polls Ready until it holds; false when the tool ended first.
+bool WaitUntil(pid_t Tool, const std::function<bool()>& Ready)
 {
-  const fs::path Descriptors = "/proc/" + std::to_string(Tool) + "/fd";
-  const std::string Prefix = Folder.string() + "/";
   for (;;) {
-    std::error_code Error;
-    for (const fs::directory_entry& Entry : fs::directory_iterator(Descriptors, Error)) {
-      const fs::path Target = fs::read_symlink(Entry.path(), Error);
-      if (!Error && Target.string().rfind(Prefix, 0) == 0)
-        return true;
-    }
-    if (Error && !fs::exists(Descriptors))
-      return false;
-    int Status = 0;
-    if (waitpid(Tool, &Status, WNOHANG | WNOWAIT) == Tool)
+    if (Ready())
+      return true;
+    siginfo_t Info{};
+    if (waitid(P_PID, static_cast<id_t>(Tool), &Info, WEXITED | WNOHANG | WNOWAIT) == 0
+        && Info.si_pid == Tool)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Whether the tool has a file open in Folder.
+bool HasOpenIn(pid_t Tool, const fs::path& Folder)
+{
+  const std::string Prefix = Folder.string() + "/";
+  std::error_code Error;
+  for (const fs::directory_entry& Entry :
+       fs::directory_iterator("/proc/" + std::to_string(Tool) + "/fd", Error)) {
+    const fs::path Target = fs::read_symlink(Entry.path(), Error);
+    if (!Error && Target.string().rfind(Prefix, 0) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Count pages of Width x Height, page I a uniform grey of its own, as one multi-page TIFF.
+void SaveNumberedPages(const std::string& File, int Count, int Width, int Height)
+{
+  std::vector<VImage> Pages;
+  for (int Page = 0; Page < Count; ++Page)
+    Pages.push_back((VImage::black(Width, Height) + (Page * 7) % 256).cast(VIPS_FORMAT_UCHAR));
+  VImage::arrayjoin(Pages, VImage::option()->set("across", 1))
+    .tiffsave(File.c_str(), VImage::option()->set("page_height", Height));
+}
+
+// Every page of a long TIFF file is written, in order and unchanged by -r 0, with a handful
+// of open files and no temporary file.
+TEST_F(UnslantTool, ManyPagesNeedFewOpenFilesAndNoTemporaryFiles)
+{
+  constexpr int Count = 400;
+  SaveNumberedPages(Path("in.tif"), Count, 60, 80);
+  fs::create_directory(Path("tmp"));
+  const TRun Result = Run({"-r", "0", "-o", Path("out.tif"), Path("in.tif")},
+                          {{{RLIMIT_NOFILE, 20}}, {}, {"TMPDIR=" + Path("tmp")}});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_EQ(Result.Count("Skew angle: "), Count);
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  const VImage Out = VImage::new_from_file(Path("out.tif").c_str(), VImage::option()->set("n", -1));
+  ASSERT_EQ(Out.get_int("n-pages"), Count);
+  ASSERT_EQ(Out.height(), Count * 80);
+  // Each page's grey level, read from its middle.
+  for (int Page = 0; Page < Count; ++Page)
+    ASSERT_EQ(Out.getpoint(30, Page * 80 + 40)[0], (Page * 7) % 256) << "page " << Page;
 }
 
 struct TSignalCase {
   const char* Name;
   int Signal;
   bool IgnoredAtStart; // as under nohup
+  bool MultiPage;      // signalled between pages of a multi-page file, else while writing
 };
 
 void PrintTo(const TSignalCase& Case, std::ostream* Out)
@@ -201,28 +239,53 @@ void PrintTo(const TSignalCase& Case, std::ostream* Out)
   *Out << Case.Name;
 }
 
-class UnslantSignals : public UnslantTool, public ::testing::WithParamInterface<TSignalCase> {};
+class UnslantSignals : public UnslantTool, public ::testing::WithParamInterface<TSignalCase> {
+protected:
+  // Starts the tool on a page that takes a while to write, or on many pages, and returns
+  // once it is in the middle of its work.
+  [[nodiscard]] pid_t StartBusy(const TChildSetup& Setup) const
+  {
+    // Pages large enough that libvips would keep a straightened page in a temporary file.
+    const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0)
+                          .resize(GetParam().MultiPage ? 2.0 : 2.5)
+                          .copy_memory();
+    if (GetParam().MultiPage)
+      VImage::arrayjoin(std::vector<VImage>(8, Page), VImage::option()->set("across", 1))
+        .tiffsave(Path("in").c_str(), VImage::option()->set("page_height", Page.height()));
+    else
+      Page.jpegsave(Path("in").c_str());
+    const std::string Output = Path(GetParam().MultiPage ? "out/out.tif" : "out/out.png");
+    const pid_t Tool = Start({"-r", "1", "-o", Output, Path("in")}, Setup);
+    // Busy: writing the output, or for many pages, at the third page or with a temporary
+    // file of libvips' open.
+    const bool Busy = WaitUntil(Tool, [&] {
+      if (!GetParam().MultiPage)
+        return HasOpenIn(Tool, Path("out"));
+      return ReadFile(FFolder / ".stdout").find("Page 3 of") != std::string::npos
+             || HasOpenIn(Tool, Path("tmp"));
+    });
+    EXPECT_TRUE(Busy) << "the tool ended before the signal";
+    return Tool;
+  }
+};
 
-// A signal while the output is written leaves neither the output's temporary file nor
-// libvips' temporary files behind; a signal ignored at start stays ignored.
+// A signal while the tool works leaves neither the output's temporary file nor libvips'
+// temporary files behind; a signal ignored at start stays ignored.
 TEST_P(UnslantSignals, LeaveNothingBehind)
 {
   const TSignalCase& Case = GetParam();
-  fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0)
-    .resize(2.5)
-    .jpegsave(Path("page.jpg").c_str());
   fs::create_directory(Path("out"));
   fs::create_directory(Path("tmp"));
   TChildSetup Setup{{}, {}, {"TMPDIR=" + Path("tmp")}};
   if (Case.IgnoredAtStart)
     Setup.Ignored.push_back(Case.Signal);
-  const pid_t Tool = Start({"-r", "1", "-o", Path("out/page.png"), Path("page.jpg")}, Setup);
-  ASSERT_TRUE(WaitForOutputOpen(Tool, Path("out")));
+  const pid_t Tool = StartBusy(Setup);
   kill(Tool, Case.Signal);
   const TRun Result = Finish(Tool);
   if (Case.IgnoredAtStart) {
     EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
-    EXPECT_EQ(ReadBack(Path("out/page.png")).width(), 3100);
+    EXPECT_EQ(Leftovers({"in", "out", "tmp"}), std::vector<std::string>{});
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 1);
   } else {
     EXPECT_EQ(Result.ExitCode, 128 + Case.Signal) << Result.Err;
     EXPECT_TRUE(fs::is_empty(Path("out")));
@@ -232,10 +295,16 @@ TEST_P(UnslantSignals, LeaveNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(
   Runs, UnslantSignals,
-  ::testing::Values(TSignalCase{"Term", SIGTERM, false}, TSignalCase{"Int", SIGINT, false},
-                    TSignalCase{"Hup", SIGHUP, false}, TSignalCase{"Kill", SIGKILL, false},
-                    TSignalCase{"HupUnderNohup", SIGHUP, true},
-                    TSignalCase{"IntIgnored", SIGINT, true}),
+  ::testing::Values(TSignalCase{"Term", SIGTERM, false, false},
+                    TSignalCase{"Int", SIGINT, false, false},
+                    TSignalCase{"Hup", SIGHUP, false, false},
+                    TSignalCase{"Kill", SIGKILL, false, false},
+                    TSignalCase{"HupUnderNohup", SIGHUP, true, false},
+                    TSignalCase{"IntIgnored", SIGINT, true, false},
+                    TSignalCase{"TermBetweenPages", SIGTERM, false, true},
+                    TSignalCase{"IntBetweenPages", SIGINT, false, true},
+                    TSignalCase{"KillBetweenPages", SIGKILL, false, true},
+                    TSignalCase{"HupUnderNohupBetweenPages", SIGHUP, true, true}),
   [](const ::testing::TestParamInfo<TSignalCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -1,0 +1,227 @@
+#include "TiffPages.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace unslant {
+
+struct TTiffPages::TFile {
+  int Descriptor = -1;
+  std::uint64_t Size = 0;
+  bool BigEndian = false;
+  bool Big = false; // BigTIFF: 64-bit offsets and counts
+  std::uint64_t FirstPointerAt = 4;
+
+  TFile() = default;
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+  ~TFile()
+  {
+    if (Descriptor >= 0)
+      close(Descriptor);
+  }
+
+  [[nodiscard]] int PointerSize() const { return Big ? 8 : 4; }
+
+  // Up to Length bytes at Offset; the count read, or -1.
+  [[nodiscard]] ssize_t ReadAt(std::uint64_t Offset, void* Data, std::size_t Length) const
+  {
+    auto* Bytes = static_cast<unsigned char*>(Data);
+    std::size_t Done = 0;
+    while (Done < Length) {
+      const ssize_t Got =
+        pread(Descriptor, Bytes + Done, Length - Done, static_cast<off_t>(Offset + Done));
+      if (Got < 0 && errno == EINTR)
+        continue;
+      if (Got < 0)
+        return -1;
+      if (Got == 0)
+        break;
+      Done += static_cast<std::size_t>(Got);
+    }
+    return static_cast<ssize_t>(Done);
+  }
+
+  [[nodiscard]] bool ReadAll(std::uint64_t Offset, void* Data, std::size_t Length) const
+  {
+    return ReadAt(Offset, Data, Length) == static_cast<ssize_t>(Length);
+  }
+
+  // The Width-byte number at Bytes, in the file's byte order.
+  [[nodiscard]] std::uint64_t Number(const unsigned char* Bytes, int Width) const
+  {
+    std::uint64_t Value = 0;
+    for (int I = 0; I < Width; ++I)
+      Value |= std::uint64_t{Bytes[I]} << 8 * (BigEndian ? Width - 1 - I : I);
+    return Value;
+  }
+
+  [[nodiscard]] std::array<unsigned char, 8> Encoded(std::uint64_t Value, int Width) const
+  {
+    std::array<unsigned char, 8> Bytes{};
+    for (int I = 0; I < Width; ++I)
+      Bytes[static_cast<std::size_t>(I)] =
+        static_cast<unsigned char>(Value >> 8 * (BigEndian ? Width - 1 - I : I));
+    return Bytes;
+  }
+};
+
+namespace {
+
+using TFile = TTiffPages::TFile;
+
+[[noreturn]] void Fail(const std::string& Problem)
+{
+  throw vips::VError(Problem);
+}
+
+// A few bytes of the file that a page's view shows changed.
+struct TPatch {
+  std::uint64_t At;
+  std::array<unsigned char, 8> Bytes;
+  int Length;
+};
+
+// What libvips reads as the file of one page: the file itself, with the header pointing to
+// the page's directory and that directory pointing to no next one.
+struct TPageView {
+  std::shared_ptr<const TFile> File;
+  std::array<TPatch, 2> Patches;
+  std::int64_t Position = 0;
+};
+
+gint64 ReadPageView(VipsSourceCustom*, void* Buffer, gint64 Length, gpointer Data)
+{
+  TPageView& View = *static_cast<TPageView*>(Data);
+  const ssize_t Got = View.File->ReadAt(static_cast<std::uint64_t>(View.Position), Buffer,
+                                        static_cast<std::size_t>(Length));
+  if (Got < 0)
+    return -1;
+  auto* Bytes = static_cast<unsigned char*>(Buffer);
+  for (const TPatch& Patch : View.Patches)
+    for (int I = 0; I < Patch.Length; ++I) {
+      const std::int64_t At = static_cast<std::int64_t>(Patch.At) + I - View.Position;
+      if (At >= 0 && At < Got)
+        Bytes[At] = Patch.Bytes[static_cast<std::size_t>(I)];
+    }
+  View.Position += Got;
+  return Got;
+}
+
+gint64 SeekPageView(VipsSourceCustom*, gint64 Offset, int Whence, gpointer Data)
+{
+  TPageView& View = *static_cast<TPageView*>(Data);
+  std::int64_t Base = 0;
+  if (Whence == SEEK_CUR)
+    Base = View.Position;
+  else if (Whence == SEEK_END)
+    Base = static_cast<std::int64_t>(View.File->Size);
+  else if (Whence != SEEK_SET)
+    return -1;
+  if (Base + Offset < 0)
+    return -1;
+  View.Position = Base + Offset;
+  return View.Position;
+}
+
+void FreePageView(gpointer Data, GClosure*)
+{
+  delete static_cast<TPageView*>(Data);
+}
+
+void ReadHeader(TFile& File)
+{
+  std::array<unsigned char, 16> Header{};
+  if (!File.ReadAll(0, Header.data(), 8))
+    Fail("not a TIFF file");
+  if (Header[0] == 'M' && Header[1] == 'M')
+    File.BigEndian = true;
+  else if (Header[0] != 'I' || Header[1] != 'I')
+    Fail("not a TIFF file");
+  const std::uint64_t Version = File.Number(&Header[2], 2);
+  File.Big = Version == 43;
+  if (Version != 42 && !(File.Big && File.Number(&Header[4], 2) == 8))
+    Fail("not a TIFF file");
+  File.FirstPointerAt = File.Big ? 8 : 4;
+  if (File.Big && !File.ReadAll(8, &Header[8], 8))
+    Fail("not a TIFF file");
+}
+
+} // namespace
+
+TTiffPages::TTiffPages(const std::string& Path)
+{
+  auto File = std::make_shared<TFile>();
+  File->Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat Status {};
+  if (File->Descriptor < 0 || fstat(File->Descriptor, &Status) != 0)
+    Fail(std::strerror(errno));
+  File->Size = static_cast<std::uint64_t>(Status.st_size);
+  ReadHeader(*File);
+
+  const int PointerSize = File->PointerSize();
+  const int CountSize = File->Big ? 8 : 2;
+  const int EntrySize = File->Big ? 20 : 12;
+  std::array<unsigned char, 8> Field{};
+  if (!File->ReadAll(File->FirstPointerAt, Field.data(), static_cast<std::size_t>(PointerSize)))
+    Fail("not a TIFF file");
+  std::uint64_t Directory = File->Number(Field.data(), PointerSize);
+  // A chain that runs in a loop or off the file ends there, as libtiff counts pages.
+  std::unordered_set<std::uint64_t> Seen;
+  std::vector<unsigned char> Entries;
+  while (Directory != 0 && Seen.insert(Directory).second) {
+    if (!File->ReadAll(Directory, Field.data(), static_cast<std::size_t>(CountSize)))
+      break;
+    const std::uint64_t Count = File->Number(Field.data(), CountSize);
+    if (Count == 0 || Count > 0xFFFF)
+      break;
+    Entries.resize(Count * static_cast<std::size_t>(EntrySize));
+    const std::uint64_t NextPointerAt =
+      Directory + static_cast<std::uint64_t>(CountSize) + Entries.size();
+    if (!File->ReadAll(Directory + static_cast<std::uint64_t>(CountSize), Entries.data(),
+                       Entries.size())
+        || !File->ReadAll(NextPointerAt, Field.data(), static_cast<std::size_t>(PointerSize)))
+      break;
+    // Both tags default to 1; for one sample the value sits in the entry itself, a SHORT
+    // or a LONG.
+    std::uint64_t BitsPerSample = 1;
+    std::uint64_t SamplesPerPixel = 1;
+    for (std::size_t At = 0; At < Entries.size(); At += static_cast<std::size_t>(EntrySize)) {
+      const std::uint64_t Tag = File->Number(&Entries[At], 2);
+      const int Width = File->Number(&Entries[At + 2], 2) == 4 ? 4 : 2;
+      const std::uint64_t Value = File->Number(&Entries[At + (File->Big ? 12 : 8)], Width);
+      if (Tag == 258)
+        BitsPerSample = Value;
+      else if (Tag == 277)
+        SamplesPerPixel = Value;
+    }
+    FPages.push_back({Directory, NextPointerAt, BitsPerSample == 1 && SamplesPerPixel == 1});
+    Directory = File->Number(Field.data(), PointerSize);
+  }
+  if (FPages.empty())
+    Fail("a TIFF file without a readable page");
+  FFile = std::move(File);
+}
+
+vips::VSource TTiffPages::Page(int Index) const
+{
+  const TPage& Page = FPages.at(static_cast<std::size_t>(Index));
+  const int PointerSize = FFile->PointerSize();
+  auto* View = new TPageView{
+    FFile,
+    {{{FFile->FirstPointerAt, FFile->Encoded(Page.Directory, PointerSize), PointerSize},
+      {Page.NextPointerAt, FFile->Encoded(0, PointerSize), PointerSize}}}};
+  VipsSourceCustom* Source = vips_source_custom_new();
+  g_signal_connect_data(Source, "read", G_CALLBACK(ReadPageView), View, FreePageView,
+                        GConnectFlags(0));
+  g_signal_connect(Source, "seek", G_CALLBACK(SeekPageView), View);
+  return vips::VSource(VIPS_SOURCE(Source));
+}
+
+} // namespace unslant

@@ -1,0 +1,227 @@
+#include "TiffWriter.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace unslant {
+
+struct TTiffWriter::TState {
+  TIFF* Tiff = nullptr;
+  std::string Error; // libtiff's last error message
+};
+
+namespace {
+
+using vips::VImage;
+
+// One strip's height, as libvips writes strips; a multiple of 16, as JPEG in YCbCr needs.
+constexpr int RowsPerStrip = 128;
+constexpr int DefaultJpegQuality = 75;
+
+int KeepError(TIFF*, void* State, const char*, const char* Format, va_list Arguments)
+{
+  char Text[1024];
+  std::vsnprintf(Text, sizeof Text, Format, Arguments);
+  static_cast<TTiffWriter::TState*>(State)->Error = Text;
+  return 1;
+}
+
+int DropWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+  return 1;
+}
+
+[[noreturn]] void Fail(const TTiffWriter::TState& State)
+{
+  // libtiff's own message when it has one; else libvips' (a page that failed to compute).
+  if (!State.Error.empty())
+    throw vips::VError(State.Error);
+  throw vips::VError();
+}
+
+[[nodiscard]] std::uint16_t LibtiffCompression(TTiffCompression Compression)
+{
+  switch (Compression) {
+  case TTiffCompression::tcNone:
+    return COMPRESSION_NONE;
+  case TTiffCompression::tcDeflate:
+    return COMPRESSION_ADOBE_DEFLATE;
+  case TTiffCompression::tcJpeg:
+    return COMPRESSION_JPEG;
+  case TTiffCompression::tcG4:
+    return COMPRESSION_CCITTFAX4;
+  case TTiffCompression::tcDefault:
+  case TTiffCompression::tcLzw:
+    break;
+  }
+  return COMPRESSION_LZW;
+}
+
+[[nodiscard]] bool InchUnits(const VImage& Image)
+{
+  if (Image.get_typeof("resolution-unit") != G_TYPE_STRING)
+    return true;
+  return std::string_view(Image.get_string("resolution-unit")) != "cm";
+}
+
+// The rows of one page on their way to libtiff, in order, from libvips' write thread.
+struct TRowSink {
+  TIFF* Tiff;
+  bool OneBit; // pack 0 / 255 samples into bits, 1 = white
+  std::vector<unsigned char> Row;
+};
+
+int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
+{
+  TRowSink& Sink = *static_cast<TRowSink*>(Data);
+  const std::size_t Bytes = VIPS_REGION_SIZEOF_LINE(Region);
+  for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y) {
+    const VipsPel* Pixels = VIPS_REGION_ADDR(Region, Area->left, Y);
+    // A copy: libtiff's predictor works in place on the row it is given.
+    if (Sink.OneBit) {
+      std::fill(Sink.Row.begin(), Sink.Row.end(), 0);
+      for (std::size_t X = 0; X < Bytes; ++X)
+        if (Pixels[X] & 0x80)
+          Sink.Row[X / 8] |= static_cast<unsigned char>(0x80 >> (X % 8));
+    } else {
+      std::memcpy(Sink.Row.data(), Pixels, Bytes);
+    }
+    if (TIFFWriteScanline(Sink.Tiff, Sink.Row.data(), static_cast<std::uint32_t>(Y), 0) < 0)
+      return -1;
+  }
+  return 0;
+}
+
+// The tags that say how the page's pixels are stored.
+void SetLayout(TIFF* Tiff, const VImage& Image, TTiffCompression Compression, bool OneBit,
+               int Quality)
+{
+  const int Bands = Image.bands();
+  const bool Jpeg = Compression == TTiffCompression::tcJpeg;
+  TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Image.width()));
+  TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Image.height()));
+  TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE,
+               OneBit ? 1 : (Image.format() == VIPS_FORMAT_USHORT ? 16 : 8));
+  TIFFSetField(Tiff, TIFFTAG_SAMPLESPERPIXEL, Bands);
+  TIFFSetField(Tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  TIFFSetField(Tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(Tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(Tiff, TIFFTAG_ROWSPERSTRIP, RowsPerStrip);
+  TIFFSetField(Tiff, TIFFTAG_COMPRESSION, LibtiffCompression(Compression));
+  // Colour without alpha goes into JPEG as YCbCr, which compresses far better.
+  const bool YCbCr = Jpeg && Bands == 3;
+  TIFFSetField(Tiff, TIFFTAG_PHOTOMETRIC,
+               YCbCr ? PHOTOMETRIC_YCBCR : (Bands >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+  if (Jpeg)
+    TIFFSetField(Tiff, TIFFTAG_JPEGQUALITY, Quality > 0 ? Quality : DefaultJpegQuality);
+  if (YCbCr)
+    TIFFSetField(Tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  if (!OneBit
+      && (Compression == TTiffCompression::tcLzw || Compression == TTiffCompression::tcDeflate))
+    TIFFSetField(Tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  if (Bands == 2 || Bands == 4) {
+    const std::uint16_t Alpha = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(Tiff, TIFFTAG_EXTRASAMPLES, 1, &Alpha);
+  }
+}
+
+// Resolution and colour profile.
+void SetFacts(TIFF* Tiff, const VImage& Image)
+{
+  const bool Inch = InchUnits(Image);
+  const double PerMillimetre = Inch ? 25.4 : 10.0;
+  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Inch ? RESUNIT_INCH : RESUNIT_CENTIMETER);
+  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Image.xres() * PerMillimetre);
+  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Image.yres() * PerMillimetre);
+  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+    std::size_t Size = 0;
+    const void* Profile = Image.get_blob(VIPS_META_ICC_NAME, &Size);
+    TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(Size), Profile);
+  }
+}
+
+} // namespace
+
+TTiffCompression TTiffWriter::CompressionFor(const TSaveSettings& Settings)
+{
+  switch (Settings.Compression) {
+  case TTiffCompression::tcG4:
+  case TTiffCompression::tcDefault:
+    return Settings.OneBit ? TTiffCompression::tcG4 : TTiffCompression::tcLzw;
+  case TTiffCompression::tcJpeg:
+    return Settings.OneBit ? TTiffCompression::tcNone : TTiffCompression::tcJpeg;
+  case TTiffCompression::tcNone:
+  case TTiffCompression::tcLzw:
+  case TTiffCompression::tcDeflate:
+    break;
+  }
+  return Settings.Compression;
+}
+
+TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :
+  FState(std::make_unique<TState>())
+{
+  const int Copy = fcntl(Descriptor, F_DUPFD_CLOEXEC, 0);
+  if (Copy < 0)
+    throw vips::VError(std::strerror(errno));
+  TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepError, FState.get());
+  TIFFOpenOptionsSetWarningHandlerExtR(Options, DropWarning, nullptr);
+  FState->Tiff = TIFFFdOpenExt(Copy, Name.c_str(), Big ? "w8" : "w", Options);
+  TIFFOpenOptionsFree(Options);
+  if (!FState->Tiff) {
+    close(Copy);
+    Fail(*FState);
+  }
+}
+
+TTiffWriter::~TTiffWriter()
+{
+  if (FState->Tiff)
+    TIFFClose(FState->Tiff);
+}
+
+void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int Number, int Count)
+{
+  const TTiffCompression Compression = CompressionFor(Settings);
+  VImage Image = Page;
+  if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
+    Image = Image.cast(VIPS_FORMAT_UCHAR);
+  // libjpeg takes eight bits a sample.
+  if (Compression == TTiffCompression::tcJpeg && Image.format() == VIPS_FORMAT_USHORT)
+    Image = (Image >> 8).cast(VIPS_FORMAT_UCHAR);
+  const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
+
+  TIFF* Tiff = FState->Tiff;
+  SetLayout(Tiff, Image, Compression, OneBit, Settings.Quality);
+  SetFacts(Tiff, Image);
+  // The page number tag holds 16 bits.
+  if (Count > 1) {
+    TIFFSetField(Tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    if (Count <= 0xFFFF)
+      TIFFSetField(Tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(Number),
+                   static_cast<std::uint16_t>(Count));
+  }
+  TRowSink Sink{Tiff, OneBit,
+                std::vector<unsigned char>(static_cast<std::size_t>(TIFFScanlineSize(Tiff)))};
+  if (vips_sink_disc(Image.get_image(), WriteRows, &Sink) != 0 || !TIFFWriteDirectory(Tiff))
+    Fail(*FState);
+}
+
+void TTiffWriter::Finish()
+{
+  const bool Flushed = TIFFFlush(FState->Tiff) != 0;
+  TIFFClose(FState->Tiff);
+  FState->Tiff = nullptr;
+  if (!Flushed)
+    Fail(*FState);
+}
+
+} // namespace unslant
