@@ -27,14 +27,21 @@ long MoreJpegWarnings = 0; // after the first, of the read whose first warning c
 // unread, and so does a second warning, whatever the first one said.
 constexpr std::array<std::string_view, 3> HarmlessJpegWarnings{
   "extraneous bytes before marker", "unknown JFIF revision", "thumbnail image size does not match"};
+// libtiff's decoders too go on past damaged strips and warn: a fax line cut short or too
+// long, a JPEG-compressed strip with the damage above.
+constexpr std::array<std::string_view, 5> DamagedTiffWarnings{
+  "Premature EOL", "Premature EOF", "Line length mismatch", "Corrupt JPEG data",
+  "Premature end of JPEG"};
 constexpr std::string_view JpegPrefix = "VipsJpeg: ";
 constexpr std::string_view CountPrefix = "read gave ";
 
-[[nodiscard]] bool IsHarmlessJpegWarning(const std::string& Message)
+template <std::size_t N>
+[[nodiscard]] bool Mentions(const std::string& Message,
+                            const std::array<std::string_view, N>& Phrases)
 {
-  return std::any_of(
-    HarmlessJpegWarnings.begin(), HarmlessJpegWarnings.end(),
-    [&](std::string_view Harmless) { return Message.find(Harmless) != std::string::npos; });
+  return std::any_of(Phrases.begin(), Phrases.end(), [&](std::string_view Phrase) {
+    return Message.find(Phrase) != std::string::npos;
+  });
 }
 
 // The damage a message reports, or nothing.
@@ -48,12 +55,13 @@ constexpr std::string_view CountPrefix = "read gave ";
     MoreJpegWarnings = std::strtol(Message.c_str() + CountPrefix.size(), nullptr, 10) - 1;
     return {};
   }
-  if (!Message.starts_with(JpegPrefix))
+  if (Message.starts_with(JpegPrefix)) {
+    if (const long More = std::exchange(MoreJpegWarnings, 0); More > 0)
+      return Message + " (and " + std::to_string(More) + " more warnings)";
+  } else if (!Mentions(Message, DamagedTiffWarnings)) {
     return {};
-  const long More = std::exchange(MoreJpegWarnings, 0);
-  if (More > 0)
-    return Message + " (and " + std::to_string(More) + " more warnings)";
-  return IsHarmlessJpegWarning(Message) ? std::string() : Message;
+  }
+  return Mentions(Message, HarmlessJpegWarnings) ? std::string() : Message;
 }
 
 void Keep(const gchar* Domain, GLogLevelFlags Level, const gchar* Message, gpointer)

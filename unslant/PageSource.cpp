@@ -250,6 +250,11 @@ TPage TPageSource::Open(int Index) const
   return {Read(Index, 1, VIPS_ACCESS_RANDOM).autorot(), IsOneBit(Index)};
 }
 
+void TPageSource::CheckDecoded() const
+{
+  ThrowOnDamage();
+}
+
 TPage TPageSource::Load(int Index) const
 {
   return {Decoded(Checked(Index)), IsOneBit(Index)};

@@ -30,6 +30,9 @@ public:
   // Page Index (from 0) as its header tells it, pixels not yet decoded, upright; throws
   // vips::VError, also for a page larger than the limit.
   [[nodiscard]] TPage Open(int Index) const;
+  // Throws vips::VError when a decoder could not read a page whole: for a page of Open whose
+  // pixels were read.
+  void CheckDecoded() const;
   // Page Index decoded into memory, failing on damaged data rather than straightening a
   // half-decoded page; throws vips::VError.
   [[nodiscard]] TPage Load(int Index) const;

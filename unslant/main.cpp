@@ -107,6 +107,7 @@ struct TLoadedPage {
   if (LayoutOf(Header).OneBit) {
     TPage Page = Source.Open(Index);
     std::shared_ptr<const TBitImage> Bits = PackedBits(Page.Image);
+    Source.CheckDecoded();
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
       Found = DetectOneBitSkew(*Bits, DetectionSettings(Arguments));

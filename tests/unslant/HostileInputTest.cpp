@@ -170,6 +170,13 @@ std::string Cut(const std::string& Bytes)
   return Bytes.substr(0, Bytes.size() * 6 / 10);
 }
 
+std::string G4TiffWithRandomBytes()
+{
+  std::string Bytes = Saved(SmallPage(0) > 128, ".tif", "[compression=ccittfax4,bitdepth=1,strip]");
+  Bytes.replace(Bytes.size() / 2, 2000, RandomBytes(2000, 5));
+  return Bytes;
+}
+
 struct THostileCase {
   const char* Name;
   const char* File;
@@ -245,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Corrupt JPEG data"},
     THostileCase{"JpegWithRandomScanBytes", "random.jpg", JpegWithRandomBytesInItsScan,
                  "Corrupt JPEG data"},
+    THostileCase{"G4TiffWithRandomBytes", "random.tif", G4TiffWithRandomBytes, "random.tif"},
     // A header that does not describe its data.
     THostileCase{"PnmHeaderOfGarbage", "garbage.pgm", [] { return "P5\n" + RandomBytes(3000, 11); },
                  "garbage.pgm"},
