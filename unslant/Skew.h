@@ -40,6 +40,10 @@ struct TGreyImage {
 // becomes its luma; transparent pixels count as white paper.
 [[nodiscard]] TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads = 0);
 
+// Image turned a quarter counter-clockwise on screen: vertical lines become horizontal ones
+// with the same skew (see DetectSkew for the sign).
+[[nodiscard]] TGreyImage QuarterTurned(const TGreyView& Image);
+
 struct TSkewSettings {
   double MaxAngle = 10.0; // degrees searched in both directions
   int Threshold = -1;     // ink is grey <= Threshold; -1 = automatic (Otsu)
@@ -52,11 +56,23 @@ enum class TSkewVerdict : std::uint8_t {
   svNotConfident, // ink, but no direction stands out within the range
 };
 
+// What the angle was measured on.
+enum class TSkewMethod : std::uint8_t {
+  smTextLines, // ink/paper edges along lines of text
+  smEdges,     // the straight edges of the content: picture borders, rules, frames
+};
+
+// Which way the text lines run on the page as it lies (a page scanned sideways has vertical
+// lines; it is only straightened, never turned upright).
+enum class TLineDirection : std::uint8_t { ldHorizontal, ldVertical };
+
 struct TSkewResult {
   double Angle = 0.0; // degrees, 0 unless Verdict is svFound
   TSkewVerdict Verdict = TSkewVerdict::svBlank;
   double Confidence = 0.0; // how far the best direction stands above the typical one
   int Threshold = 0;       // the ink threshold used
+  TSkewMethod Method = TSkewMethod::smTextLines;
+  TLineDirection Lines = TLineDirection::ldHorizontal;
 };
 
 // A point on an edge between ink and paper, in pixels from the buffer's centre.
@@ -75,10 +91,36 @@ struct TEdgePoints {
 // Separation, how far apart the means of the two classes are (0 for a flat page).
 [[nodiscard]] int OtsuThreshold(const TGreyView& Image, double* Separation = nullptr);
 
+// Otsu's threshold of the page within a dark border: of the pixels other than the ink (at
+// Otsu's threshold of all of them) that touches the buffer's edge. A scanner's dark
+// background would otherwise take the place of the ink, and faint print would pass for paper.
+[[nodiscard]] int PageOtsuThreshold(const TGreyView& Image, double* Separation = nullptr);
+
+// The standard deviation of the pixel-to-pixel noise of the buffer (paper grain, sensor and
+// JPEG noise), in grey levels, estimated robustly from the differences of neighbours so that
+// the edges of ink hardly count.
+[[nodiscard]] double NoiseLevel(const TGreyView& Image);
+
+// The edge points of the lines of both directions: Vertical holds those along vertical
+// lines, placed as in the buffer turned by QuarterTurned, where they run along rows with
+// the same skew.
+struct TLineEdges {
+  TEdgePoints Horizontal;
+  TEdgePoints Vertical;
+};
+
 // Edge points of the buffer binarised at Threshold, without ink that touches the buffer's
-// edge (scanner borders, dark background). An edge pixel counts only when its
-// right-hand neighbour is an edge pixel of the same kind, so isolated specks of noise drop out.
-[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold,
+// edge (scanner borders, dark background). An edge pixel counts only when its neighbour
+// along the edge is an edge pixel of the same kind, so isolated specks of noise drop out.
+[[nodiscard]] TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold,
+                                        unsigned Threads = 0);
+
+// Edge points of the buffer's grey steps of at least MinStep grey levels that run within 45
+// degrees of horizontal, each placed to a fraction of a pixel where the step is steepest:
+// the straight edges of pictures, rules and frames, which need no ink threshold.
+// Steps next to ink (grey <= Threshold) that touches the buffer's edge are left out, as
+// FindEdgePoints leaves out that ink.
+[[nodiscard]] TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold,
                                          unsigned Threads = 0);
 
 // Alignment score of the points when projected across lines turned by AngleDeg (see

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace skew {
 
@@ -13,6 +15,48 @@ using THistogram = std::array<std::uint64_t, 256>;
 
 // Rows per piece of work handed to a thread.
 constexpr std::size_t RowsPerPart = 64;
+
+// The median absolute difference of two neighbours with Gaussian noise of deviation s is
+// 0.6745 * sqrt(2) * s.
+constexpr double MedianDifferencePerDeviation = 0.9539;
+// Noise is measured on every fourth row: plenty of pixels, a quarter of the time.
+constexpr int NoiseRowStep = 4;
+// Ink that touches the buffer's edge is left out this many rows above and below a step.
+constexpr int BorderReach = 2;
+
+// Calls Work(Part, Y) for each row Y in [First, Last), in parts of RowsPerPart rows spread
+// over threads; Part tells per-part results apart, so that they can be joined in order.
+template <typename TWork>
+void ForEachRow(std::size_t First, std::size_t Last, std::size_t Parts, unsigned Threads,
+                const TWork& Work)
+{
+  ForEachPart(Parts, Threads, [&](std::size_t Part) {
+    const std::size_t End = std::min(Last, First + (Part + 1) * RowsPerPart);
+    for (std::size_t Y = First + Part * RowsPerPart; Y < End; ++Y)
+      Work(Part, Y);
+  });
+}
+
+[[nodiscard]] std::size_t PartsFor(std::size_t Rows)
+{
+  return (Rows + RowsPerPart - 1) / RowsPerPart;
+}
+
+void Append(TEdgePoints& To, const TEdgePoints& From)
+{
+  To.Bottom.insert(To.Bottom.end(), From.Bottom.begin(), From.Bottom.end());
+  To.Top.insert(To.Top.end(), From.Top.begin(), From.Top.end());
+}
+
+// Per-part point lists joined in order: the same points in the same order however many
+// threads ran.
+[[nodiscard]] TEdgePoints Joined(const std::vector<TEdgePoints>& Parts)
+{
+  TEdgePoints Points;
+  for (const TEdgePoints& Part : Parts)
+    Append(Points, Part);
+  return Points;
+}
 
 [[nodiscard]] THistogram GreyHistogram(const TGreyView& Image)
 {
@@ -31,13 +75,11 @@ constexpr std::size_t RowsPerPart = 64;
 {
   std::vector<std::uint8_t> Ink(static_cast<std::size_t>(Image.Width) * Image.Height);
   const std::size_t Rows = static_cast<std::size_t>(Image.Height);
-  ForEachPart((Rows + RowsPerPart - 1) / RowsPerPart, Threads, [&](std::size_t Part) {
-    for (std::size_t Y = Part * RowsPerPart; Y < std::min(Rows, (Part + 1) * RowsPerPart); ++Y) {
-      const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
-      std::uint8_t* Out = Ink.data() + Y * Image.Width;
-      for (int X = 0; X < Image.Width; ++X)
-        Out[X] = Row[X] <= Threshold ? 1 : 0;
-    }
+  ForEachRow(0, Rows, PartsFor(Rows), Threads, [&](std::size_t, std::size_t Y) {
+    const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+    std::uint8_t* Out = Ink.data() + Y * Image.Width;
+    for (int X = 0; X < Image.Width; ++X)
+      Out[X] = Row[X] <= Threshold ? 1 : 0;
   });
   return Ink;
 }
@@ -77,33 +119,20 @@ void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
   }
 }
 
-// Where between the centres of rows y (Upper) and y + 1 (Lower) the grey crosses the
-// threshold, as a fraction: the reduced page's grey edges place a text line to a fraction
-// of a pixel, where the binarised rows alone would put it on a staircase of whole rows.
-[[nodiscard]] float Crossing(std::uint8_t Upper, std::uint8_t Lower, int Threshold)
+// The ink at Threshold that touches the buffer's edge: 1 there, 0 elsewhere.
+[[nodiscard]] std::vector<std::uint8_t> BorderInk(const TGreyView& Image, int Threshold,
+                                                  unsigned Threads = 0)
 {
-  const float Level = static_cast<float>(Threshold) + 0.5f;
-  return (static_cast<float>(Upper) - Level)
-         / (static_cast<float>(Upper) - static_cast<float>(Lower));
+  std::vector<std::uint8_t> Border = Binarised(Image, Threshold, Threads);
+  std::vector<std::uint8_t> Inner = Border;
+  ClearBorderInk(Inner, Image.Width, Image.Height);
+  for (std::size_t I = 0; I < Border.size(); ++I)
+    Border[I] &= Inner[I] ^ 1;
+  return Border;
 }
 
-// Appends the points of one kind of edge between two rows: Edge[x] says whether column x
-// holds that edge; a point counts when column x + 1 holds it too.
-void AppendEdgeRuns(const std::vector<std::uint8_t>& Edge, const std::uint8_t* Upper,
-                    const std::uint8_t* Lower, int Threshold, float Y, float CentreX,
-                    std::vector<TEdgePoint>& Points)
+[[nodiscard]] int OtsuOf(const THistogram& Counts, double* Separation)
 {
-  for (std::size_t X = 0; X + 1 < Edge.size(); ++X)
-    if (Edge[X] && Edge[X + 1])
-      Points.push_back(
-        {static_cast<float>(X) - CentreX, Y + Crossing(Upper[X], Lower[X], Threshold)});
-}
-
-} // namespace
-
-int OtsuThreshold(const TGreyView& Image, double* Separation)
-{
-  const THistogram Counts = GreyHistogram(Image);
   double Total = 0.0;
   double WeightedTotal = 0.0;
   for (int Level = 0; Level < 256; ++Level) {
@@ -135,42 +164,222 @@ int OtsuThreshold(const TGreyView& Image, double* Separation)
   return BestLevel;
 }
 
-TEdgePoints FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads)
+// Whether any pixel on the buffer's edge is ink at Threshold.
+[[nodiscard]] bool InkOnTheEdge(const TGreyView& Image, int Threshold)
 {
-  TEdgePoints Points;
+  auto Pixel = [&](int X, int Y) { return Image.Pixels[Y * Image.Stride + X]; };
+  for (int X = 0; X < Image.Width; ++X)
+    if (Pixel(X, 0) <= Threshold || Pixel(X, Image.Height - 1) <= Threshold)
+      return true;
+  for (int Y = 0; Y < Image.Height; ++Y)
+    if (Pixel(0, Y) <= Threshold || Pixel(Image.Width - 1, Y) <= Threshold)
+      return true;
+  return false;
+}
+
+// Where between the centres of rows y (Upper) and y + 1 (Lower) the grey crosses the
+// threshold, as a fraction: the reduced page's grey edges place a text line to a fraction
+// of a pixel, where the binarised rows alone would put it on a staircase of whole rows.
+[[nodiscard]] float Crossing(std::uint8_t Upper, std::uint8_t Lower, int Threshold)
+{
+  const float Level = static_cast<float>(Threshold) + 0.5f;
+  return (static_cast<float>(Upper) - Level)
+         / (static_cast<float>(Upper) - static_cast<float>(Lower));
+}
+
+// The buffer's centre, which edge points are measured from.
+struct TCentres {
+  float X;
+  float Y;
+};
+
+// Appends the points of the edges between ink rows Upper and Upper + Width (grey rows
+// UpperGrey and UpperGrey + Stride, at row Y): a point counts when the column to its right
+// holds the same kind of edge too.
+void AppendRowEdges(const std::uint8_t* Upper, int Width, const std::uint8_t* UpperGrey,
+                    std::ptrdiff_t Stride, int Threshold, int Y, const TCentres& Centres,
+                    TEdgePoints& Points)
+{
+  const std::uint8_t* Lower = Upper + Width;
+  const std::uint8_t* LowerGrey = UpperGrey + Stride;
+  const float RowY = static_cast<float>(Y) + 0.5f - Centres.Y; // centre of row Y
+  for (int X = 0; X + 1 < Width; ++X) {
+    const bool Bottom = Upper[X] & Upper[X + 1] & (Lower[X] ^ 1) & (Lower[X + 1] ^ 1);
+    const bool Top = Lower[X] & Lower[X + 1] & (Upper[X] ^ 1) & (Upper[X + 1] ^ 1);
+    if (Bottom || Top)
+      (Bottom ? Points.Bottom : Points.Top)
+        .push_back({static_cast<float>(X) - Centres.X,
+                    RowY + Crossing(UpperGrey[X], LowerGrey[X], Threshold)});
+  }
+}
+
+// Appends the points of the edges between columns x and x + 1 of ink row Upper (grey row
+// Grey, at row Y) in the frame of the buffer turned a quarter counter-clockwise, where
+// column x becomes row Width - 1 - x and row Y becomes column Y (see QuarterTurned): the
+// ink on the right is above the edge there. A point counts when the row below holds the
+// same kind of edge too.
+void AppendColumnEdges(const std::uint8_t* Upper, int Width, const std::uint8_t* Grey,
+                       int Threshold, int Y, const TCentres& Centres, TEdgePoints& Points)
+{
+  const std::uint8_t* Lower = Upper + Width;
+  const float TurnedX = static_cast<float>(Y) - Centres.Y;
+  for (int X = 0; X + 1 < Width; ++X) {
+    const bool Bottom = Upper[X + 1] & Lower[X + 1] & (Upper[X] ^ 1) & (Lower[X] ^ 1);
+    const bool Top = Upper[X] & Lower[X] & (Upper[X + 1] ^ 1) & (Lower[X + 1] ^ 1);
+    if (Bottom || Top) {
+      const float TurnedRow = static_cast<float>(Width - 2 - X) + 0.5f - Centres.X;
+      (Bottom ? Points.Bottom : Points.Top)
+        .push_back({TurnedX, TurnedRow + Crossing(Grey[X + 1], Grey[X], Threshold)});
+    }
+  }
+}
+
+// The vertical Sobel response at X of the row Row (which has rows above and below it):
+// four times the grey step across the row, positive where it is lighter below.
+[[nodiscard]] int VerticalStep(const std::uint8_t* Row, std::ptrdiff_t Stride, int X)
+{
+  const std::uint8_t* Above = Row - Stride;
+  const std::uint8_t* Below = Row + Stride;
+  return (Below[X - 1] + 2 * Below[X] + Below[X + 1])
+         - (Above[X - 1] + 2 * Above[X] + Above[X + 1]);
+}
+
+[[nodiscard]] int HorizontalStep(const std::uint8_t* Row, std::ptrdiff_t Stride, int X)
+{
+  const std::uint8_t* Above = Row - Stride;
+  const std::uint8_t* Below = Row + Stride;
+  return (Above[X + 1] + 2 * Row[X + 1] + Below[X + 1])
+         - (Above[X - 1] + 2 * Row[X - 1] + Below[X - 1]);
+}
+
+// Whether ink that touches the buffer's edge lies within BorderReach rows of (X, Y).
+[[nodiscard]] bool NearBorderInk(const std::vector<std::uint8_t>& Border, int Width, int Height,
+                                 int X, int Y)
+{
+  for (int Row = std::max(0, Y - BorderReach); Row <= std::min(Height - 1, Y + BorderReach); ++Row)
+    if (Border[static_cast<std::size_t>(Row) * Width + X])
+      return true;
+  return false;
+}
+
+} // namespace
+
+int OtsuThreshold(const TGreyView& Image, double* Separation)
+{
+  return OtsuOf(GreyHistogram(Image), Separation);
+}
+
+int PageOtsuThreshold(const TGreyView& Image, double* Separation)
+{
+  const int First = OtsuThreshold(Image, Separation);
+  if (!InkOnTheEdge(Image, First))
+    return First;
+  const std::vector<std::uint8_t> Border = BorderInk(Image, First);
+  THistogram Counts{};
+  for (int Y = 0; Y < Image.Height; ++Y) {
+    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
+    const std::uint8_t* Skip = Border.data() + static_cast<std::size_t>(Y) * Image.Width;
+    for (int X = 0; X < Image.Width; ++X)
+      Counts[Row[X]] += Skip[X] ^ 1;
+  }
+  return OtsuOf(Counts, Separation);
+}
+
+TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads)
+{
   const int Width = Image.Width;
   if (Width < 2 || Image.Height < 2)
-    return Points;
-  const float CentreX = static_cast<float>(Width) / 2.0f;
-  const float CentreY = static_cast<float>(Image.Height) / 2.0f;
+    return {};
   std::vector<std::uint8_t> Ink = Binarised(Image, Threshold, Threads);
   ClearBorderInk(Ink, Width, Image.Height);
-  // Each part collects the points of its rows; joined in order, they are the same points in
-  // the same order however many threads ran.
+  const TCentres Centres{static_cast<float>(Width) / 2.0f, static_cast<float>(Image.Height) / 2.0f};
   const std::size_t Rows = static_cast<std::size_t>(Image.Height) - 1;
-  std::vector<TEdgePoints> Parts((Rows + RowsPerPart - 1) / RowsPerPart);
-  ForEachPart(Parts.size(), Threads, [&](std::size_t Part) {
-    std::vector<std::uint8_t> BottomEdge(Width), TopEdge(Width);
-    for (std::size_t Y = Part * RowsPerPart; Y < std::min(Rows, (Part + 1) * RowsPerPart); ++Y) {
-      const std::uint8_t* Upper = Ink.data() + Y * Width;
-      const std::uint8_t* Lower = Upper + Width;
-      for (int X = 0; X < Width; ++X) {
-        BottomEdge[X] = Upper[X] & (Lower[X] ^ 1);
-        TopEdge[X] = Lower[X] & (Upper[X] ^ 1);
-      }
-      const std::uint8_t* UpperGrey = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
-      const std::uint8_t* LowerGrey = UpperGrey + Image.Stride;
-      const float RowY = static_cast<float>(Y) + 0.5f - CentreY; // centre of row Y
-      AppendEdgeRuns(BottomEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX,
-                     Parts[Part].Bottom);
-      AppendEdgeRuns(TopEdge, UpperGrey, LowerGrey, Threshold, RowY, CentreX, Parts[Part].Top);
-    }
+  std::vector<TLineEdges> Parts(PartsFor(Rows));
+  ForEachRow(0, Rows, Parts.size(), Threads, [&](std::size_t Part, std::size_t Y) {
+    const std::uint8_t* Upper = Ink.data() + Y * Width;
+    const std::uint8_t* UpperGrey = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+    AppendRowEdges(Upper, Width, UpperGrey, Image.Stride, Threshold, static_cast<int>(Y), Centres,
+                   Parts[Part].Horizontal);
+    AppendColumnEdges(Upper, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
+                      Parts[Part].Vertical);
   });
-  for (const TEdgePoints& Part : Parts) {
-    Points.Bottom.insert(Points.Bottom.end(), Part.Bottom.begin(), Part.Bottom.end());
-    Points.Top.insert(Points.Top.end(), Part.Top.begin(), Part.Top.end());
+  TLineEdges Edges;
+  for (const TLineEdges& Part : Parts) {
+    Append(Edges.Horizontal, Part.Horizontal);
+    Append(Edges.Vertical, Part.Vertical);
   }
-  return Points;
+  return Edges;
+}
+
+double NoiseLevel(const TGreyView& Image)
+{
+  THistogram Counts{};
+  for (int Y = 0; Y < Image.Height; Y += NoiseRowStep) {
+    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
+    for (int X = 0; X + 1 < Image.Width; ++X)
+      ++Counts[static_cast<std::size_t>(std::abs(Row[X + 1] - Row[X]))];
+  }
+  std::uint64_t Total = 0;
+  for (std::uint64_t Count : Counts)
+    Total += Count;
+  if (Total == 0)
+    return 0.0;
+  // The median, placed within its level as if the differences there were spread evenly.
+  const double Half = static_cast<double>(Total) / 2.0;
+  double Below = 0.0;
+  for (std::size_t Level = 0; Level < Counts.size(); ++Level) {
+    const auto Count = static_cast<double>(Counts[Level]);
+    if (Below + Count >= Half)
+      return (static_cast<double>(Level) + (Half - Below) / Count) / MedianDifferencePerDeviation;
+    Below += Count;
+  }
+  return 0.0;
+}
+
+TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, unsigned Threads)
+{
+  const int Width = Image.Width;
+  const int Height = Image.Height;
+  if (Width < 4 || Height < 4)
+    return {};
+  const std::vector<std::uint8_t> Border = BorderInk(Image, Threshold, Threads);
+  const float CentreX = static_cast<float>(Width) / 2.0f;
+  const float CentreY = static_cast<float>(Height) / 2.0f;
+  const int MinResponse = 4 * MinStep;
+  // Rows 2 .. Height - 3, so that the rows above and below each have neighbours too.
+  const std::size_t First = 2;
+  const std::size_t Last = static_cast<std::size_t>(Height) - 2;
+  std::vector<TEdgePoints> Parts(PartsFor(Last - First));
+  ForEachRow(First, Last, Parts.size(), Threads, [&](std::size_t Part, std::size_t Y) {
+    // Per column: 0, or 1 for a step lighter below (the bottom edge of something dark), 2
+    // for one darker below; and where in the row the step is steepest.
+    thread_local std::vector<std::uint8_t> Kind;
+    thread_local std::vector<float> Offset;
+    Kind.assign(Width, 0);
+    Offset.resize(Width);
+    const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+    for (int X = 1; X + 1 < Width; ++X) {
+      const int Step = VerticalStep(Row, Image.Stride, X);
+      const int Strength = std::abs(Step);
+      if (Strength < MinResponse || Strength < std::abs(HorizontalStep(Row, Image.Stride, X)))
+        continue;
+      const int Up = std::abs(VerticalStep(Row - Image.Stride, Image.Stride, X));
+      const int Down = std::abs(VerticalStep(Row + Image.Stride, Image.Stride, X));
+      if (Strength <= Up || Strength < Down)
+        continue;
+      if (NearBorderInk(Border, Width, Height, X, static_cast<int>(Y)))
+        continue;
+      Kind[X] = Step > 0 ? 1 : 2;
+      Offset[X] =
+        0.5f * static_cast<float>(Up - Down) / static_cast<float>(Up - 2 * Strength + Down);
+    }
+    const float RowY = static_cast<float>(Y) + 0.5f - CentreY;
+    for (int X = 1; X + 2 < Width; ++X)
+      if (Kind[X] && Kind[X] == Kind[X + 1])
+        (Kind[X] == 1 ? Parts[Part].Bottom : Parts[Part].Top)
+          .push_back({static_cast<float>(X) - CentreX, RowY + Offset[X]});
+  });
+  return Joined(Parts);
 }
 
 } // namespace skew

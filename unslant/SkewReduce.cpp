@@ -14,6 +14,8 @@ constexpr int BlueWeight = 19;
 
 // Output rows per piece of work handed to a thread.
 constexpr std::size_t RowsPerPart = 64;
+// Square tiles of the quarter turn, so that both the reads and the writes stay in the cache.
+constexpr int TurnTile = 64;
 
 // One row's grey, over white where it is transparent; the band count is fixed per call
 // site so the loop stays simple for the compiler.
@@ -81,6 +83,23 @@ TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads)
         Out[X] = static_cast<std::uint8_t>(Sums[X] / Block);
     }
   });
+  return Result;
+}
+
+TGreyImage QuarterTurned(const TGreyView& Image)
+{
+  // Row y becomes column y, column x becomes row Width - 1 - x.
+  TGreyImage Result;
+  Result.Width = Image.Height;
+  Result.Height = Image.Width;
+  Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
+  for (int Y0 = 0; Y0 < Image.Height; Y0 += TurnTile)
+    for (int X0 = 0; X0 < Image.Width; X0 += TurnTile)
+      for (int Y = Y0; Y < std::min(Image.Height, Y0 + TurnTile); ++Y) {
+        const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
+        for (int X = X0; X < std::min(Image.Width, X0 + TurnTile); ++X)
+          Result.Pixels[static_cast<std::size_t>(Image.Width - 1 - X) * Result.Width + Y] = Row[X];
+      }
   return Result;
 }
 

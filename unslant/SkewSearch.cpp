@@ -4,20 +4,36 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace skew {
 
 namespace {
 
-// Below this separation of ink and paper means (grey levels) a page holds no ink, only
-// paper texture, noise or shading.
-constexpr double MinInkSeparation = 40.0;
+// Below this separation of ink and paper means (grey levels) a page holds no ink: faint
+// print still differs from its paper by some 10 levels on the reduced page.
+constexpr double MinInkSeparation = 8.0;
+// Nor does a page whose ink and paper differ by less than this many times the deviation of
+// its pixel noise: that is paper grain, sensor or JPEG noise, or shading.
+constexpr double MinSeparationToNoise = 5.0;
 // A page with fewer edge points than this has too little text to measure.
 constexpr std::size_t MinEdgePoints = 200;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
+// Vertical lines win only when they stand out this many times more than horizontal ones:
+// justified text has straight margins, and characters set in a grid line up both ways.
+constexpr double VerticalMargin = 1.05;
+// Straight edges of the content (no text lines): steps of at least this many grey levels,
+// and this many times the pixel noise, so that paper grain and JPEG noise make none.
+constexpr int MinEdgeStep = 12;
+constexpr double MinStepToNoise = 6.0;
+// Too few edge points are no straight edge; the best direction of the edges must stand out
+// further than that of text lines, as edges of pictures also run every other way.
+constexpr std::size_t MinStepPoints = 300;
+constexpr double MinEdgeConfidence = 1.3;
 // The coarse sweeps use at most this many points of each kind.
-constexpr std::size_t CoarsePointLimit = 25000;
+constexpr std::size_t CoarsePointLimit = 10000;
 constexpr double CoarseStep = 0.1;
 constexpr double CoarseBinHeight = 4.0;
 // The sweep runs past the searched range so that a skew near its end still shows as a peak.
@@ -38,6 +54,11 @@ constexpr TStage MediumStage{0.1, 0.01};
 constexpr TStage FineStage{0.02, 0.002};
 // Edge points sit at fractions of a pixel, so quarter-pixel bins sharpen the peak further.
 constexpr double FineBinHeight = 0.25;
+// Straight lines score, in quarter-pixel bins, this many times more at their angle than half
+// a degree beside it (text at least 1.5, rules and frames far more); the edges of the
+// blobs a photograph breaks into at the ink threshold hardly more than 1.
+constexpr double SharpnessOffset = 0.5;
+constexpr double MinSharpness = 1.25;
 
 // A gutter between columns: at least this many pixels wide, each of its bins holding at most
 // this share of a typical bin's points, and at least this share of all points on each side.
@@ -276,20 +297,134 @@ using TColumns = std::vector<TEdgePoints>;
     ScoreAngles(SplitIntoColumns(Coarse, Start), Local, LocalBinHeight, Threads))];
 }
 
+// A refined angle and how sharply its score peaks there.
+struct TPeak {
+  double Angle;
+  double Sharpness;
+};
+
 // The best local peak refined with all points and the columns seen there.
-[[nodiscard]] double RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads)
+[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads)
 {
   const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
   const std::vector<double> MediumScores = ScoreAngles(Columns, Medium, FineBinHeight, Threads);
   const std::vector<double> Fine =
     AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
-  return InterpolatedPeak(Fine, ScoreAngles(Columns, Fine, FineBinHeight, Threads));
+  const std::vector<double> FineScores = ScoreAngles(Columns, Fine, FineBinHeight, Threads);
+  const double Angle = InterpolatedPeak(Fine, FineScores);
+  const std::vector<double> Beside = ScoreAngles(
+    Columns, {Angle - SharpnessOffset, Angle + SharpnessOffset}, FineBinHeight, Threads);
+  const double Highest = std::max(Beside[0], Beside[1]);
+  return {Angle, Highest > 0.0 ? FineScores[BestIndex(FineScores)] / Highest : 0.0};
 }
 
-[[nodiscard]] TSkewResult Verdict(TSkewVerdict Kind, int Threshold, double Confidence = 0.0)
+// The coarse sweep of one set of points over the whole range, and how far its best angle
+// stands out above the typical one.
+struct TSweep {
+  TEdgePoints Coarse;
+  std::vector<double> Angles;
+  std::vector<double> Scores;
+  double Confidence = 0.0;
+};
+
+[[nodiscard]] std::size_t PointCount(const TEdgePoints& Points)
 {
-  return {0.0, Kind, Confidence, Threshold};
+  return Points.Bottom.size() + Points.Top.size();
+}
+
+[[nodiscard]] TSweep CoarseSweep(const TEdgePoints& Points, double MaxAngle, unsigned Threads)
+{
+  TSweep Sweep{{Thinned(Points.Bottom), Thinned(Points.Top)}, {}, {}, 0.0};
+  Sweep.Angles = AngleGrid(0.0, MaxAngle + SweepMargin, CoarseStep);
+  Sweep.Scores = ScoreAngles({Sweep.Coarse}, Sweep.Angles, CoarseBinHeight, Threads);
+  const double Typical = Median(Sweep.Scores);
+  Sweep.Confidence = Typical > 0.0 ? Sweep.Scores[BestIndex(Sweep.Scores)] / Typical : 0.0;
+  return Sweep;
+}
+
+// The best of the sweep's peaks, refined on all points.
+[[nodiscard]] TPeak SearchedPeak(const TEdgePoints& Points, const TSweep& Sweep, unsigned Threads)
+{
+  // Candidates are swept with the columns each sees, but compared on the whole page alike.
+  double Best = 0.0;
+  double BestScore = -1.0;
+  for (std::size_t Index : Peaks(Sweep.Scores, CoarseCandidates)) {
+    const double Local = LocalPeak(Sweep.Coarse, Sweep.Angles[Index], Threads);
+    const double Whole = ProjectionScore(Sweep.Coarse, Local, LocalBinHeight);
+    if (Whole > BestScore) {
+      Best = Local;
+      BestScore = Whole;
+    }
+  }
+  return RefinedPeak(Points, Best, Threads);
+}
+
+// A page's lines in one direction: their edge points and coarse sweep.
+struct TLines {
+  TEdgePoints Points;
+  TSweep Sweep;
+};
+
+[[nodiscard]] TLines MeasuredLines(TEdgePoints Points, double MaxAngle, unsigned Threads)
+{
+  TLines Lines{std::move(Points), {}};
+  if (PointCount(Lines.Points) >= MinEdgePoints)
+    Lines.Sweep = CoarseSweep(Lines.Points, MaxAngle, Threads);
+  return Lines;
+}
+
+// The ink threshold to use, or none when the page holds no ink.
+[[nodiscard]] std::optional<int> InkThreshold(const TGreyView& Image, int Given, double Noise)
+{
+  if (Given >= 0)
+    return Given;
+  double Separation = 0.0;
+  const int Threshold = PageOtsuThreshold(Image, &Separation);
+  if (Separation < std::max(MinInkSeparation, MinSeparationToNoise * Noise))
+    return std::nullopt;
+  return Threshold;
+}
+
+// Both sets of edge points, the quarter-turned page's turned back into the page's own frame
+// of angles, as one set: the edges of a rectangle line up in both directions at once.
+[[nodiscard]] TEdgePoints StepPoints(const TGreyView& Image, int MinStep, int Threshold,
+                                     unsigned Threads)
+{
+  TEdgePoints Points = FindStepPoints(Image, MinStep, Threshold, Threads);
+  const TEdgePoints Across =
+    FindStepPoints(QuarterTurned(Image).View(), MinStep, Threshold, Threads);
+  Points.Bottom.insert(Points.Bottom.end(), Across.Bottom.begin(), Across.Bottom.end());
+  Points.Top.insert(Points.Top.end(), Across.Top.begin(), Across.Top.end());
+  return Points;
+}
+
+struct TEdgeSkew {
+  double Angle;
+  double Confidence;
+};
+
+// The skew of the straight edges that Steps lie on, when it is confident.
+[[nodiscard]] std::optional<TEdgeSkew> EdgeSkew(const TEdgePoints& Steps,
+                                                const TSkewSettings& Settings)
+{
+  const TSweep Sweep = CoarseSweep(Steps, Settings.MaxAngle, Settings.Threads);
+  if (Sweep.Confidence < MinEdgeConfidence)
+    return std::nullopt;
+  const TPeak Peak = SearchedPeak(Steps, Sweep, Settings.Threads);
+  if (Peak.Sharpness < MinSharpness)
+    return std::nullopt;
+  return TEdgeSkew{Peak.Angle, Sweep.Confidence};
+}
+
+// Result with Angle as the page's skew, unless it lies beyond the searched range.
+[[nodiscard]] TSkewResult Found(TSkewResult Result, double Angle, double MaxAngle)
+{
+  if (std::abs(Angle) > MaxAngle + RangeTolerance)
+    return Result;
+  Result.Angle = Angle;
+  Result.Verdict = TSkewVerdict::svFound;
+  return Result;
 }
 
 } // namespace
@@ -302,41 +437,49 @@ double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHei
 
 TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
 {
-  int Threshold = Settings.Threshold;
-  if (Threshold < 0) {
-    double Separation = 0.0;
-    Threshold = OtsuThreshold(Image, &Separation);
-    if (Separation < MinInkSeparation)
-      return Verdict(TSkewVerdict::svBlank, Threshold);
-  }
-  const TEdgePoints Points = FindEdgePoints(Image, Threshold, Settings.Threads);
-  if (Points.Bottom.size() + Points.Top.size() < MinEdgePoints)
-    return Verdict(TSkewVerdict::svBlank, Threshold);
-
-  const TEdgePoints Coarse{Thinned(Points.Bottom), Thinned(Points.Top)};
-  const std::vector<double> Angles = AngleGrid(0.0, Settings.MaxAngle + SweepMargin, CoarseStep);
-  const std::vector<double> Scores =
-    ScoreAngles({Coarse}, Angles, CoarseBinHeight, Settings.Threads);
-  const double Typical = Median(Scores);
-  const double Confidence = Typical > 0.0 ? Scores[BestIndex(Scores)] / Typical : 0.0;
-  if (Confidence < MinConfidence)
-    return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
-
-  // Candidates are swept with the columns each sees, but compared on the whole page alike.
-  double Best = 0.0;
-  double BestScore = -1.0;
-  for (std::size_t Index : Peaks(Scores, CoarseCandidates)) {
-    const double Local = LocalPeak(Coarse, Angles[Index], Settings.Threads);
-    const double Whole = ProjectionScore(Coarse, Local, LocalBinHeight);
-    if (Whole > BestScore) {
-      Best = Local;
-      BestScore = Whole;
+  const double Noise = NoiseLevel(Image);
+  const std::optional<int> Threshold = InkThreshold(Image, Settings.Threshold, Noise);
+  TSkewResult Result;
+  if (!Threshold)
+    return Result;
+  Result.Threshold = *Threshold;
+  TLineEdges Lines = FindEdgePoints(Image, *Threshold, Settings.Threads);
+  const TLines Horizontal =
+    MeasuredLines(std::move(Lines.Horizontal), Settings.MaxAngle, Settings.Threads);
+  const TLines Vertical =
+    MeasuredLines(std::move(Lines.Vertical), Settings.MaxAngle, Settings.Threads);
+  const bool Ink = PointCount(Horizontal.Points) + PointCount(Vertical.Points) >= MinEdgePoints;
+  if (Ink) {
+    const bool UseVertical =
+      Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
+    const TLines& Best = UseVertical ? Vertical : Horizontal;
+    Result.Verdict = TSkewVerdict::svNotConfident;
+    Result.Lines = UseVertical ? TLineDirection::ldVertical : TLineDirection::ldHorizontal;
+    Result.Confidence = Best.Sweep.Confidence;
+    if (Best.Sweep.Confidence >= MinConfidence) {
+      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, Settings.Threads);
+      if (Peak.Sharpness >= MinSharpness)
+        return Found(Result, Peak.Angle, Settings.MaxAngle);
     }
+  } else if (Settings.Threshold >= 0) {
+    return Result; // nothing is ink at the threshold given
   }
-  Best = RefinedPeak(Points, Best, Settings.Threads);
-  if (std::abs(Best) > Settings.MaxAngle + RangeTolerance)
-    return Verdict(TSkewVerdict::svNotConfident, Threshold, Confidence);
-  return {Best, TSkewVerdict::svFound, Confidence, Threshold};
+  // No text lines: the straight edges of pictures and rules, which need no ink threshold;
+  // a page with no sharp edges at all is blank, whatever its texture.
+  const int MinStep = std::max(MinEdgeStep, static_cast<int>(std::ceil(MinStepToNoise * Noise)));
+  const TEdgePoints Steps = StepPoints(Image, MinStep, *Threshold, Settings.Threads);
+  if (PointCount(Steps) < MinStepPoints) {
+    Result.Verdict = Ink ? TSkewVerdict::svNotConfident : TSkewVerdict::svBlank;
+    return Result;
+  }
+  Result.Verdict = TSkewVerdict::svNotConfident;
+  const std::optional<TEdgeSkew> Edges = EdgeSkew(Steps, Settings);
+  if (!Edges)
+    return Result;
+  Result.Method = TSkewMethod::smEdges;
+  Result.Lines = TLineDirection::ldHorizontal;
+  Result.Confidence = Edges->Confidence;
+  return Found(Result, Edges->Angle, Settings.MaxAngle);
 }
 
 } // namespace skew

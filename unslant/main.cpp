@@ -139,6 +139,15 @@ struct TLoadedPage {
     return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments));
   });
   std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
+  if (Found.Verdict == skew::TSkewVerdict::svFound) {
+    const bool TextLines = Found.Method == skew::TSkewMethod::smTextLines;
+    if (TextLines)
+      std::cout << "Lines: "
+                << (Found.Lines == skew::TLineDirection::ldVertical ? "vertical" : "horizontal")
+                << '\n';
+    std::cout << "Detected by: " << (TextLines ? "text lines" : "edges") << ", confidence "
+              << Degrees(Found.Confidence, "%.2f") << '\n';
+  }
   if (Found.Verdict == skew::TSkewVerdict::svBlank)
     std::cout << "Blank page: no text found\n";
   if (Found.Verdict == skew::TSkewVerdict::svNotConfident)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -30,18 +31,25 @@ int main(int argc, char** argv)
   double Truth = 0.0;
   std::vector<double> Errors;
   double Seconds = 0.0;
+  double CpuSeconds = 0.0;
   while (Manifest >> Name >> Truth >> Kind) {
     const unslant::TPageSource Source(Folder + "/" + Name);
     const vips::VImage Image = Source.Load(0).Image.copy_memory();
     const auto Start = std::chrono::steady_clock::now();
+    const std::clock_t CpuStart = std::clock();
     const skew::TSkewResult Found = unslant::DetectPageSkew(Image, {10.0, -1, Threads});
     const double Took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const double CpuTook = static_cast<double>(std::clock() - CpuStart) / CLOCKS_PER_SEC;
     Seconds += Took;
+    CpuSeconds += CpuTook;
     Errors.push_back(std::abs(Found.Angle - Truth));
-    std::printf("%-14s %-16s truth %8.3f found %8.3f error %6.3f conf %5.2f verdict %d %5.0f ms\n",
-                Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
-                static_cast<int>(Found.Verdict), Took * 1000.0);
+    std::printf(
+      "%-14s %-18s truth %8.3f found %8.3f error %6.3f conf %5.2f verdict %d method %d lines %d "
+      "%5.0f ms %5.0f cpu ms\n",
+      Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
+      static_cast<int>(Found.Verdict), static_cast<int>(Found.Method),
+      static_cast<int>(Found.Lines), Took * 1000.0, CpuTook * 1000.0);
   }
   if (Errors.empty())
     return 1;
@@ -52,7 +60,8 @@ int main(int argc, char** argv)
     Sum += E;
   const std::size_t P95 =
     std::min(Sorted.size() - 1, static_cast<std::size_t>(std::ceil(0.95 * Sorted.size())) - 1);
-  std::printf("pages %zu mean %.4f p95 %.4f max %.4f  detection %.1f ms/page\n", Errors.size(),
-              Sum / Errors.size(), Sorted[P95], Sorted.back(), 1000.0 * Seconds / Errors.size());
+  std::printf("pages %zu mean %.4f p95 %.4f max %.4f  detection %.1f ms/page, CPU %.1f ms/page\n",
+              Errors.size(), Sum / Errors.size(), Sorted[P95], Sorted.back(),
+              1000.0 * Seconds / Errors.size(), 1000.0 * CpuSeconds / Errors.size());
   return 0;
 }

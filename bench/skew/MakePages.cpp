@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <vips/vips8>
 
 #include "SkewedPage.h"
+#include "VerticalText.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ constexpr int Margin = 220;
 const std::vector<std::string> Fonts{"DejaVu Serif",    "DejaVu Sans",           "Liberation Serif",
                                      "Liberation Sans", "Nimbus Roman",          "DejaVu Sans Mono",
                                      "URW Bookman",     "Liberation Sans Narrow"};
+
+const std::vector<std::string> CjkFonts{"Noto Serif CJK JP", "Noto Sans CJK JP",
+                                        "Noto Serif CJK SC", "Noto Sans CJK TC"};
 
 const std::vector<std::string> Words{
   "the",    "of",     "and",      "scanned",  "page",     "method",   "results", "we",
@@ -83,14 +89,22 @@ public:
     return (255 - Mask).cast(VIPS_FORMAT_UCHAR);
   }
 
+  // Noise of mean 0 blurred by Blur pixels, with the deviation Deviation.
+  [[nodiscard]] VImage Smooth(int Width, int Height, double Blur, double Deviation)
+  {
+    const VImage Noise =
+      VImage::gaussnoise(
+        Width, Height,
+        VImage::option()->set("sigma", 1.0)->set("mean", 0.0)->set("seed", Between(1, 1 << 30)))
+        .gaussblur(Blur);
+    return Noise * (Deviation / Noise.deviate());
+  }
+
   // A block of smoothly varying grey, like a photograph.
   [[nodiscard]] VImage Photo(int Width, int Height)
   {
-    VImage Noise = VImage::gaussnoise(
-      Width, Height, VImage::option()->set("sigma", 60.0)->set("seed", Between(1, 1 << 30)));
-    Noise = Noise.gaussblur(Uniform(6.0, 25.0));
     const VImage Shade = VImage::xyz(Width, Height)[0] * (80.0 / Width);
-    return (Noise * 2.5 + 90 + Shade).cast(VIPS_FORMAT_UCHAR);
+    return (Smooth(Width, Height, Uniform(6.0, 25.0), 45.0) + 80 + Shade).cast(VIPS_FORMAT_UCHAR);
   }
 
   // A line drawing: boxes, a circle, slanted lines and a caption.
@@ -109,6 +123,15 @@ public:
       Tile.draw_line(Ink, Between(0, Width), Between(0, Height), Between(0, Width),
                      Between(0, Height));
     return Tile;
+  }
+
+  [[nodiscard]] std::string CjkText(int Characters)
+  {
+    const std::vector<std::string>& All = fixtures::CjkCharacters();
+    std::string Text;
+    for (int I = 0; I < Characters; ++I)
+      Text += All[static_cast<std::size_t>(Between(0, static_cast<int>(All.size()) - 1))];
+    return Text;
   }
 
   [[nodiscard]] VImage Table(const std::string& Font, int Width, int Rows, int Columns)
@@ -166,11 +189,173 @@ int FillColumn(TPageMaker& Maker, VImage& Page, int Left, int Width, int Top, in
   return Page;
 }
 
-[[nodiscard]] VImage MakeKind(TPageMaker& Maker, const std::string& Kind)
+// A rule Thickness pixels wide from (X0, Y0) to (X1, Y1).
+void DrawRule(VImage& Tile, int X0, int Y0, int X1, int Y1, int Thickness)
+{
+  const std::vector<double> Ink{15.0};
+  for (int Offset = 0; Offset < Thickness; ++Offset) {
+    const bool Steep = std::abs(Y1 - Y0) > std::abs(X1 - X0);
+    Tile.draw_line(Ink, X0 + (Steep ? Offset : 0), Y0 + (Steep ? 0 : Offset),
+                   X1 + (Steep ? Offset : 0), Y1 + (Steep ? 0 : Offset));
+  }
+}
+
+void DrawBox(VImage& Tile, int X, int Y, int Width, int Height, int Thickness)
+{
+  DrawRule(Tile, X, Y, X + Width, Y, Thickness);
+  DrawRule(Tile, X, Y + Height, X + Width, Y + Height, Thickness);
+  DrawRule(Tile, X, Y, X, Y + Height, Thickness);
+  DrawRule(Tile, X + Width, Y, X + Width, Y + Height, Thickness);
+}
+
+// Chinese or Japanese text in columns read from right to left, each column one paragraph
+// line or the end of one (shorter, and the next one indented by a character).
+[[nodiscard]] VImage VerticalPage(TPageMaker& Maker)
 {
   VImage Page = WhitePage();
+  const std::string Font = CjkFonts[static_cast<std::size_t>(Maker.Between(0, 3))];
+  const int Points = Maker.Between(10, 14);
+  const int Em = Points * 300 / 72;
+  const int Pitch = static_cast<int>(Em * Maker.Uniform(1.6, 2.0));
+  const int Full = (PageHeight - 2 * Margin) * 100 / 105 / Em;
+  bool Indent = true;
+  for (int X = PageWidth - Margin - Em; X > Margin; X -= Pitch) {
+    const bool Ends = Maker.Between(0, 5) == 0;
+    const int Characters = (Ends ? Maker.Between(3, Full - 1) : Full) - (Indent ? 1 : 0);
+    const VImage Column = fixtures::VerticalColumn(Maker.CjkText(Characters), Font, Points, 300);
+    Page = Page.insert(Column, X, Margin + (Indent ? Em * 105 / 100 : 0));
+    Indent = Ends;
+  }
+  return Page;
+}
+
+// A page of nothing but a line drawing, as a technical drawing or a plan: a frame, boxes,
+// rules, a few slanted lines and circles.
+[[nodiscard]] VImage DrawingPage(TPageMaker& Maker)
+{
+  VImage Tile = WhitePage().copy_memory();
+  if (Maker.Between(0, 1))
+    DrawBox(Tile, Margin, Margin, PageWidth - 2 * Margin, PageHeight - 2 * Margin,
+            Maker.Between(3, 6));
+  for (int I = 0; I < 6; ++I)
+    DrawBox(Tile, Maker.Between(Margin + 100, 1400), Maker.Between(Margin + 100, 2400),
+            Maker.Between(200, 900), Maker.Between(150, 800), Maker.Between(2, 4));
+  // Slanted lines at 30 to 60 degrees, as a drawing's diagonals are.
+  for (int I = 0; I < 5; ++I) {
+    const int X = Maker.Between(Margin + 600, PageWidth - Margin - 600);
+    const int Y = Maker.Between(Margin + 600, PageHeight - Margin - 600);
+    const double Slope = std::tan(Maker.Uniform(30.0, 60.0) * std::numbers::pi / 180.0);
+    const int Reach = Maker.Between(200, 600);
+    const int Sign = Maker.Between(0, 1) ? 1 : -1;
+    DrawRule(Tile, X - Reach, Y - Sign * static_cast<int>(Reach * Slope), X + Reach,
+             Y + Sign * static_cast<int>(Reach * Slope), 3);
+  }
+  for (int I = 0; I < 3; ++I)
+    Tile.draw_circle({15.0}, Maker.Between(600, 1900), Maker.Between(600, 2900),
+                     Maker.Between(80, 400));
+  return Tile;
+}
+
+// A large picture with a one-line caption under it, as on a book cover or a plate.
+[[nodiscard]] VImage PicturePage(TPageMaker& Maker)
+{
+  VImage Page = WhitePage();
+  const int Width = Maker.Between(1500, PageWidth - 2 * Margin);
+  const int Height = Maker.Between(1800, 2600);
+  const int Left = (PageWidth - Width) / 2;
+  // A dark picture stands apart from the paper; a light one has the grey of ink and paper
+  // all through it.
+  const VImage Photo = Maker.Photo(Width, Height);
+  Page = Page.insert(Maker.Between(0, 1) ? Photo : (Photo * 0.6 + 110).cast(VIPS_FORMAT_UCHAR),
+                     Left, Margin);
+  const VImage Caption =
+    Maker.TextBlock(Maker.Font(), Maker.Between(10, 14), Width, Maker.Between(4, 9), false);
+  return Page.insert(Caption, Left, Margin + Height + 60);
+}
+
+// A ruled table, its cells empty: a form before it is filled in.
+[[nodiscard]] VImage TableOnlyPage(TPageMaker& Maker)
+{
+  VImage Tile = WhitePage().copy_memory();
+  const int Rows = Maker.Between(10, 20);
+  const int Columns = Maker.Between(3, 7);
+  const int Width = PageWidth - 2 * Margin;
+  const int RowHeight = Maker.Between(80, 100);
+  const int Thick = Maker.Between(2, 4);
+  // Centred, so that no turn within the benchmark's range takes it past the page's edge.
+  const int Top = (PageHeight - Rows * RowHeight) / 2;
+  for (int R = 0; R <= Rows; ++R)
+    DrawRule(Tile, Margin, Top + R * RowHeight, Margin + Width, Top + R * RowHeight,
+             R == 1 ? 2 * Thick : Thick);
+  for (int C = 0; C <= Columns; ++C) {
+    const int X = Margin + C * Width / Columns;
+    DrawRule(Tile, X, Top, X, Top + Rows * RowHeight, Thick);
+  }
+  return Tile;
+}
+
+// One short line of text somewhere on an empty page.
+[[nodiscard]] VImage ShortLinePage(TPageMaker& Maker)
+{
+  const VImage Line =
+    Maker.TextBlock(Maker.Font(), Maker.Between(11, 16), 1200, Maker.Between(3, 6), false);
+  return WhitePage().insert(Line, Maker.Between(Margin, PageWidth - Margin - Line.width()),
+                            Maker.Between(Margin, PageHeight - Margin));
+}
+
+// Paper with nothing printed: its grain and some blotches.
+[[nodiscard]] VImage PaperPage(TPageMaker& Maker)
+{
+  return (Maker.Smooth(PageWidth, PageHeight, 0.5, 4.0)
+          + Maker.Smooth(PageWidth, PageHeight, 30.0, 6.0) + 236.0)
+    .cast(VIPS_FORMAT_UCHAR);
+}
+
+// A photograph filling the page, with no straight edge in it.
+[[nodiscard]] VImage CloudPage(TPageMaker& Maker)
+{
+  return Maker.Photo(PageWidth, PageHeight);
+}
+
+// Text printed so light that ink and paper differ by only Contrast grey levels.
+[[nodiscard]] VImage Faint(const VImage& Page, int Contrast)
+{
+  return (255.0 - (255.0 - Page) * (Contrast / 255.0) - 4.0).cast(VIPS_FORMAT_UCHAR);
+}
+
+[[nodiscard]] VImage MakeKind(TPageMaker& Maker, const std::string& Kind);
+
+// Pages other than the ordinary ones: the kinds of page a straightener also meets.
+[[nodiscard]] std::optional<VImage> MakeOtherKind(TPageMaker& Maker, const std::string& Kind)
+{
   if (Kind == "blank")
-    return Page;
+    return WhitePage();
+  if (Kind == "paper")
+    return PaperPage(Maker);
+  if (Kind == "cloud")
+    return CloudPage(Maker);
+  if (Kind == "vertical")
+    return VerticalPage(Maker);
+  if (Kind == "drawing")
+    return DrawingPage(Maker);
+  if (Kind == "picture")
+    return PicturePage(Maker);
+  if (Kind == "tableonly")
+    return TableOnlyPage(Maker);
+  if (Kind == "shortline")
+    return ShortLinePage(Maker);
+  if (Kind == "sideways")
+    return MakeKind(Maker, "text").rot(VIPS_ANGLE_D90);
+  if (Kind.starts_with("faint"))
+    return Faint(MakeKind(Maker, "text"), std::stoi(Kind.substr(5)));
+  return std::nullopt;
+}
+
+[[nodiscard]] VImage MakeKind(TPageMaker& Maker, const std::string& Kind)
+{
+  if (std::optional<VImage> Other = MakeOtherKind(Maker, Kind))
+    return *Other;
+  VImage Page = WhitePage();
   const std::string Font = Maker.Font();
   const int Points = Maker.Between(9, 12);
   const int Body = PageWidth - 2 * Margin;
@@ -225,16 +410,37 @@ struct TJob {
   std::string Damage; // none, noise, blur, jpeg, border, g4, colour
 };
 
+// Pages without a skew of their own: never to be turned.
+[[nodiscard]] bool Unskewed(const std::string& Kind)
+{
+  return Kind == "blank" || Kind == "paper" || Kind == "cloud";
+}
+
 [[nodiscard]] TJob JobFor(int Index)
 {
-  static const std::vector<std::string> Kinds{"text",  "columns", "figure", "photo",
-                                              "table", "title",   "text",   "columns"};
+  static const std::vector<std::string> Kinds{
+    "text",    "columns",  "figure",  "photo",     "table",     "title",    "vertical",
+    "picture", "drawing",  "faint30", "tableonly", "shortline", "sideways", "text",
+    "columns", "vertical", "picture", "drawing",   "faint15",   "unskewed"};
   static const std::vector<std::string> Damages{"none",   "colour", "noise", "blur",  "jpeg",
                                                 "border", "g4",     "none",  "colour"};
-  if (Index % 25 == 24)
-    return {"blank", Index % 2 ? "noise" : "none"};
-  return {Kinds[static_cast<std::size_t>(Index) % Kinds.size()],
-          Damages[static_cast<std::size_t>(Index / 2) % Damages.size()]};
+  static const std::vector<TJob> UnskewedJobs{
+    {"blank", "none"}, {"paper", "none"}, {"blank", "noise"}, {"cloud", "none"}, {"paper", "jpeg"}};
+  static const std::vector<std::string> FaintContrasts{"faint30", "faint22", "faint15"};
+  const std::size_t Cycle = static_cast<std::size_t>(Index) / Kinds.size();
+  std::string Kind = Kinds[static_cast<std::size_t>(Index) % Kinds.size()];
+  std::string Damage = Damages[static_cast<std::size_t>(Index / 2) % Damages.size()];
+  if (Kind == "unskewed")
+    return UnskewedJobs[Cycle % UnskewedJobs.size()];
+  if (Kind.starts_with("faint")) {
+    // Faint print survives neither thresholding to one bit nor heavy noise.
+    Kind = FaintContrasts[(Cycle + (Kind == "faint15" ? 2 : 0)) % FaintContrasts.size()];
+    if (Damage == "g4" || Damage == "noise")
+      Damage = "none";
+  }
+  if (Kind == "shortline")
+    Damage = Cycle % 2 ? "jpeg" : "noise";
+  return {Kind, Damage};
 }
 
 [[nodiscard]] double AngleFor(int Index, TPageMaker& Maker)
@@ -290,7 +496,7 @@ int main(int argc, char** argv)
   try {
     for (int Index = 0; Index < Count; ++Index) {
       const TJob Job = JobFor(Index);
-      const double Angle = Job.Kind == "blank" ? 0.0 : AngleFor(Index, Maker);
+      const double Angle = Unskewed(Job.Kind) ? 0.0 : AngleFor(Index, Maker);
       VImage Page = MakeKind(Maker, Job.Kind);
       if (Job.Damage == "colour")
         Page = Coloured(Page, Maker);

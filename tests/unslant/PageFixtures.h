@@ -9,10 +9,21 @@
 #include <vips/vips8>
 
 #include "SkewedPage.h"
+#include "VerticalText.h"
 
 namespace fixtures {
 
-enum class TPageKind { pkText, pkColumns, pkDarkBlock, pkSparse };
+enum class TPageKind {
+  pkText,
+  pkColumns,
+  pkDarkBlock,
+  pkSparse,
+  pkVertical,     // Japanese set in columns, read from right to left
+  pkSideways,     // a text page turned a quarter counter-clockwise
+  pkIllustration, // one large picture of smooth light greys, no text
+  pkRuledTable,   // the rules of a table, its cells empty
+  pkDrawing,      // a drawing of circles over a tinted panel
+};
 
 // A paragraph of ordinary words, so lines have ascenders, descenders and word gaps.
 inline std::string Paragraph(int Sentences)
@@ -47,12 +58,86 @@ inline vips::VImage WhitePage(int Width, int Height)
   return (vips::VImage::black(Width, Height) + 255).cast(VIPS_FORMAT_UCHAR);
 }
 
-// A 150 dpi page, 1240 x 1754 pixels (A4), grey.
+constexpr int PageWidth = 1240;
+constexpr int PageHeight = 1754;
+constexpr int PageMargin = 120;
+
+// Columns of 12-point Japanese at 150 dpi, a character and a half apart, every sixth one
+// shorter, as where a paragraph ends.
+inline vips::VImage VerticalPage()
+{
+  const std::vector<std::string>& Characters = CjkCharacters();
+  vips::VImage Page = WhitePage(PageWidth, PageHeight);
+  constexpr int Em = 25;
+  std::size_t Next = 0;
+  for (int Column = 0, X = PageWidth - PageMargin - Em; X > PageMargin; ++Column, X -= 38) {
+    const int Count = Column % 6 == 5 ? 23 : 56;
+    std::string Text;
+    for (int I = 0; I < Count; ++I)
+      Text += Characters[Next++ % Characters.size()];
+    Page = Page.insert(VerticalColumn(Text, "Noto Serif CJK JP", 12, 150), X, PageMargin);
+  }
+  return Page;
+}
+
+// A picture of smooth light greys, 900 x 1200, and nothing else: its borders are the page's
+// only straight lines.
+inline vips::VImage IllustrationPage()
+{
+  const vips::VImage Noise =
+    vips::VImage::gaussnoise(
+      900, 1200, vips::VImage::option()->set("sigma", 1.0)->set("mean", 0.0)->set("seed", 4242))
+      .gaussblur(12.0);
+  const vips::VImage Picture = (Noise * (30.0 / Noise.deviate()) + 175.0).cast(VIPS_FORMAT_UCHAR);
+  return WhitePage(PageWidth, PageHeight).insert(Picture, 170, 250);
+}
+
+inline vips::VImage RuledTablePage()
+{
+  vips::VImage Page = WhitePage(PageWidth, PageHeight).copy_memory();
+  constexpr int Rows = 16;
+  constexpr int Columns = 5;
+  constexpr int RowHeight = 60;
+  constexpr int Top = 300;
+  constexpr int Width = PageWidth - 2 * PageMargin;
+  for (int R = 0; R <= Rows; ++R)
+    Page.draw_rect({0.0}, PageMargin, Top + R * RowHeight, Width, 2,
+                   vips::VImage::option()->set("fill", true));
+  for (int C = 0; C <= Columns; ++C)
+    Page.draw_rect({0.0}, PageMargin + C * Width / Columns, Top, 2, Rows * RowHeight + 2,
+                   vips::VImage::option()->set("fill", true));
+  return Page;
+}
+
+// Dark circles of every size over a light tinted panel: the panel's edges are the page's
+// only straight lines, and they are no ink/paper edges, as the tint is lighter than any
+// ink threshold between the circles and the paper.
+inline vips::VImage DrawingPage()
+{
+  vips::VImage Page = WhitePage(PageWidth, PageHeight).copy_memory();
+  Page.draw_rect({225.0}, 170, 200, 900, 1350, vips::VImage::option()->set("fill", true));
+  for (int I = 0; I < 70; ++I) {
+    const int X = 200 + (I * 379) % 840;
+    const int Y = 230 + (I * 577) % 1290;
+    const int Radius = 20 + (I * 53) % 100;
+    for (int Ring = 0; Ring < 4; ++Ring)
+      Page.draw_circle({30.0}, X, Y, Radius + Ring);
+  }
+  return Page;
+}
+
+// Print so light that ink and paper differ by only Contrast grey levels, on paper of 250.
+inline vips::VImage Faint(const vips::VImage& Page, int Contrast)
+{
+  return (250.0 - (255.0 - Page) * (Contrast / 255.0)).cast(VIPS_FORMAT_UCHAR);
+}
+
+// A 150 dpi page, 1240 x 1754 pixels (A4), grey (a sideways page is 1754 x 1240).
 inline vips::VImage MakePage(TPageKind Kind)
 {
-  constexpr int Width = 1240;
-  constexpr int Height = 1754;
-  constexpr int Margin = 120;
+  constexpr int Width = PageWidth;
+  constexpr int Height = PageHeight;
+  constexpr int Margin = PageMargin;
   vips::VImage Page = WhitePage(Width, Height);
   switch (Kind) {
   case TPageKind::pkText:
@@ -74,6 +159,21 @@ inline vips::VImage MakePage(TPageKind Kind)
     Page = Page.insert(TextBlock("A Title Page", 900, "DejaVu Sans Bold 28"), 300, 500);
     Page = Page.insert(
       TextBlock("by its author, in the year of its making", 900, "DejaVu Serif 14"), 300, 800);
+    break;
+  case TPageKind::pkVertical:
+    Page = VerticalPage();
+    break;
+  case TPageKind::pkSideways:
+    Page = MakePage(TPageKind::pkText).rot(VIPS_ANGLE_D270);
+    break;
+  case TPageKind::pkIllustration:
+    Page = IllustrationPage();
+    break;
+  case TPageKind::pkRuledTable:
+    Page = RuledTablePage();
+    break;
+  case TPageKind::pkDrawing:
+    Page = DrawingPage();
     break;
   }
   return Page.copy(vips::VImage::option()->set("xres", 150 / 25.4)->set("yres", 150 / 25.4));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -75,6 +76,91 @@ INSTANTIATE_TEST_SUITE_P(
                     TAngleCase{"SparseClockwise", TPageKind::pkSparse, -8.8}),
   [](const ::testing::TestParamInfo<TAngleCase>& Info) { return std::string(Info.param.Name); });
 
+// Method and Lines are left open where either answer is right: a rectangle's edges run
+// both ways and are ink edges as well.
+struct TContentCase {
+  const char* Name;
+  TPageKind Kind;
+  double Angle;
+  std::optional<skew::TSkewMethod> Method;
+  std::optional<skew::TLineDirection> Lines;
+};
+
+void PrintTo(const TContentCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class SkewOfContent : public SkewDetection, public ::testing::WithParamInterface<TContentCase> {};
+
+// Pages other than lines of horizontal text: found by the method and in the direction named.
+TEST_P(SkewOfContent, FindsTheAngleByTheRightMethod)
+{
+  const TContentCase& Case = GetParam();
+  const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(Case.Kind), Case.Angle));
+  const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
+  ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_NEAR(Found.Angle, Case.Angle, 0.05);
+  if (Case.Method) {
+    EXPECT_EQ(Found.Method, *Case.Method);
+  }
+  if (Case.Lines) {
+    EXPECT_EQ(Found.Lines, *Case.Lines);
+  }
+}
+
+constexpr auto Lines = skew::TSkewMethod::smTextLines;
+constexpr auto Edges = skew::TSkewMethod::smEdges;
+constexpr auto Horizontal = skew::TLineDirection::ldHorizontal;
+constexpr auto Vertical = skew::TLineDirection::ldVertical;
+constexpr std::nullopt_t Either = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+  PageKinds, SkewOfContent,
+  ::testing::Values(
+    TContentCase{"VerticalStraight", TPageKind::pkVertical, 0.0, Lines, Vertical},
+    TContentCase{"VerticalSlightly", TPageKind::pkVertical, 0.4, Lines, Vertical},
+    TContentCase{"VerticalClockwise", TPageKind::pkVertical, -2.3, Lines, Vertical},
+    TContentCase{"VerticalCounterClockwise", TPageKind::pkVertical, 5.6, Lines, Vertical},
+    TContentCase{"VerticalNearLimit", TPageKind::pkVertical, -9.4, Lines, Vertical},
+    // Turned a quarter and then 2 degrees: only the 2 degrees are skew.
+    TContentCase{"SidewaysCounterClockwise", TPageKind::pkSideways, 2.0, Lines, Vertical},
+    TContentCase{"SidewaysClockwise", TPageKind::pkSideways, -2.0, Lines, Vertical},
+    TContentCase{"IllustrationCounterClockwise", TPageKind::pkIllustration, 7.8, Either, Either},
+    TContentCase{"IllustrationClockwise", TPageKind::pkIllustration, -2.1, Either, Either},
+    TContentCase{"DrawingClockwise", TPageKind::pkDrawing, -1.9, Edges, Horizontal},
+    TContentCase{"DrawingCounterClockwise", TPageKind::pkDrawing, 3.3, Edges, Horizontal},
+    TContentCase{"RuledTableClockwise", TPageKind::pkRuledTable, -4.4, Either, Either},
+    TContentCase{"RuledTableCounterClockwise", TPageKind::pkRuledTable, 1.3, Either, Either}),
+  [](const ::testing::TestParamInfo<TContentCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_F(SkewDetection, FaintPrintIsFound)
+{
+  for (const int Contrast : {30, 15}) {
+    SCOPED_TRACE(Contrast);
+    const vips::VImage Light = fixtures::Faint(fixtures::MakePage(TPageKind::pkText), Contrast);
+    const TBuffer Page = BufferOf(fixtures::Skewed(Light, -3.1, 250.0));
+    const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
+    EXPECT_NEAR(Found.Angle, -3.1, 0.05);
+  }
+}
+
+TEST_F(SkewDetection, PhotographWithoutStraightEdgesIsLeftAlone)
+{
+  // Smooth greys all over, down to the buffer's edges: blobs at any ink threshold.
+  const vips::VImage Noise =
+    vips::VImage::gaussnoise(
+      1240, 1754, vips::VImage::option()->set("sigma", 1.0)->set("mean", 0.0)->set("seed", 99))
+      .gaussblur(8.0);
+  const vips::VImage Shade = vips::VImage::xyz(1240, 1754)[0] * (60.0 / 1240);
+  const TBuffer Photo =
+    BufferOf((Noise * (40.0 / Noise.deviate()) + 100.0 + Shade).cast(VIPS_FORMAT_UCHAR));
+  const skew::TSkewResult Found = skew::DetectSkew(Photo.View(), {});
+  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_EQ(Found.Angle, 0.0);
+}
+
 TEST_F(SkewDetection, SignFollowsTheTurnOnScreen)
 {
   // A line rising to the right is content turned counter-clockwise: a positive skew.
@@ -103,12 +189,33 @@ TEST_F(SkewDetection, BlankPagesGiveZero)
   TBuffer Paper{std::vector<std::uint8_t>(640 * 480), 640, 480};
   for (std::uint8_t& Pixel : Paper.Pixels)
     Pixel = static_cast<std::uint8_t>(PaperGrain(Random));
-  TBuffer White{std::vector<std::uint8_t>(640 * 480, 255), 640, 480};
-  for (const TBuffer* Page : {&Paper, &White}) {
+  const TBuffer White{std::vector<std::uint8_t>(640 * 480, 255), 640, 480};
+  for (const TBuffer* Page : {static_cast<const TBuffer*>(&Paper), &White}) {
     const skew::TSkewResult Found = skew::DetectSkew(Page->View(), {});
     EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::svBlank);
     EXPECT_EQ(Found.Angle, 0.0);
   }
+}
+
+TEST_F(SkewDetection, TexturedPaperIsLeftAlone)
+{
+  // The grain and blotches of recycled paper, saved as a rough JPEG.
+  const vips::VImage Blotches =
+    vips::VImage::gaussnoise(
+      1240, 1754, vips::VImage::option()->set("sigma", 1.0)->set("mean", 0.0)->set("seed", 5))
+      .gaussblur(15.0);
+  const vips::VImage Grain = vips::VImage::gaussnoise(
+    1240, 1754, vips::VImage::option()->set("sigma", 3.0)->set("mean", 0.0)->set("seed", 6));
+  const vips::VImage Recycled =
+    (Blotches * (6.0 / Blotches.deviate()) + Grain + 228.0).cast(VIPS_FORMAT_UCHAR);
+  VipsBlob* Jpeg = Recycled.jpegsave_buffer(vips::VImage::option()->set("Q", 40));
+  std::size_t Size = 0;
+  const void* Data = vips_blob_get(Jpeg, &Size);
+  const TBuffer Page = BufferOf(vips::VImage::new_from_buffer(Data, Size, ""));
+  vips_area_unref(VIPS_AREA(Jpeg));
+  const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
+  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_EQ(Found.Angle, 0.0);
 }
 
 TEST_F(SkewDetection, NoiseHasNoConfidentAngle)

@@ -426,4 +426,25 @@ TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete)
   EXPECT_EQ(Leftovers({"in.png", "out.png"}), std::vector<std::string>{});
 }
 
+TEST_F(UnslantTool, ReportsWhichLinesAndWhichMethodDecided)
+{
+  // A page scanned sideways and 2 degrees askew is turned by the 2 degrees only.
+  const std::string Sideways = SavePage("sideways.png", 2.0, TPageKind::pkSideways);
+  const TRun Result = Run({"-o", Path("out.png"), Sideways});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_NEAR(Result.Skew(), 2.0, 0.1);
+  EXPECT_EQ(Result.Count("Lines: vertical\n"), 1) << Result.Out;
+  EXPECT_EQ(Result.Count("Detected by: text lines, confidence "), 1) << Result.Out;
+  const VImage Out = VImage::new_from_file(Path("out.png").c_str());
+  EXPECT_EQ(Out.width(), 1754);
+  EXPECT_EQ(Out.height(), 1240);
+  EXPECT_NEAR(Run({"--detect", Path("out.png")}).Skew(), 0.0, 0.1);
+
+  const TRun Drawing = Run({"--detect", SavePage("drawing.png", -1.5, TPageKind::pkDrawing)});
+  ASSERT_EQ(Drawing.ExitCode, 0) << Drawing.Err;
+  EXPECT_NEAR(Drawing.Skew(), -1.5, 0.1);
+  EXPECT_EQ(Drawing.Count("Detected by: edges, confidence "), 1) << Drawing.Out;
+  EXPECT_EQ(Drawing.Count("Lines: "), 0) << Drawing.Out;
+}
+
 } // namespace
