@@ -28,14 +28,17 @@ TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut)
   EXPECT_EQ(Arguments.Threshold, -1);
   EXPECT_FALSE(Arguments.ForcedAngle.has_value());
   EXPECT_FALSE(Arguments.DetectOnly);
+  EXPECT_EQ(Arguments.MaxMegapixels, 500);
 }
 
 TEST(ToolArguments, ReadsEveryOption)
 {
   const unslant::TToolArguments Arguments =
-    ParseCommandLine({"-o",     "out.png", "-a",     "5.5",   "-l",       "0.2",   "-b",
-                      "336699", "-f",      "rgba32", "-t",    "140",      "-q",    "85",
-                      "-c",     "deflate", "-r",     "-1.25", "--detect", "in.jpg"})
+    ParseCommandLine({"-o",      "out.png", "-a",     "5.5",      "-l",
+                      "0.2",     "-b",      "336699", "-f",       "rgba32",
+                      "-t",      "140",     "-q",     "85",       "-c",
+                      "deflate", "-r",      "-1.25",  "--detect", "--max-megapixels",
+                      "800",     "in.jpg"})
       .Arguments;
   EXPECT_EQ(Arguments.Output, "out.png");
   EXPECT_EQ(Arguments.MaxAngle, 5.5);
@@ -48,6 +51,7 @@ TEST(ToolArguments, ReadsEveryOption)
   ASSERT_TRUE(Arguments.ForcedAngle.has_value());
   EXPECT_EQ(*Arguments.ForcedAngle, -1.25);
   EXPECT_TRUE(Arguments.DetectOnly);
+  EXPECT_EQ(Arguments.MaxMegapixels, 800);
   EXPECT_EQ(Arguments.Input, "in.jpg");
 }
 
@@ -91,8 +95,8 @@ TEST(ToolArguments, NumbersMayHaveALeadingPlus)
 
 TEST(ToolArguments, OptionNamesAreKnown)
 {
-  for (const char* Name : {"-o", "-a", "-l", "-b", "-f", "-t", "-q", "-c", "-r", "--detect", "-h",
-                           "--help", "--version"})
+  for (const char* Name : {"-o", "-a", "-l", "-b", "-f", "-t", "-q", "-c", "-r", "--detect",
+                           "--max-megapixels", "-h", "--help", "--version"})
     EXPECT_TRUE(unslant::IsOptionName(Name)) << Name;
   for (const char* Name : {"in.png", "-", "--", "-x", "-oo", ""})
     EXPECT_FALSE(unslant::IsOptionName(Name)) << Name;
@@ -134,6 +138,8 @@ TEST(ToolArguments, BadUsageNamesTheArgument)
     {{"-r", "++3", "in.png"}, "-r: not a number '++3'"},
     {{"-r", "+inf", "in.png"}, "-r: not a number '+inf'"},
     {{"-q", "+", "in.png"}, "-q: not a number '+'"},
+    {{"--max-megapixels", "0", "in.png"}, "--max-megapixels: out of range '0'"},
+    {{"--max-megapixels", "2.5", "in.png"}, "--max-megapixels: not a number '2.5'"},
     {{"a.png", "b.png"}, "only one input file can be given: 'a.png' and 'b.png'"},
     {{"-a", "5", "a.png", "b.png"}, "only one input file"},
     {{"-o", "", "in.png"}, "-o: empty path"},

@@ -324,7 +324,7 @@ TEST_F(UnslantTool, HelpAndVersion)
   const TRun Help = Run({"--help"});
   EXPECT_EQ(Help.ExitCode, 0);
   for (const char* Option : {"-o PATH", "-a DEG", "-l DEG", "-b HEX", "-f CODE", "-t LEVEL", "-q N",
-                             "-c NAME", "-r DEG", "--detect"})
+                             "-c NAME", "-r DEG", "--detect", "--max-megapixels N"})
     EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
   const TRun Version = Run({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);
