@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -184,6 +185,10 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   FPath(std::move(Path)),
   FMaxPixels(std::int64_t{MaxMegapixels} * 1'000'000)
 {
+  // A pipe or a device would be read without end, or wait for a writer.
+  const std::filesystem::file_status Status = std::filesystem::status(FPath);
+  if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+    throw VError("not a regular file");
   BlockOtherLoaders();
   FLoader = LoaderOf(vips::VSource::new_from_file(FPath.c_str()));
   if (FLoader.empty() && LooksLikeMagickFormat(FPath)) {

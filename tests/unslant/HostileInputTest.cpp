@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace tool_tests;
@@ -293,6 +295,18 @@ INSTANTIATE_TEST_SUITE_P(
     THostileCase{"Jpeg2000", "page.jp2", [] { return Saved(SmallPage(0), ".jp2"); },
                  "unsupported image format"}),
   [](const ::testing::TestParamInfo<THostileCase>& Info) { return std::string(Info.param.Name); });
+
+// A pipe would wait for a writer and a device never end: neither is read.
+TEST_F(UnslantTool, SpecialFilesAreRefused)
+{
+  ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+  for (const std::string& Input : {Path("pipe.png"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(Input);
+    const TRun Result = Run({"-o", Path("out.png"), Input});
+    EXPECT_EQ(Result.ExitCode, 1);
+    EXPECT_NE(Result.Err.find("not a regular file"), std::string::npos) << Result.Err;
+  }
+}
 
 // Names that libvips would read as "file[load options]": each names exactly its own file,
 // whether or not the file libvips would read instead exists.
