@@ -21,6 +21,9 @@ enum class TFileFormat : std::uint8_t {
   ffJng,
   ffPpm,
 };
+// The last value, right below the enumeration: the tables below hold one entry for each value up
+// to it, checked as they are compiled.
+inline constexpr TFileFormat LastFileFormat = TFileFormat::ffPpm;
 
 enum class TForcedOutputFormat : std::uint8_t {
   fofNone,
@@ -29,29 +32,62 @@ enum class TForcedOutputFormat : std::uint8_t {
   fofRgb24,
   fofRgba32,
 };
+inline constexpr TForcedOutputFormat LastForcedOutputFormat = TForcedOutputFormat::fofRgba32;
+
+struct TFileFormatEntry {
+  TFileFormat Value;
+  std::string_view Identifier;
+  std::string_view Extension; // without the dot
+  std::string_view Caption;   // in the main window's format list
+};
+
+inline constexpr std::array<TFileFormatEntry, EnumCount(LastFileFormat)> FileFormatTable = {{
+  {TFileFormat::ffSameAsInput, "ffSameAsInput", "", "Same as input"},
+  {TFileFormat::ffPng, "ffPng", "png", "PNG"},
+  {TFileFormat::ffJpeg, "ffJpeg", "jpg", "JPEG"},
+  {TFileFormat::ffTiff, "ffTiff", "tif", "TIFF (support depends on platform)"},
+  {TFileFormat::ffBmp, "ffBmp", "bmp", "BMP"},
+  {TFileFormat::ffPsd, "ffPsd", "psd", "PSD"},
+  {TFileFormat::ffTga, "ffTga", "tga", "TGA"},
+  {TFileFormat::ffJng, "ffJng", "jng", "JNG"},
+  {TFileFormat::ffPpm, "ffPpm", "ppm", "PPM"},
+}};
+static_assert(IsInOrdinalOrder(FileFormatTable), "one entry per TFileFormat, in order");
+
+struct TForcedOutputFormatEntry {
+  TForcedOutputFormat Value;
+  std::string_view Identifier;
+  std::string_view Code;    // the value of the tool's "-f" argument
+  std::string_view Caption; // in the advanced options' output format list
+};
+
+inline constexpr std::array<TForcedOutputFormatEntry, EnumCount(LastForcedOutputFormat)>
+  ForcedOutputFormatTable = {{
+    {TForcedOutputFormat::fofNone, "fofNone", "", "Default (usually same as input)"},
+    {TForcedOutputFormat::fofBinary1, "fofBinary1", "b1", "1bit black and white"},
+    {TForcedOutputFormat::fofGray8, "fofGray8", "g8", "8bit grayscale"},
+    {TForcedOutputFormat::fofRgb24, "fofRgb24", "rgb24", "24bit RGB"},
+    {TForcedOutputFormat::fofRgba32, "fofRgba32", "rgba32", "32bit RGB + opacity"},
+  }};
+static_assert(IsInOrdinalOrder(ForcedOutputFormatTable),
+              "one entry per TForcedOutputFormat, in order");
 
 // File extensions without the dot, indexed by TFileFormat.
-inline constexpr std::array<std::string_view, 9> FileFormatExts = {
-  "", "png", "jpg", "tif", "bmp", "psd", "tga", "jng", "ppm",
-};
+inline constexpr auto FileFormatExts = Column(FileFormatTable, &TFileFormatEntry::Extension);
 
 // Values of the tool's "-f" argument, indexed by TForcedOutputFormat.
-inline constexpr std::array<std::string_view, 5> ForcedOutputFormatCodes = {
-  "", "b1", "g8", "rgb24", "rgba32",
-};
+inline constexpr auto ForcedOutputFormatCodes =
+  Column(ForcedOutputFormatTable, &TForcedOutputFormatEntry::Code);
 
 template <>
 struct TEnumIdentifiers<TFileFormat> {
-  static constexpr std::array<std::string_view, 9> Names = {
-    "ffSameAsInput", "ffPng", "ffJpeg", "ffTiff", "ffBmp", "ffPsd", "ffTga", "ffJng", "ffPpm",
-  };
+  static constexpr auto Names = Column(FileFormatTable, &TFileFormatEntry::Identifier);
 };
 
 template <>
 struct TEnumIdentifiers<TForcedOutputFormat> {
-  static constexpr std::array<std::string_view, 5> Names = {
-    "fofNone", "fofBinary1", "fofGray8", "fofRgb24", "fofRgba32",
-  };
+  static constexpr auto Names =
+    Column(ForcedOutputFormatTable, &TForcedOutputFormatEntry::Identifier);
 };
 
 // The program's single options object: the input files of the next batch and every setting.

@@ -15,20 +15,10 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <array>
 
 TFormAdvOptions* FormAdvOptions = nullptr;
 
 namespace {
-
-// Item data is the TForcedOutputFormat value, which equals the index.
-constexpr std::array<TComboEntry<TForcedOutputFormat>, 5> ForcedFormatEntries = {{
-  {"Default (usually same as input)", TForcedOutputFormat::fofNone},
-  {"1bit black and white", TForcedOutputFormat::fofBinary1},
-  {"8bit grayscale", TForcedOutputFormat::fofGray8},
-  {"24bit RGB", TForcedOutputFormat::fofRgb24},
-  {"32bit RGB + opacity", TForcedOutputFormat::fofRgba32},
-}};
 
 // Shows Angle in the spin edit and returns what the options get back while the user leaves the
 // edit alone: the angle limited to the edit's range, not the shown value, which the edit rounds to
@@ -63,7 +53,7 @@ TFormAdvOptions::TFormAdvOptions(QWidget* Parent) :
   connect(FUi->SpinEditSkipAngle, &QDoubleSpinBox::valueChanged, this,
           [this] { FSkipAngleAsRead.reset(); });
 
-  FillCombo(FUi->ComboOutputFormat, ForcedFormatEntries);
+  FillCombo(FUi->ComboOutputFormat, ForcedOutputFormatTable);
   OptionsToControls(*Module->AppOptions);
 }
 

@@ -5,21 +5,15 @@
 #include <array>
 #include <cstddef>
 
-// One entry of a drop-down list that stands for an enumeration: its caption and the value it
-// carries as item data.
-template <typename E>
-struct TComboEntry {
-  const char* Caption;
-  E Value;
-};
-
-// Replaces the entries with the table's, in order, and selects the first.
-template <typename E, std::size_t N>
-void FillCombo(QComboBox* Combo, const std::array<TComboEntry<E>, N>& Entries)
+// Replaces the entries of a drop-down list that stands for an enumeration with the captions of
+// the enumeration's table, in order, each carrying its value as item data, and selects the first.
+template <typename TEntry, std::size_t N>
+void FillCombo(QComboBox* Combo, const std::array<TEntry, N>& Table)
 {
   Combo->clear();
-  for (const TComboEntry<E>& entry : Entries)
-    Combo->addItem(QString::fromUtf8(entry.Caption), static_cast<int>(entry.Value));
+  for (const TEntry& entry : Table)
+    Combo->addItem(QString::fromUtf8(entry.Caption.data(), qsizetype(entry.Caption.size())),
+                   static_cast<int>(entry.Value));
   Combo->setCurrentIndex(0);
 }
 

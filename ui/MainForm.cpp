@@ -29,19 +29,6 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 
-// Item data is the TFileFormat value, which equals the index.
-constexpr std::array<TComboEntry<TFileFormat>, 9> FileFormatEntries = {{
-  {"Same as input", TFileFormat::ffSameAsInput},
-  {"PNG", TFileFormat::ffPng},
-  {"JPEG", TFileFormat::ffJpeg},
-  {"TIFF (support depends on platform)", TFileFormat::ffTiff},
-  {"BMP", TFileFormat::ffBmp},
-  {"PSD", TFileFormat::ffPsd},
-  {"TGA", TFileFormat::ffTga},
-  {"JNG", TFileFormat::ffJng},
-  {"PPM", TFileFormat::ffPpm},
-}};
-
 // Indexed by TFinishReason.
 constexpr std::array<const char*, 3> FinishTitles = {
   "Unslanting Finished",
@@ -109,7 +96,7 @@ TFormMain::TFormMain(QWidget* Parent) :
 
   setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
                                               QString::fromStdString(Module->VersionText)));
-  FillCombo(FUi->ComboFileFormat, FileFormatEntries);
+  FillCombo(FUi->ComboFileFormat, FileFormatTable);
   OptionsToControls(*Module->AppOptions);
   ActUnslantUpdate();
   CentreOnScreen();
