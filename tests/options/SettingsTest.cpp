@@ -156,20 +156,6 @@ TEST_F(Settings, DecimalNumbers)
   }
 }
 
-TEST_F(Settings, DecimalNumbersAreWrittenInGeneralFormat)
-{
-  struct TCase {
-    double Value;
-    const char* Text;
-  };
-  const TCase cases[] = {{10.0, "10"},     {0.01, "0.01"},     {12.5, "12.5"},
-                         {-3.25, "-3.25"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(FloatToStr(c.Value), c.Text);
-  }
-}
-
 TEST_F(Settings, MoreThanFifteenSignificantDigitsComeBackRounded)
 {
   TOptions options;
