@@ -87,9 +87,16 @@ void PrintPageFacts(const TPage& Page)
             << std::lround(Image.yres() * 25.4) << " dpi\n";
 }
 
-[[nodiscard]] skew::TSkewSettings DetectionSettings(const TToolArguments& Arguments)
+// Below this many pixels a page is detected on one thread: starting the machine's worth of
+// threads for each of its passes costs more than the work (250 pages of 340 x 440: 12 s on all
+// threads, 3.5 s on one; 40 of 700 x 1000 still a little faster on one, of 1240 x 1754 not).
+constexpr std::int64_t OneThreadPixels = 1'000'000;
+
+[[nodiscard]] skew::TSkewSettings DetectionSettings(const TToolArguments& Arguments,
+                                                    const VImage& Page)
 {
-  return {Arguments.MaxAngle, Arguments.Threshold, 0};
+  const bool Small = std::int64_t{Page.width()} * Page.height() < OneThreadPixels;
+  return {Arguments.MaxAngle, Arguments.Threshold, Small ? 1u : 0u};
 }
 
 // A page decoded, and its skew when that was found on the way.
@@ -110,7 +117,7 @@ struct TLoadedPage {
     Source.CheckDecoded();
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
-      Found = DetectOneBitSkew(*Bits, DetectionSettings(Arguments));
+      Found = DetectOneBitSkew(*Bits, DetectionSettings(Arguments, Page.Image));
     return {std::move(Page), Found, std::move(Bits)};
   }
   const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
@@ -121,8 +128,8 @@ struct TLoadedPage {
   std::future<TPage> Decoded;
   if (Whole)
     Decoded = std::async(std::launch::async, [&] { return Source.Load(Index); });
-  const skew::TSkewResult Found =
-    DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, DetectionSettings(Arguments));
+  const skew::TSkewResult Found = DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image,
+                                                 DetectionSettings(Arguments, Header.Image));
   return {Whole ? Decoded.get() : Header, Found, nullptr};
 }
 
@@ -136,7 +143,7 @@ struct TLoadedPage {
     return *Arguments.ForcedAngle;
   }
   const skew::TSkewResult Found = Loaded.Skew ? *Loaded.Skew : Reporting("cannot read", Input, [&] {
-    return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments));
+    return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments, Loaded.Page.Image));
   });
   std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
   if (Found.Verdict == skew::TSkewVerdict::svFound) {

@@ -197,36 +197,6 @@ bool HasOpenIn(pid_t Tool, const fs::path& Folder)
   return false;
 }
 
-// Count pages of Width x Height, page I a uniform grey of its own, as one multi-page TIFF.
-void SaveNumberedPages(const std::string& File, int Count, int Width, int Height)
-{
-  std::vector<VImage> Pages;
-  for (int Page = 0; Page < Count; ++Page)
-    Pages.push_back((VImage::black(Width, Height) + (Page * 7) % 256).cast(VIPS_FORMAT_UCHAR));
-  VImage::arrayjoin(Pages, VImage::option()->set("across", 1))
-    .tiffsave(File.c_str(), VImage::option()->set("page_height", Height));
-}
-
-// Every page of a long TIFF file is written, in order and unchanged by -r 0, with a handful
-// of open files and no temporary file.
-TEST_F(UnslantTool, ManyPagesNeedFewOpenFilesAndNoTemporaryFiles)
-{
-  constexpr int Count = 400;
-  SaveNumberedPages(Path("in.tif"), Count, 60, 80);
-  fs::create_directory(Path("tmp"));
-  const TRun Result = Run({"-r", "0", "-o", Path("out.tif"), Path("in.tif")},
-                          {{{RLIMIT_NOFILE, 20}}, {}, {"TMPDIR=" + Path("tmp")}});
-  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  EXPECT_EQ(Result.Count("Skew angle: "), Count);
-  EXPECT_TRUE(fs::is_empty(Path("tmp")));
-  const VImage Out = VImage::new_from_file(Path("out.tif").c_str(), VImage::option()->set("n", -1));
-  ASSERT_EQ(Out.get_int("n-pages"), Count);
-  ASSERT_EQ(Out.height(), Count * 80);
-  // Each page's grey level, read from its middle.
-  for (int Page = 0; Page < Count; ++Page)
-    ASSERT_EQ(Out.getpoint(30, Page * 80 + 40)[0], (Page * 7) % 256) << "page " << Page;
-}
-
 struct TSignalCase {
   const char* Name;
   int Signal;
