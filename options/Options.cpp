@@ -42,6 +42,12 @@ std::int32_t ReadInteger(const TIniFile& Ini, std::string_view Section, std::str
   return StrToIntDef(Ini.ReadString(Section, Key, ""), -1);
 }
 
+std::int32_t ReadParallelFiles(const TIniFile& Ini)
+{
+  const std::int32_t Value = StrToIntDef(Ini.ReadString(SectionAdvanced, "ParallelFiles", ""), 0);
+  return Value >= MinParallelFiles && Value <= MaxParallelFiles ? Value : 1;
+}
+
 template <typename T>
 T ReadEnum(const TIniFile& Ini, std::string_view Section, std::string_view Key)
 {
@@ -69,6 +75,7 @@ void TOptions::Reset()
   TiffCompressionScheme = -1;
   DefaultExecutable = true;
   CustomExecutablePath.clear();
+  ParallelFiles = 1;
 }
 
 std::string TOptions::EffectiveUnslantExePath() const
@@ -92,6 +99,7 @@ void TOptions::LoadFromIni(const TIniFile& Ini)
   TiffCompressionScheme = ReadInteger(Ini, SectionAdvanced, "TiffCompressionScheme");
   DefaultExecutable = ReadBool(Ini, SectionAdvanced, "DefaultExecutable", true);
   CustomExecutablePath = Ini.ReadString(SectionAdvanced, "CustomExecutablePath", "");
+  ParallelFiles = ReadParallelFiles(Ini);
 }
 
 void TOptions::SaveToIni(TIniFile& Ini) const
@@ -112,6 +120,7 @@ void TOptions::SaveToIni(TIniFile& Ini) const
   Ini.WriteString(SectionAdvanced, "TiffCompressionScheme", std::to_string(TiffCompressionScheme));
   Ini.WriteString(SectionAdvanced, "DefaultExecutable", BoolToStr(DefaultExecutable));
   Ini.WriteString(SectionAdvanced, "CustomExecutablePath", CustomExecutablePath);
+  Ini.WriteString(SectionAdvanced, "ParallelFiles", std::to_string(ParallelFiles));
 
   Ini.UpdateFile();
 }

@@ -90,6 +90,10 @@ struct TEnumIdentifiers<TForcedOutputFormat> {
     Column(ForcedOutputFormatTable, &TForcedOutputFormatEntry::Identifier);
 };
 
+// Files run at once in a batch; a value outside this range reads as 1.
+inline constexpr std::int32_t MinParallelFiles = 1;
+inline constexpr std::int32_t MaxParallelFiles = 64;
+
 // The program's single options object: the input files of the next batch and every setting.
 // Members are read and written directly; the model itself limits no value.
 class TOptions {
@@ -130,4 +134,5 @@ public:
   std::int32_t TiffCompressionScheme;
   bool DefaultExecutable;
   std::string CustomExecutablePath;
+  std::int32_t ParallelFiles; // tools run at once, MinParallelFiles to MaxParallelFiles
 };

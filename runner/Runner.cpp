@@ -149,7 +149,7 @@ void TRunner::Run(TOptions& Options)
   FStartFailed = false;
   FNextIndex = 0;
   FEndedCount = 0;
-  FParallel = 1;
+  FParallel = std::clamp(Options.ParallelFiles, MinParallelFiles, MaxParallelFiles);
   while (static_cast<std::int32_t>(FRuns.size()) < FParallel)
     FRuns.emplace_back().Process = MakeToolProcess();
   // Several runs at once share the log's bound while they wait for their ends.
@@ -193,7 +193,9 @@ void TRunner::TimerTick()
     if (RunFailed(*Run))
       ++FFailedCount;
     ++FEndedCount;
-    Run->Index = -1;
+    const std::int32_t Index = std::exchange(Run->Index, -1);
+    if (FOnRunEnded)
+      FOnRunEnded(*this, Index);
   }
   StartFiles();
   FinishIfIdle();

@@ -31,9 +31,10 @@ using TRunnerFinishedEvent = std::function<void(TRunner& Sender, TFinishReason R
 using TStartFailureBox =
   std::function<void(QWidget* Parent, const QString& Title, const QString& Text)>;
 
-// Runs the Unslant tool once per input file, one file after another, without blocking the GUI
-// thread: the tool is polled from a timer, its output appended to the log, failed runs counted.
-// The log keeps the newest output within LogLimits.
+// Runs the Unslant tool once per input file without blocking the GUI thread: the tools are polled
+// from one timer, their output appended to the log, failed runs counted. Options.ParallelFiles
+// tools run at once, started in list order; with more than one, each run's output reaches the log
+// as one block when it ends. The log keeps the newest output within LogLimits.
 class TRunner {
 public:
   // The log is only ever appended to and must outlive the runner.
@@ -52,8 +53,12 @@ public:
   void Stop();
 
   [[nodiscard]] bool Running() const { return FRunning; }
-  // 0-based index of the file being run; at the end of a batch the number of runs that ended.
+  // 0-based index of the file started last; at the end of a batch the number of runs that ended.
   [[nodiscard]] std::int32_t CurrentIndex() const { return FCurrentIndex; }
+  // Runs of the batch that have ended so far.
+  [[nodiscard]] std::int32_t EndedCount() const { return FEndedCount; }
+  // Tools run at once in the current or last batch.
+  [[nodiscard]] std::int32_t ParallelFiles() const { return FParallel; }
   // Number of ended runs that did not succeed (a non-zero exit code, ended by a signal, or a tool
   // file that could not be executed).
   [[nodiscard]] std::int32_t FailedCount() const { return FFailedCount; }
@@ -62,6 +67,10 @@ public:
   // a tick for the second and later files: the handler must not process pending events.
   [[nodiscard]] const TRunnerProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TRunnerProgressEvent Handler) { FOnProgress = std::move(Handler); }
+  // Called with a file's index once its run has ended and its output is in the log, from inside a
+  // tick: the handler must not process pending events. EndedCount and FailedCount include it.
+  [[nodiscard]] const TRunnerProgressEvent& OnRunEnded() const { return FOnRunEnded; }
+  void SetOnRunEnded(TRunnerProgressEvent Handler) { FOnRunEnded = std::move(Handler); }
   // Called once per Run, after polling has stopped and Running() has become false.
   [[nodiscard]] const TRunnerFinishedEvent& OnFinished() const { return FOnFinished; }
   void SetOnFinished(TRunnerFinishedEvent Handler) { FOnFinished = std::move(Handler); }
@@ -99,6 +108,7 @@ private:
   TRunnerLog FLog;
   TRunnerFinishedEvent FOnFinished;
   TRunnerProgressEvent FOnProgress;
+  TRunnerProgressEvent FOnRunEnded;
   std::int32_t FCurrentIndex = 0;
   std::int32_t FFailedCount = 0;
   TOptions* FOptions = nullptr;

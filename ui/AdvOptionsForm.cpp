@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <algorithm>
 
@@ -52,6 +53,10 @@ TFormAdvOptions::TFormAdvOptions(QWidget* Parent) :
           [this] { FMaxAngleAsRead.reset(); });
   connect(FUi->SpinEditSkipAngle, &QDoubleSpinBox::valueChanged, this,
           [this] { FSkipAngleAsRead.reset(); });
+  FUi->SpinEditParallelFiles->setRange(MinParallelFiles, MaxParallelFiles);
+  // The spin edit's range limits a machine with more cores to its maximum.
+  connect(FUi->BtnUseAllCores, &QPushButton::clicked, this,
+          [this] { FUi->SpinEditParallelFiles->setValue(QThread::idealThreadCount()); });
 
   FillCombo(FUi->ComboOutputFormat, ForcedOutputFormatTable);
   OptionsToControls(*Module->AppOptions);
@@ -72,6 +77,7 @@ void TFormAdvOptions::OptionsToControls(const TOptions& Options)
   FUi->EdUnslantExePath->setText(QString::fromStdString(Options.CustomExecutablePath));
   FMaxAngleAsRead = ShowAngle(FUi->SpinEditMaxAngle, Options.MaxAngle);
   FSkipAngleAsRead = ShowAngle(FUi->SpinEditSkipAngle, Options.SkipAngle);
+  FUi->SpinEditParallelFiles->setValue(Options.ParallelFiles);
   FUi->ComboOutputFormat->setCurrentIndex(static_cast<int>(Options.ForcedOutputFormat));
   UpdateControlStates();
 }
@@ -83,6 +89,7 @@ void TFormAdvOptions::ControlsToOptions(TOptions& Options) const
   Options.ForcedOutputFormat = SelectedValue<TForcedOutputFormat>(FUi->ComboOutputFormat);
   Options.DefaultExecutable = FUi->CheckDefaultExecutable->isChecked();
   Options.CustomExecutablePath = FUi->EdUnslantExePath->text().toStdString();
+  Options.ParallelFiles = FUi->SpinEditParallelFiles->value();
 }
 
 void TFormAdvOptions::UpdateControlStates()

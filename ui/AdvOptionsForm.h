@@ -11,7 +11,8 @@ namespace Ui {
 class TFormAdvOptions;
 }
 
-// The advanced options: forced pixel format, the two angles and the tool's location. The dialog
+// The advanced options: forced pixel format, the two angles, how many files run at once and the
+// tool's location. The dialog
 // has no OK or Cancel: its controls are the working copy of these options for the whole run, handed
 // to the options before every batch and once more when the dialog is destroyed at exit.
 class TFormAdvOptions : public QDialog {

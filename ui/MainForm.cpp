@@ -93,6 +93,7 @@ TFormMain::TFormMain(QWidget* Parent) :
     [this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
   FRunner->SetOnProgress(
     [this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
+  FRunner->SetOnRunEnded([this](TRunner& Sender, std::int32_t) { RunnerRunEnded(Sender); });
 
   setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
                                               QString::fromStdString(Module->VersionText)));
@@ -376,16 +377,24 @@ void TFormMain::AppendFileLines(const QStringList& FileNames)
   cursor.endEditBlock();
 }
 
-void TFormMain::RunnerProgress(TRunner&, std::int32_t Index)
+void TFormMain::RunnerProgress(TRunner& Sender, std::int32_t Index)
 {
   const std::vector<std::string>& files = Module->AppOptions->Files;
-  FUi->ProgressBar->setValue(Index + 1);
+  // One file at a time, the bar counts the file being started; several at once, the ended runs.
+  if (Sender.ParallelFiles() == 1)
+    FUi->ProgressBar->setValue(Index + 1);
   FUi->LabCurrentFile->setText(
     QStringLiteral("%1 [%2/%3]")
       .arg(QString::fromStdString(ExtractFileName(files[static_cast<std::size_t>(Index)])),
            QString::number(Index + 1), QString::number(files.size())));
   FUi->LabCurrentFile->show();
   FUi->LabProgressTitle->show();
+}
+
+void TFormMain::RunnerRunEnded(TRunner& Sender)
+{
+  if (Sender.ParallelFiles() > 1)
+    FUi->ProgressBar->setValue(Sender.EndedCount());
 }
 
 void TFormMain::RunnerFinished(TRunner& Sender, TFinishReason Reason)

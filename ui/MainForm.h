@@ -63,6 +63,7 @@ private:
   void AppendFileLines(const QStringList& FileNames);
 
   void RunnerProgress(TRunner& Sender, std::int32_t Index);
+  void RunnerRunEnded(TRunner& Sender);
   void RunnerFinished(TRunner& Sender, TFinishReason Reason);
 
   std::unique_ptr<Ui::TFormMain> FUi;

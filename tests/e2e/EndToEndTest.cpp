@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 
 #include <cmath>
 #include <optional>
@@ -44,17 +47,20 @@ std::optional<TPageFacts> Detect(const std::filesystem::path& Page)
 
 class EndToEnd : public TUiTest {
 protected:
-  // Copies the example pages into the temporary folder and lists them.
-  std::vector<std::filesystem::path> ListExamples()
+  // Copies the example pages into the temporary folder, Copies times each, and lists them.
+  std::vector<std::filesystem::path> ListExamples(int Copies = 1)
   {
     std::vector<std::filesystem::path> inputs;
     QString list;
-    for (const char* name : Examples) {
-      inputs.push_back(FTemp.Path() / "in" / name);
-      std::filesystem::create_directories(inputs.back().parent_path());
-      std::filesystem::copy_file(std::filesystem::path(UNSLANT_EXAMPLES_DIR) / name, inputs.back());
-      list += QString::fromStdString(inputs.back().string()) + "\n";
-    }
+    for (int copy = 0; copy < Copies; ++copy)
+      for (const char* name : Examples) {
+        const std::string prefix = copy == 0 ? "" : "copy" + std::to_string(copy) + "-";
+        inputs.push_back(FTemp.Path() / "in" / (prefix + name));
+        std::filesystem::create_directories(inputs.back().parent_path());
+        std::filesystem::copy_file(std::filesystem::path(UNSLANT_EXAMPLES_DIR) / name,
+                                   inputs.back());
+        list += QString::fromStdString(inputs.back().string()) + "\n";
+      }
     SetFileList(list);
     return inputs;
   }
@@ -65,7 +71,8 @@ protected:
     Click(Child<QPushButton>(FormMain, "BtnUnslant"));
     ASSERT_TRUE(WaitForBatchEnd());
     EXPECT_EQ(Child<QLabel>(FormMain, "LabUnslantProgressTitle").text(), "Unslanting Finished");
-    EXPECT_EQ(Child<QLabel>(FormMain, "LabProgressTitle").text(), "3 files processed");
+    EXPECT_EQ(Child<QLabel>(FormMain, "LabProgressTitle").text(),
+              QString("%1 files processed").arg(Inputs.size()));
     for (std::size_t i = 0; i < Inputs.size(); ++i) {
       SCOPED_TRACE(Outputs[i].string());
       ASSERT_TRUE(std::filesystem::exists(Outputs[i]));
@@ -101,6 +108,40 @@ TEST_F(EndToEnd, OutputFolderAndFormat)
   for (const auto& input : inputs)
     outputs.push_back(out / input.filename().replace_extension(".png"));
   RunAndExpectStraightOutputs(inputs, outputs);
+}
+
+TEST_F(EndToEnd, SixFilesThreeAtOnceGiveEveryOutputAndOneLogBlockEach)
+{
+  const auto inputs = ListExamples(2);
+  std::vector<std::filesystem::path> outputs;
+  for (const auto& input : inputs)
+    outputs.push_back(input.parent_path() / ("unslanted-" + input.filename().string()));
+  Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(3);
+
+  RunAndExpectStraightOutputs(inputs, outputs);
+
+  EXPECT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 6);
+  // Each run's lines stand together: every input's line is followed by its own output's line
+  // before the next input's.
+  QStringList lines = Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText().split('\n');
+  lines.removeAll(QString());
+  QStringList seen;
+  QString input;
+  for (const QString& line : lines) {
+    if (line.startsWith("Input: ")) {
+      EXPECT_TRUE(input.isEmpty()) << "no output line after " << input.toStdString();
+      input = line.mid(7);
+      seen << input;
+    } else if (line.startsWith("Output: ")) {
+      const std::filesystem::path in(input.toStdString());
+      EXPECT_EQ(line.mid(8).toStdString(),
+                (in.parent_path() / ("unslanted-" + in.filename().string())).string());
+      input.clear();
+    }
+  }
+  EXPECT_EQ(seen.size(), 6);
+  seen.removeDuplicates();
+  EXPECT_EQ(seen.size(), 6);
 }
 
 } // namespace

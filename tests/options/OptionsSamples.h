@@ -18,10 +18,11 @@ inline auto Members(const TOptions& Options)
 {
   const auto& [files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
                maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
-               tiffCompressionScheme, defaultExecutable, customExecutablePath] = Options;
+               tiffCompressionScheme, defaultExecutable, customExecutablePath, parallelFiles] =
+    Options;
   return std::tie(files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
                   maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
-                  tiffCompressionScheme, defaultExecutable, customExecutablePath);
+                  tiffCompressionScheme, defaultExecutable, customExecutablePath, parallelFiles);
 }
 
 inline constexpr std::size_t MemberCount =
@@ -57,6 +58,7 @@ inline TOptions EveryMemberChanged()
   options.TiffCompressionScheme = 5;
   options.DefaultExecutable = false;
   options.CustomExecutablePath = "/opt/unslant";
+  options.ParallelFiles = 12;
   return options;
 }
 

@@ -14,7 +14,8 @@ TEST(Options, CreateGivesDefaults)
   const TOptions options;
   const auto [files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
               maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
-              tiffCompressionScheme, defaultExecutable, customExecutablePath] = Members(options);
+              tiffCompressionScheme, defaultExecutable, customExecutablePath, parallelFiles] =
+    Members(options);
   EXPECT_TRUE(files.empty());
   EXPECT_TRUE(defaultOutputFileOptions);
   EXPECT_EQ(outputFolder, "");
@@ -28,6 +29,7 @@ TEST(Options, CreateGivesDefaults)
   EXPECT_EQ(tiffCompressionScheme, -1);
   EXPECT_TRUE(defaultExecutable);
   EXPECT_EQ(customExecutablePath, "");
+  EXPECT_EQ(parallelFiles, 1);
 }
 
 TEST(Options, EveryMemberChangedSampleDiffersFromTheDefaultsInEveryMember)

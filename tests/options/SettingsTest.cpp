@@ -25,7 +25,8 @@ const char* const DefaultsFile = "[Options]\n"
                                  "JpegCompressionQuality=-1\n"
                                  "TiffCompressionScheme=-1\n"
                                  "DefaultExecutable=True\n"
-                                 "CustomExecutablePath=\n";
+                                 "CustomExecutablePath=\n"
+                                 "ParallelFiles=1\n";
 
 } // namespace
 
@@ -95,6 +96,7 @@ TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
                                                             "TiffCompressionScheme=-1\n"
                                                             "DefaultExecutable=True\n"
                                                             "CustomExecutablePath=\n"
+                                                            "ParallelFiles=1\n"
                                                             "\n"
                                                             "[Mine]\n"
                                                             "Keep=me\n"
@@ -225,6 +227,40 @@ TEST_F(Settings, WholeNumbers)
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(LoadLine("Advanced", std::string("ThresholdLevel=") + c.Text).ThresholdLevel,
               c.Expected);
+  }
+}
+
+TEST_F(Settings, FilesAtOnceReadsAsOneUnlessAWholeNumberInRange)
+{
+  struct TCase {
+    const char* Line; // nullptr: the key is missing
+    std::int32_t Expected;
+  };
+  const TCase cases[] = {
+    {nullptr, 1},
+    {"ParallelFiles=", 1},
+    {"ParallelFiles=4", 4},
+    {"parallelfiles= 8 ", 8},
+    {"ParallelFiles=64", 64},
+    {"ParallelFiles=$10", 16},
+    {"ParallelFiles=+2", 2},
+    {"ParallelFiles=65", 1},
+    {"ParallelFiles=0", 1},
+    {"ParallelFiles=-3", 1},
+    {"ParallelFiles=2147483648", 1},
+    {"ParallelFiles=2.5", 1},
+    {"ParallelFiles=four", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line ? c.Line : "missing");
+    EXPECT_EQ(LoadLine("Advanced", c.Line ? c.Line : "MaxAngle=20").ParallelFiles, c.Expected);
+  }
+  for (std::int32_t Value : {MinParallelFiles, 3, MaxParallelFiles}) {
+    SCOPED_TRACE(Value);
+    TOptions options;
+    options.ParallelFiles = Value;
+    Save(options);
+    EXPECT_EQ(Load().ParallelFiles, Value);
   }
 }
 

@@ -808,4 +808,241 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerLookupTest, ::testing::ValuesIn(LookupCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// --- Several files at once ------------------------------------------------------------------------
+
+class RunnerParallelTest : public RunnerTest {
+protected:
+  static constexpr int Files = 10;
+
+  void SetUp() override
+  {
+    RunnerTest::SetUp();
+    Options.ParallelFiles = 3;
+    Runner->SetOnRunEnded([this](TRunner& Sender, std::int32_t Index) {
+      EXPECT_TRUE(Sender.Running());
+      Ended.push_back(Index);
+      EXPECT_EQ(Sender.EndedCount(), static_cast<std::int32_t>(Ended.size()));
+    });
+  }
+
+  // A snippet that marks its start, waits until the test writes release-<Index> (for at most
+  // 30 s, and only while the test folder exists), prints Lines in pieces and exits.
+  [[nodiscard]] QByteArray HeldRun(int Index, int ExitCode = 0, int Lines = 0) const
+  {
+    const QByteArray Name = QByteArray::number(Index);
+    QByteArray Snippet = "touch " + ShellQuoted(PathOf("started-" + Name)) + "\n" + "i=0\n"
+                         + "while [ ! -e " + ShellQuoted(PathOf("release-" + Name)) + " ] && [ -d "
+                         + ShellQuoted(Dir.path()) + " ] && [ $i -lt 3000 ]; do\n"
+                         + "  sleep 0.01; i=$((i + 1))\ndone\n";
+    for (int Line = 0; Line < Lines; ++Line)
+      Snippet += "printf '" + Name + ":" + QByteArray::number(Line) + "\\n'\nsleep 0.06\n";
+    return Snippet + "touch " + ShellQuoted(PathOf("completed-" + Name)) + "\nexit "
+           + QByteArray::number(ExitCode) + "\n";
+  }
+
+  void Release(int Index) { WriteFile(QStringLiteral("release-%1").arg(Index), ""); }
+
+  [[nodiscard]] bool WaitForStart(int Index) const
+  {
+    return WaitForFile(QStringLiteral("started-%1").arg(Index));
+  }
+
+  // OnProgress has fired for exactly the files before Count, and no callback else.
+  void ExpectStarted(int Count) const
+  {
+    std::vector<std::string> Expected;
+    for (int i = 0; i < Count; ++i)
+      Expected.push_back(Progress(i));
+    EXPECT_EQ(Events, Expected);
+  }
+
+  std::vector<std::int32_t> Ended;
+};
+
+TEST_F(RunnerParallelTest, RunsThreeAtOnceStartingInListOrder)
+{
+  for (int i = 0; i < Files; ++i)
+    AddInput(HeldRun(i));
+
+  Runner->Run(Options);
+
+  // The first three start inside Run; a fourth waits for a free place.
+  ExpectStarted(3);
+  EXPECT_EQ(Runner->ParallelFiles(), 3);
+  EXPECT_EQ(Runner->CurrentIndex(), 2);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(WaitForStart(i));
+  QTest::qWait(200);
+  ExpectStarted(3);
+  EXPECT_FALSE(QFile::exists(PathOf("started-3")));
+
+  // Each end lets the next file in the list start, whichever run ended.
+  Release(1);
+  ASSERT_TRUE(WaitForStart(3));
+  ExpectStarted(4);
+  EXPECT_EQ(Ended, std::vector<std::int32_t>{1});
+  for (int i = 0; i < Files; ++i)
+    Release(i);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Events, ProgressThenFinish(Files, TFinishReason::frFinished));
+  EXPECT_EQ(Ended.size(), static_cast<std::size_t>(Files));
+  EXPECT_EQ(Finishes[0].CurrentIndex, Files);
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_FALSE(Finishes[0].Running);
+}
+
+TEST_F(RunnerParallelTest, EachRunsOutputIsOneBlockInTheOrderTheRunsEnd)
+{
+  // Runs that print over several ticks while others print too; later files print less, so they
+  // end before earlier ones.
+  for (int i = 0; i < Files; ++i) {
+    AddInput(HeldRun(i, 0, 5 - i / 2));
+    Release(i);
+  }
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  ASSERT_EQ(Ended.size(), static_cast<std::size_t>(Files));
+  QStringList Expected;
+  for (std::int32_t Index : Ended)
+    for (int Line = 0; Line < 5 - Index / 2; ++Line)
+      Expected << QStringLiteral("%1:%2").arg(Index).arg(Line);
+  QStringList Log = Memo.toPlainText().split('\n');
+  Log.removeAll(QString());
+  EXPECT_EQ(Log, Expected);
+  EXPECT_EQ(Events, ProgressThenFinish(Files, TFinishReason::frFinished));
+}
+
+TEST_F(RunnerParallelTest, FailingFilesAreCountedAndTheBatchGoesOn)
+{
+  for (int i = 0; i < Files; ++i)
+    AddInput(i == 4 ? "exit 1\n" : i == 7 ? "kill -KILL $$\n" : "exit 0\n");
+
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Events, ProgressThenFinish(Files, TFinishReason::frFinishedWithFailures));
+  EXPECT_EQ(Finishes[0].CurrentIndex, Files);
+  EXPECT_EQ(Finishes[0].FailedCount, 2);
+  EXPECT_EQ(Memo.toPlainText(), "Unslant was ended by signal 9 (SIGKILL)");
+}
+
+TEST_F(RunnerParallelTest, StopStartsNothingMoreAndWaitsForTheRunningOnes)
+{
+  for (int i = 0; i < Files; ++i)
+    AddInput(HeldRun(i, i == 2 ? 1 : 0));
+  Runner->Run(Options);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(WaitForStart(i));
+
+  Runner->Stop();
+  Release(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended.size() == 1; }, WaitMs));
+  QTest::qWait(200);
+  // The running tools are neither ended nor signalled: the batch waits for them.
+  ExpectStarted(3);
+  EXPECT_TRUE(Runner->Running());
+  EXPECT_TRUE(Finishes.empty());
+  Release(1);
+  Release(2);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Events, ProgressThenFinish(3, TFinishReason::frStopped));
+  EXPECT_EQ(Finishes[0].CurrentIndex, 3);
+  EXPECT_EQ(Finishes[0].FailedCount, 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("completed-%1").arg(i))));
+}
+
+TEST_F(RunnerParallelTest, StopAfterTheLastStartEndsAsFinished)
+{
+  for (int i = 0; i < 3; ++i)
+    AddInput(HeldRun(i));
+  Runner->Run(Options);
+  ASSERT_TRUE(WaitForStart(2));
+  Runner->Stop();
+  for (int i = 0; i < 3; ++i)
+    Release(i);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(Events, ProgressThenFinish(3, TFinishReason::frFinished));
+}
+
+TEST_F(RunnerParallelTest, StartFailureShowsTheBoxOnceAndLetsTheRunningOnesEnd)
+{
+  for (int i = 0; i < Files; ++i)
+    AddInput(HeldRun(i, 0, 1));
+  Runner->Run(Options);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(WaitForStart(i));
+
+  // The tool goes away while three of it run; the next start fails.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(Options.CustomExecutablePath)));
+  Release(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }, WaitMs));
+  EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), Progress(1), Progress(2), Progress(3),
+                                              "box"}));
+  EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
+  EXPECT_TRUE(Boxes[0].Text.endsWith("Executable path used: "
+                                     + QString::fromStdString(Options.CustomExecutablePath)));
+  EXPECT_TRUE(Runner->Running());
+  Release(0);
+  Release(2);
+  ASSERT_TRUE(WaitForFinish());
+
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Events.back(), Finished(TFinishReason::frFinishedWithFailures));
+  EXPECT_EQ(Events.size(), 6u);
+  EXPECT_EQ(Finishes[0].CurrentIndex, 3);
+  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  // The ended run's block, the start failure's line, then the other runs' blocks as they ended.
+  QStringList Log = Memo.toPlainText().split('\n');
+  Log.removeAll(QString());
+  ASSERT_EQ(Log.size(), 4);
+  EXPECT_EQ(Log[0], "1:0");
+  EXPECT_TRUE(Log[1].startsWith("EProcess: ")) << Log[1].toStdString();
+  const QStringList Last = {Log[2], Log[3]};
+  EXPECT_TRUE(Last == QStringList({"0:0", "2:0"}) || Last == QStringList({"2:0", "0:0"}));
+}
+
+TEST_F(RunnerParallelTest, DestroyingTheRunnerLeavesEveryToolRunning)
+{
+  for (int i = 0; i < Files; ++i)
+    AddInput(HeldRun(i));
+  Runner->Run(Options);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(WaitForStart(i));
+
+  Runner.reset();
+  for (int i = 0; i < 3; ++i)
+    Release(i);
+
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(WaitForFile(QStringLiteral("completed-%1").arg(i)));
+  QTest::qWait(200);
+  ExpectStarted(3);
+  EXPECT_TRUE(Ended.empty());
+  EXPECT_FALSE(QFile::exists(PathOf("started-3")));
+}
+
+TEST_F(RunnerParallelTest, FewerFilesThanPlacesAndAnEmptyList)
+{
+  Runner->Run(Options);
+  EXPECT_EQ(Events, std::vector<std::string>{Finished(TFinishReason::frFinished)});
+  Events.clear();
+  Finishes.clear();
+
+  AddInput("printf one\n");
+  AddInput("printf two\n");
+  Runner->Run(Options);
+  ExpectStarted(2);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinished));
+  EXPECT_EQ(Finishes[0].CurrentIndex, 2);
+  QStringList Log = Memo.toPlainText().split('\n');
+  Log.sort();
+  EXPECT_EQ(Log, (QStringList{"one", "two"}));
+}
+
 } // namespace

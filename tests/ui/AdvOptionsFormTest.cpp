@@ -15,8 +15,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +39,10 @@ protected:
   {
     return Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath");
   }
+  [[nodiscard]] static QSpinBox& ParallelFiles()
+  {
+    return Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles");
+  }
   [[nodiscard]] static QComboBox& ForcedFormat()
   {
     return Child<QComboBox>(FormAdvOptions, "ComboOutputFormat");
@@ -46,6 +54,7 @@ protected:
     ForcedFormat().setCurrentIndex(3);
     Spin("SpinEditMaxAngle").setValue(25);
     Spin("SpinEditSkipAngle").setValue(1.5);
+    ParallelFiles().setValue(5);
     DefaultExecutable().setChecked(false);
     ExePath().setText("/opt/unslant/bin/unslant");
     Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions").setChecked(false);
@@ -62,6 +71,7 @@ protected:
     return {ForcedFormat().currentText(),
             Spin("SpinEditMaxAngle").text(),
             Spin("SpinEditSkipAngle").text(),
+            ParallelFiles().text(),
             checked(DefaultExecutable()),
             ExePath().text(),
             checked(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")),
@@ -90,7 +100,7 @@ TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
   const std::vector<std::pair<const char*, const char*>> labels = {
     {"LabTitle", "Advanced Options "},        {"LabForcedFormat", "Output format:"},
     {"LabMaxAngle", "Max. angle [degrees]:"}, {"LabSkipAngle", "Skip angle [degrees]:"},
-    {"LabUnslantExe", "Unslant executable:"},
+    {"LabParallelFiles", "Files at once:"},   {"LabUnslantExe", "Unslant executable:"},
   };
   for (const auto& [name, text] : labels) {
     SCOPED_TRACE(name);
@@ -99,6 +109,7 @@ TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
   EXPECT_EQ(DefaultExecutable().text(), "Use default Unslant executable");
   EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath").text(), "Browse...");
   EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnResetOptions").text(), "Reset Options...");
+  EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnUseAllCores").text(), "Use all cores");
   EXPECT_TRUE(Child<QLabel>(FormAdvOptions, "LabTitle").font().bold());
   EXPECT_EQ(Child<QLabel>(FormAdvOptions, "LabTitle").font().pixelSize(), 24);
 }
@@ -109,16 +120,18 @@ TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
   QStringList visited;
   WhenModal<TFormAdvOptions>(FContext, [&](TFormAdvOptions& Dialog) {
     ForcedFormat().setFocus();
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 9; ++i) {
       visited.append(QApplication::focusWidget()->objectName());
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     Dialog.close();
   });
   FormAdvOptions->exec();
-  const QStringList expected = {
-    "ComboOutputFormat", "SpinEditMaxAngle",        "SpinEditSkipAngle", "CheckDefaultExecutable",
-    "EdUnslantExePath",  "BtnBrowseUnslantExePath", "BtnResetOptions"};
+  const QStringList expected = {"ComboOutputFormat",      "SpinEditMaxAngle",
+                                "SpinEditSkipAngle",      "SpinEditParallelFiles",
+                                "BtnUseAllCores",         "CheckDefaultExecutable",
+                                "EdUnslantExePath",       "BtnBrowseUnslantExePath",
+                                "BtnResetOptions"};
   EXPECT_EQ(visited, expected);
 }
 
@@ -151,6 +164,30 @@ TEST_F(AdvOptionsFormTest, SpinEditsHaveTheirRangesAndDecimals)
     EXPECT_EQ(spin.decimals(), c.Decimals);
     EXPECT_EQ(spin.value(), c.Default);
   }
+}
+
+TEST_F(AdvOptionsFormTest, FilesAtOnceComesFromTheSettingsAndAllCoresSetsTheCoreCount)
+{
+  EXPECT_EQ(ParallelFiles().minimum(), 1);
+  EXPECT_EQ(ParallelFiles().maximum(), 64);
+  EXPECT_EQ(ParallelFiles().value(), 1);
+  Shutdown();
+  WriteIni("[Advanced]\nParallelFiles=6\n");
+  Start();
+  EXPECT_EQ(ParallelFiles().value(), 6);
+
+  // Typed, then the button: the machine's core count, within the range.
+  ParallelFiles().selectAll();
+  QTest::keyClicks(&ParallelFiles(), "3");
+  EXPECT_EQ(ParallelFiles().value(), 3);
+  Click(Child<QPushButton>(FormAdvOptions, "BtnUseAllCores"));
+  const int Cores = std::clamp(QThread::idealThreadCount(), 1, 64);
+  EXPECT_EQ(ParallelFiles().value(), Cores);
+  FormAdvOptions->ControlsToOptions(*Module->AppOptions);
+  EXPECT_EQ(Module->AppOptions->ParallelFiles, Cores);
+  Shutdown();
+  EXPECT_EQ(IniValue("ParallelFiles"), std::to_string(Cores));
+  Start();
 }
 
 TEST_F(AdvOptionsFormTest, OutOfRangeAnglesAreShownAndStoredAtTheNearerBound)
@@ -315,6 +352,7 @@ TEST_F(AdvOptionsFormTest, ResetRestoresEveryOptionInBothWindows)
   EXPECT_EQ(ForcedFormat().currentText(), "Default (usually same as input)");
   EXPECT_EQ(Spin("SpinEditMaxAngle").value(), 10.0);
   EXPECT_EQ(Spin("SpinEditSkipAngle").value(), 0.01);
+  EXPECT_EQ(ParallelFiles().value(), 1);
   EXPECT_TRUE(DefaultExecutable().isChecked());
   EXPECT_TRUE(ExePath().text().isEmpty());
   EXPECT_FALSE(ExePath().isEnabled());

@@ -56,6 +56,7 @@ TEST_F(ProgramTest, FirstStartHasDefaultsAndExitWritesEveryKey)
     {"TiffCompressionScheme", "-1"},
     {"DefaultExecutable", "True"},
     {"CustomExecutablePath", ""},
+    {"ParallelFiles", "1"},
   };
   for (const auto& [key, value] : keys) {
     SCOPED_TRACE(key);
