@@ -110,14 +110,6 @@ constexpr std::array<TSignature, 17> Signatures{{
   return Options;
 }
 
-void SaveTiff(const vips::VImage& Image, int Descriptor, const std::string& Name,
-              const TSaveSettings& Settings)
-{
-  TTiffWriter Tiff(Descriptor, Name, false);
-  Tiff.AddPage(Image, Settings, 0, 1);
-  Tiff.Finish();
-}
-
 [[nodiscard]] vips::VOption* QualityOption(const TSaveSettings& Settings, const char* Name)
 {
   vips::VOption* Options = vips::VImage::option();
@@ -158,20 +150,18 @@ void SaveMagick(const vips::VImage& Image, int Descriptor, const TOutputType& Ty
   }
 }
 
-void SaveImage(const vips::VImage& Image, int Descriptor, const std::string& Name,
-               const TOutputType& Type, const TSaveSettings& Settings)
+// Image through libvips' saver for Type, which writes to the descriptor: no path is ever read
+// for options.
+void SaveWithLibvips(const vips::VImage& Image, int Descriptor, const TOutputType& Type,
+                     const TSaveSettings& Settings)
 {
-  // Every saver writes to the descriptor, so that no path is ever read for options.
-  vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
+  const vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
   switch (Type.Kind) {
   case fkPng:
     Image.pngsave_target(Target, BitDepthOption(Settings));
     return;
   case fkJpeg:
     Image.jpegsave_target(Target, QualityOption(Settings, "Q"));
-    return;
-  case fkTiff:
-    SaveTiff(Image, Descriptor, Name, Settings);
     return;
   case fkWebp:
     Image.webpsave_target(Target, QualityOption(Settings, "Q"));
@@ -182,9 +172,9 @@ void SaveImage(const vips::VImage& Image, int Descriptor, const std::string& Nam
   case fkPnm:
     Image.ppmsave_target(Target, BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
     return;
-  case fkMagick:
-    SaveMagick(Image, Descriptor, Type, Settings);
-    return;
+  case fkTiff:   // page by page, through TTiffWriter
+  case fkMagick: // through memory, SaveMagick
+    break;
   }
 }
 
@@ -224,7 +214,7 @@ TPageWriter::TPageWriter(int Descriptor, std::string Name, const TOutputType& Ty
   FSettings(Settings),
   FPageCount(PageCount)
 {
-  if (FPageCount > 1)
+  if (FType.Kind == fkTiff)
     FTiff = std::make_unique<TTiffWriter>(FDescriptor, FName, Big);
 }
 
@@ -234,8 +224,10 @@ void TPageWriter::Add(const vips::VImage& Page)
 {
   if (FTiff)
     FTiff->AddPage(Page, FSettings, FAdded, FPageCount);
+  else if (FType.Kind == fkMagick)
+    SaveMagick(Page, FDescriptor, FType, FSettings);
   else
-    SaveImage(Page, FDescriptor, FName, FType, FSettings);
+    SaveWithLibvips(Page, FDescriptor, FType, FSettings);
   ++FAdded;
 }
 

@@ -67,7 +67,7 @@ private:
   TSaveSettings FSettings;
   int FPageCount;
   int FAdded = 0;
-  std::unique_ptr<TTiffWriter> FTiff; // for more than one page
+  std::unique_ptr<TTiffWriter> FTiff; // for a TIFF file
 };
 
 } // namespace unslant

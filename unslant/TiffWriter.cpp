@@ -25,11 +25,17 @@ using vips::VImage;
 constexpr int RowsPerStrip = 128;
 constexpr int DefaultJpegQuality = 75;
 
+// libtiff's message, with the system's reason where a write failed: every call that writes
+// clears errno first.
 int KeepError(TIFF*, void* State, const char*, const char* Format, va_list Arguments)
 {
+  const int Reason = errno;
   char Text[1024];
   std::vsnprintf(Text, sizeof Text, Format, Arguments);
-  static_cast<TTiffWriter::TState*>(State)->Error = Text;
+  std::string& Error = static_cast<TTiffWriter::TState*>(State)->Error;
+  Error = Text;
+  if (Reason != 0)
+    Error += std::string(": ") + std::strerror(Reason);
   return 1;
 }
 
@@ -93,6 +99,7 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
     } else {
       std::memcpy(Sink.Row.data(), Pixels, Bytes);
     }
+    errno = 0;
     if (TIFFWriteScanline(Sink.Tiff, Sink.Row.data(), static_cast<std::uint32_t>(Y), 0) < 0)
       return -1;
   }
@@ -211,12 +218,16 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
   }
   TRowSink Sink{Tiff, OneBit,
                 std::vector<unsigned char>(static_cast<std::size_t>(TIFFScanlineSize(Tiff)))};
-  if (vips_sink_disc(Image.get_image(), WriteRows, &Sink) != 0 || !TIFFWriteDirectory(Tiff))
+  if (vips_sink_disc(Image.get_image(), WriteRows, &Sink) != 0)
+    Fail(*FState);
+  errno = 0;
+  if (!TIFFWriteDirectory(Tiff))
     Fail(*FState);
 }
 
 void TTiffWriter::Finish()
 {
+  errno = 0;
   const bool Flushed = TIFFFlush(FState->Tiff) != 0;
   TIFFClose(FState->Tiff);
   FState->Tiff = nullptr;

@@ -166,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-o", "@out.png", "@in.png"},
                  1,
                  "out.png': ",
+                 {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}},
+    TMessageCase{"OutputFolderFullTiff",
+                 {"-o", "@out.tif", "@in.png"},
+                 1,
+                 "File too large",
+                 {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}},
+    TMessageCase{"OutputFolderFullMagick",
+                 {"-o", "@out.bmp", "@in.png"},
+                 1,
+                 "out.bmp': File too large",
                  {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}}),
   [](const ::testing::TestParamInfo<TMessageCase>& Info) { return std::string(Info.param.Name); });
 
