@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "PathNames.h"
+#include "SystemPaths.h"
 #include "ValueText.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -52,12 +52,6 @@ bool SectionName(std::string_view Line, std::string& Name)
     return false;
   Name = std::string(Trim(Line.substr(1, Line.size() - 2)));
   return true;
-}
-
-std::string UniqueSuffix()
-{
-  std::random_device seed;
-  return std::to_string(seed()) + std::to_string(seed());
 }
 
 [[noreturn]] void ThrowWriteError(const std::string& FileName, const std::string& Reason)
@@ -282,7 +276,7 @@ void TIniFile::UpdateFile() const
   CheckFileWritable(target, FFileName);
   // The new text goes to a sibling of the target first; only a complete file replaces the old one.
   std::filesystem::path temporary = target;
-  temporary += FsPath(".tmp-" + UniqueSuffix());
+  temporary += FsPath(".tmp-" + UniqueNameSuffix());
   try {
 #ifdef _WIN32
     WriteAll(temporary, Text(), FFileName);

@@ -29,20 +29,6 @@ std::string WideToUtf8(const wchar_t* Text)
 }
 #endif
 
-// A file name no other process picks at the same moment.
-std::string ProbeFileName()
-{
-  static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-  const unsigned long pid = GetCurrentProcessId();
-#else
-  const unsigned long pid = static_cast<unsigned long>(getpid());
-#endif
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return ".unslantgui-probe-" + std::to_string(pid) + "-" + std::to_string(ticks) + "-"
-         + std::to_string(counter++);
-}
-
 enum class TProbeResult { NotCreated, Created, Written };
 
 // Creates Path exclusively and writes one byte to it.
@@ -66,20 +52,32 @@ TProbeResult CreateAndWriteByte(const std::string& Path)
   return ok && closed ? TProbeResult::Written : TProbeResult::Created;
 }
 
+#ifndef _WIN32
 std::string HomeDir()
 {
   const char* home = std::getenv("HOME");
   if (home && *home)
     return home;
-#ifndef _WIN32
   // Without HOME the account's own home folder, never the root folder.
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
     return entry->pw_dir;
-#endif
   return {};
 }
+#endif
 
 } // namespace
+
+std::string UniqueNameSuffix()
+{
+  static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+  const unsigned long pid = GetCurrentProcessId();
+#else
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+#endif
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::to_string(pid) + "-" + std::to_string(ticks) + "-" + std::to_string(counter++);
+}
 
 std::string ExecutableDir()
 {
@@ -151,7 +149,8 @@ std::string PerUserConfigDir()
 
 bool IsFolderWritable(const std::string& Dir)
 {
-  const std::string probe = IncludeTrailingPathDelimiter(Dir) + ProbeFileName();
+  const std::string probe =
+    IncludeTrailingPathDelimiter(Dir) + ".unslantgui-probe-" + UniqueNameSuffix();
   const TProbeResult result = CreateAndWriteByte(probe);
   if (result != TProbeResult::NotCreated) {
     std::error_code error;

@@ -46,7 +46,9 @@ std::string ColorToHex(std::uint32_t Color)
 
 std::string ColorToStr(std::uint32_t Color)
 {
-  return "#" + ColorToHex(Color);
+  std::string text = "#";
+  text += ColorToHex(Color); // "#" + string: GCC 12 (MinGW) warns of an overlap wrongly
+  return text;
 }
 
 std::uint32_t StrToColorDef(std::string_view S, std::uint32_t Default)
