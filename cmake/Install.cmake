@@ -58,7 +58,7 @@ if(TARGET unslantgui)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${RESOURCE_DIR}/${UNSLANT_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  foreach(size 16 24 32 48 64 128 256)
+  foreach(size IN LISTS UNSLANT_ICON_SIZES)
     install(FILES ${RESOURCE_DIR}/icons/unslantgui-${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${UNSLANT_APP_ID}.png)

@@ -1,17 +1,17 @@
 #include "Look.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 const QColor HeadingColor(0x00, 0x61, 0xAE);
-constexpr std::array IconSizes = {16, 24, 32, 48, 64, 128, 256};
 } // namespace
 
 void SetFontPixelSize(QWidget* Widget, int PixelSize, bool Bold)
@@ -64,7 +64,8 @@ void MakeFixedDialog(QDialog* Dialog)
 QIcon ProgramIcon()
 {
   QIcon icon;
-  for (const int size : IconSizes)
-    icon.addFile(QStringLiteral(":/MAINICON/unslantgui-%1.png").arg(size), QSize(size, size));
+  // The resource holds one PNG per size; each file's size is read from its header.
+  for (const QFileInfo& file : QDir(QStringLiteral(":/MAINICON")).entryInfoList(QDir::Files))
+    icon.addFile(file.filePath());
   return icon;
 }
