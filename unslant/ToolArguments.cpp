@@ -211,6 +211,10 @@ always the input file, even when it begins with "-"):
   -h, --help  show this text
   --version   show the version
 
+INPUT is read by its name exactly as given, in the format of its contents: PNG,
+JPEG, TIFF (also multi-page and G4), WebP, GIF, PNM, BMP, PSD, TGA or JNG; its
+EXIF orientation is applied first. A damaged page is an error, never an output.
+
 A positive skew angle means the content is turned counter-clockwise; the page is
 then turned back clockwise. Every page of a multi-page TIFF is straightened; a
 non-TIFF output holds the first page only.
