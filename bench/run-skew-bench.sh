@@ -32,18 +32,25 @@ mkdir -p "$out"
 results=$work/results.tsv
 : >"$results"
 
-# measure TOOL OUTPUT COMMAND...: appends "tool seconds peak_kb angle" for one run.
+# measure TOOL OUTPUT COMMAND...: appends "tool seconds peak_kb angle decided" for one run;
+# decided is how unslant found the angle (text-lines:horizontal, text-lines:vertical, edges
+# or none), - for the others.
 measure() {
   local tool=$1
   shift
-  local angle
+  local angle lines decided=-
   /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || true
   case $tool in
     magick) angle=$(head -n1 "$work/stdout.txt") ;;
     copy) angle=0 ;;
     *) angle=$(sed -n 's/^Skew angle: *//p' "$work/stdout.txt" | head -n1) ;;
   esac
-  echo "$tool $(tail -n1 "$work/time.txt") ${angle:-nan}"
+  if [ "$tool" = unslant ]; then
+    decided=$(sed -n 's/^Detected by: \([a-z ]*\),.*/\1/p' "$work/stdout.txt" | tr ' ' -)
+    lines=$(sed -n 's/^Lines: //p' "$work/stdout.txt")
+    decided=${decided:-none}${lines:+:$lines}
+  fi
+  echo "$tool $(tail -n1 "$work/time.txt") ${angle:-nan} ${decided:-none}"
 }
 
 # Each program's resident memory when it does no work (its libraries), so that peak memory

@@ -1,10 +1,13 @@
-// The detector alone on the benchmark's pages: prints each page's error and the time the
-// detection took (reduction included, decoding excluded), then the summary. For tuning.
+// The detector alone on the benchmark's pages: prints each page's error, which method
+// decided and the time the detection took (reduction included, decoding excluded, wall and
+// CPU), then the summary. For tuning; bench/skew/summarise.py --detect makes the table by
+// kind of page from its output.
 //
 //   skew-detect-bench PAGES_FOLDER [THREADS]
 
 #include "PageSource.h"
 #include "Straighten.h"
+#include "ToolArguments.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,18 @@
 #include <vector>
 
 #include <vips/vips8>
+
+namespace {
+
+// Which method decided, as one word for bench/skew/summarise.py.
+[[nodiscard]] const char* Decided(const skew::TSkewResult& Found)
+{
+  if (Found.Verdict != skew::TSkewVerdict::svFound)
+    return "none";
+  return Found.Method == skew::TSkewMethod::smEdges ? "edges" : "text-lines";
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,7 +48,7 @@ int main(int argc, char** argv)
   double Seconds = 0.0;
   double CpuSeconds = 0.0;
   while (Manifest >> Name >> Truth >> Kind) {
-    const unslant::TPageSource Source(Folder + "/" + Name);
+    const unslant::TPageSource Source(Folder + "/" + Name, unslant::TToolArguments{}.MaxMegapixels);
     const vips::VImage Image = Source.Load(0).Image.copy_memory();
     const auto Start = std::chrono::steady_clock::now();
     const std::clock_t CpuStart = std::clock();
@@ -44,12 +59,12 @@ int main(int argc, char** argv)
     Seconds += Took;
     CpuSeconds += CpuTook;
     Errors.push_back(std::abs(Found.Angle - Truth));
-    std::printf(
-      "%-14s %-18s truth %8.3f found %8.3f error %6.3f conf %5.2f verdict %d method %d lines %d "
-      "%5.0f ms %5.0f cpu ms\n",
-      Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
-      static_cast<int>(Found.Verdict), static_cast<int>(Found.Method),
-      static_cast<int>(Found.Lines), Took * 1000.0, CpuTook * 1000.0);
+    std::printf("%-14s %-18s truth %8.3f found %8.3f error %6.3f conf %5.2f decided %s lines %s "
+                "%5.0f ms %5.0f cpu ms\n",
+                Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
+                Decided(Found),
+                Found.Lines == skew::TLineDirection::ldVertical ? "vertical" : "horizontal",
+                Took * 1000.0, CpuTook * 1000.0);
   }
   if (Errors.empty())
     return 1;

@@ -256,6 +256,27 @@ void DrawBox(VImage& Tile, int X, int Y, int Width, int Height, int Thickness)
   return Tile;
 }
 
+// Line art in dark ink over a light tinted panel, as in a picture book: the panel's edges are
+// the only straight lines, and they are steps between two greys lighter than any ink
+// threshold between the ink and the paper.
+[[nodiscard]] VImage LineArtPage(TPageMaker& Maker)
+{
+  VImage Tile = WhitePage().copy_memory();
+  const int Width = Maker.Between(1400, PageWidth - 2 * Margin);
+  const int Height = Maker.Between(1800, 2600);
+  const int Left = (PageWidth - Width) / 2;
+  Tile.draw_rect({Maker.Uniform(215.0, 232.0)}, Left, Margin, Width, Height,
+                 VImage::option()->set("fill", true));
+  for (int I = 0; I < Maker.Between(60, 120); ++I) {
+    const int X = Maker.Between(Left + 150, Left + Width - 150);
+    const int Y = Maker.Between(Margin + 150, Margin + Height - 150);
+    const int Radius = Maker.Between(30, 140);
+    for (int Ring = 0; Ring < 6; ++Ring)
+      Tile.draw_circle({25.0}, X, Y, Radius + Ring);
+  }
+  return Tile;
+}
+
 // A large picture with a one-line caption under it, as on a book cover or a plate.
 [[nodiscard]] VImage PicturePage(TPageMaker& Maker)
 {
@@ -340,6 +361,8 @@ void DrawBox(VImage& Tile, int X, int Y, int Width, int Height, int Thickness)
     return DrawingPage(Maker);
   if (Kind == "picture")
     return PicturePage(Maker);
+  if (Kind == "lineart")
+    return LineArtPage(Maker);
   if (Kind == "tableonly")
     return TableOnlyPage(Maker);
   if (Kind == "shortline")
@@ -421,7 +444,7 @@ struct TJob {
   static const std::vector<std::string> Kinds{
     "text",    "columns",  "figure",  "photo",     "table",     "title",    "vertical",
     "picture", "drawing",  "faint30", "tableonly", "shortline", "sideways", "text",
-    "columns", "vertical", "picture", "drawing",   "faint15",   "unskewed"};
+    "columns", "vertical", "picture", "lineart",   "faint15",   "unskewed"};
   static const std::vector<std::string> Damages{"none",   "colour", "noise", "blur",  "jpeg",
                                                 "border", "g4",     "none",  "colour"};
   static const std::vector<TJob> UnskewedJobs{
