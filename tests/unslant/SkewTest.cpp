@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,16 +243,23 @@ TEST_F(SkewDetection, SkewBeyondTheRangeIsNotReported)
 
 TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount)
 {
-  const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkColumns), -3.7));
-  skew::TSkewSettings Settings;
-  Settings.Threads = 1;
-  const skew::TSkewResult One = skew::DetectSkew(Page.View(), Settings);
-  for (unsigned Threads : {2u, 3u, 8u}) {
-    SCOPED_TRACE(Threads);
-    Settings.Threads = Threads;
-    const skew::TSkewResult Many = skew::DetectSkew(Page.View(), Settings);
-    EXPECT_EQ(Many.Angle, One.Angle);
-    EXPECT_EQ(Many.Confidence, One.Confidence);
+  // Text lines in columns; the edges of a drawing; vertical lines.
+  for (const auto& [Kind, Angle] :
+       {std::pair{TPageKind::pkColumns, -3.7}, std::pair{TPageKind::pkDrawing, 2.2},
+        std::pair{TPageKind::pkVertical, 1.1}}) {
+    SCOPED_TRACE(static_cast<int>(Kind));
+    const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(Kind), Angle));
+    skew::TSkewSettings Settings;
+    Settings.Threads = 1;
+    const skew::TSkewResult One = skew::DetectSkew(Page.View(), Settings);
+    for (unsigned Threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(Threads);
+      Settings.Threads = Threads;
+      const skew::TSkewResult Many = skew::DetectSkew(Page.View(), Settings);
+      EXPECT_EQ(Many.Angle, One.Angle);
+      EXPECT_EQ(Many.Confidence, One.Confidence);
+      EXPECT_EQ(Many.Method, One.Method);
+    }
   }
 }
 
@@ -289,6 +297,25 @@ TEST(ProjectionScore, PeaksAtTheLinesAngle)
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, 2.8, 1.0));
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, 3.2, 1.0));
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, -3.0, 1.0));
+}
+
+TEST(FindStepPoints, PlacesAStepWhereItIsAndLeavesOutInkOnTheEdge)
+{
+  // Grey 200 above row 21, 100 from it on: a step at y = 21.0, 1 above the centre (20.0).
+  constexpr int Width = 100;
+  constexpr int Height = 40;
+  std::vector<std::uint8_t> Pixels(Width * Height, 200);
+  std::fill(Pixels.begin() + 21 * Width, Pixels.end(), 100);
+  const skew::TGreyView Image{Pixels.data(), Width, Height, Width};
+  // Nothing is ink at 50: the step is an edge of the content, darker below.
+  const skew::TEdgePoints Points = skew::FindStepPoints(Image, 12, 50);
+  EXPECT_TRUE(Points.Bottom.empty());
+  ASSERT_GT(Points.Top.size(), 90u);
+  for (const skew::TEdgePoint& P : Points.Top)
+    EXPECT_NEAR(P.Y, 1.0, 0.01);
+  // At 150 the dark half is ink that touches the buffer's edge, as a scanner's border.
+  const skew::TEdgePoints Bordered = skew::FindStepPoints(Image, 12, 150);
+  EXPECT_TRUE(Bordered.Top.empty() && Bordered.Bottom.empty());
 }
 
 } // namespace
