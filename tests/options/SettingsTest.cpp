@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,13 @@ const char* const DefaultsFile = "[Options]\n"
                                  "DefaultExecutable=True\n"
                                  "CustomExecutablePath=\n"
                                  "ParallelFiles=1\n";
+
+// A value's text in the settings file and what it reads as.
+template <typename T>
+struct TTextCase {
+  const char* Text;
+  T Expected;
+};
 
 } // namespace
 
@@ -51,6 +60,16 @@ protected:
   {
     FTemp.WriteFile("unslantgui.ini", "[" + Section + "]\n" + Line + "\n");
     return Load();
+  }
+  // Each case's text as the value of Key in [Section] reads into Member as the case expects.
+  template <typename T>
+  void ExpectReadAs(const std::string& Section, const std::string& Key, T TOptions::*Member,
+                    const std::type_identity_t<std::vector<TTextCase<T>>>& Cases) const
+  {
+    for (const TTextCase<T>& c : Cases) {
+      SCOPED_TRACE(c.Text);
+      EXPECT_EQ(LoadLine(Section, Key + "=" + c.Text).*Member, c.Expected);
+    }
   }
 };
 
@@ -116,11 +135,7 @@ TEST_F(Settings, LowerCaseNamesAreFound)
 
 TEST_F(Settings, ColourTexts)
 {
-  struct TCase {
-    const char* Text;
-    std::uint32_t Expected;
-  };
-  const TCase cases[] = {
+  const std::vector<TTextCase<std::uint32_t>> cases = {
     {"FF336699", 0x0F336699},
     {"#ff336699", 0xFF336699},
     {"#", 0xFFFFFFFF},
@@ -132,10 +147,9 @@ TEST_F(Settings, ColourTexts)
     {"#123456789ABCDEF01", 0xFFFFFFFF},
     {"#00000000000000000000FF", 0x000000FF},
   };
-  for (const TCase& c : cases) {
+  ExpectReadAs("Options", "BackgroundColor", &TOptions::BackgroundColor, cases);
+  for (const TTextCase<std::uint32_t>& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Options", std::string("BackgroundColor=") + c.Text).BackgroundColor,
-              c.Expected);
     EXPECT_EQ(StrToColorDef(c.Text, 0xFFFFFFFF), c.Expected);
   }
   EXPECT_EQ(ColorToStr(0x0012AB00), "#0012AB00");
@@ -143,19 +157,12 @@ TEST_F(Settings, ColourTexts)
 
 TEST_F(Settings, DecimalNumbers)
 {
-  struct TCase {
-    const char* Text;
-    double Expected;
-  };
-  const TCase cases[] = {
+  const std::vector<TTextCase<double>> cases = {
     {"12,5", 10.0}, {" 12.5 ", 12.5}, {"12.5", 12.5}, {"1.5e1", 15.0}, {"+3", 3.0},
     {"-2.5", -2.5}, {"abc", 10.0},    {"", 10.0},     {"1,000", 10.0}, {"12.5x", 10.0},
     {"nan", 10.0},  {"inf", 10.0},    {".5", 0.5},    {"+-1", 10.0},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Advanced", std::string("MaxAngle=") + c.Text).MaxAngle, c.Expected);
-  }
+  ExpectReadAs("Advanced", "MaxAngle", &TOptions::MaxAngle, cases);
 }
 
 TEST_F(Settings, MoreThanFifteenSignificantDigitsComeBackRounded)
@@ -171,20 +178,12 @@ TEST_F(Settings, MoreThanFifteenSignificantDigitsComeBackRounded)
 
 TEST_F(Settings, BooleanWords)
 {
-  struct TCase {
-    const char* Text;
-    bool Expected;
-  };
-  const TCase cases[] = {
+  const std::vector<TTextCase<bool>> cases = {
     {"FALSE", false}, {"false", false}, {"0", false}, {"0.0", false},
     {"True", true},   {"tRuE", true},   {"no", true}, {"yes", true},
     {"", true},       {"2", true},      {"-1", true}, {"0,0", true},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Advanced", std::string("DefaultExecutable=") + c.Text).DefaultExecutable,
-              c.Expected);
-  }
+  ExpectReadAs("Advanced", "DefaultExecutable", &TOptions::DefaultExecutable, cases);
 }
 
 TEST_F(Settings, EnumerationWords)
@@ -201,11 +200,7 @@ TEST_F(Settings, EnumerationWords)
 
 TEST_F(Settings, WholeNumbers)
 {
-  struct TCase {
-    const char* Text;
-    std::int32_t Expected;
-  };
-  const TCase cases[] = {
+  const std::vector<TTextCase<std::int32_t>> cases = {
     {"7", 7},
     {"-7", -7},
     {"+7", 7},
@@ -223,11 +218,7 @@ TEST_F(Settings, WholeNumbers)
     {"$", -1},
     {"0x10", -1},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(LoadLine("Advanced", std::string("ThresholdLevel=") + c.Text).ThresholdLevel,
-              c.Expected);
-  }
+  ExpectReadAs("Advanced", "ThresholdLevel", &TOptions::ThresholdLevel, cases);
 }
 
 TEST_F(Settings, FilesAtOnceReadsAsOneUnlessAWholeNumberInRange)
