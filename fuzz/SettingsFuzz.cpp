@@ -2,6 +2,7 @@
 // checks that what was saved once reads back with the same values.
 #include "IniFile.h"
 #include "Options.h"
+#include "SystemPaths.h"
 #include "ValueText.h"
 
 #include <cstdint>
@@ -9,16 +10,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
+// The file the target writes and reads, removed when the fuzzer ends.
+struct TScratchFile {
+  const std::string Path =
+    (std::filesystem::temp_directory_path() / ("settings-fuzz-" + UniqueNameSuffix() + ".ini"))
+      .string();
+  ~TScratchFile()
+  {
+    std::error_code error;
+    std::filesystem::remove(Path, error);
+  }
+};
+
 const std::string& ScratchFile()
 {
-  static const std::string path = (std::filesystem::temp_directory_path()
-                                   / ("settings-fuzz-" + std::to_string(getpid()) + ".ini"))
-                                    .string();
-  return path;
+  static const TScratchFile file;
+  return file.Path;
 }
 
 void Write(const std::string& Text)
