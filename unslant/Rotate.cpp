@@ -47,17 +47,20 @@ inline void Interpolate(float* __restrict Target, const float* __restrict T0,
 
 } // namespace
 
+// Samples are kept one band after another (a row of band 0, then of band 1, ...), so that
+// every loop runs over one band with one weight a pixel.
 struct TBicubicRotation::TScratch {
   std::vector<double> Positions; // of the output pixels in the buffer read, one a pixel
   std::vector<int> First;        // the first tap of each
   std::vector<float> Fractions;
-  std::array<std::vector<float>, 4> Weights; // one a sample
+  std::array<std::vector<float>, 4> Weights; // one a pixel
   std::vector<float> Staged;                 // a source row's span, premultiplied
   std::vector<float> Rows;                   // the row pass's results for a tile
   std::vector<float> Sums;                   // an output row before rounding
 
-  // From Positions (each >= 1) of Count pixels: First and the Weights, repeated for each band.
-  void PlaceTaps(int Count, int Bands)
+  // From Positions (each >= 1) of Count pixels: First and the Weights. Each loop is simple
+  // enough for the compiler's vector code.
+  void PlaceTaps(int Count)
   {
     First.resize(static_cast<std::size_t>(Count));
     Fractions.resize(static_cast<std::size_t>(Count));
@@ -67,32 +70,39 @@ struct TBicubicRotation::TScratch {
       First[K] -= 1;
     }
     for (std::vector<float>& W : Weights)
-      W.resize(static_cast<std::size_t>(Count) * Bands);
+      W.resize(static_cast<std::size_t>(Count));
+    float* __restrict W0 = Weights[0].data();
+    float* __restrict W1 = Weights[1].data();
+    float* __restrict W2 = Weights[2].data();
+    float* __restrict W3 = Weights[3].data();
     for (int K = 0; K < Count; ++K) {
       const TWeights W = CubicWeights(Fractions[K]);
-      for (int Band = 0; Band < Bands; ++Band) {
-        const std::size_t J = static_cast<std::size_t>(K) * Bands + Band;
-        Weights[0][J] = W.W0;
-        Weights[1][J] = W.W1;
-        Weights[2][J] = W.W2;
-        Weights[3][J] = W.W3;
-      }
+      W0[K] = W.W0;
+      W1[K] = W.W1;
+      W2[K] = W.W2;
+      W3[K] = W.W3;
     }
   }
 
-  // Target's samples of Count pixels, in runs of pixels whose taps are read alike: along a
-  // row the first tap moves Advance pixels a pixel. Start(K) gives the four tap rows, each
-  // indexed as Target is, for the run from pixel K.
+  // Target's Count pixels in each of Bands bands (TargetBand samples apart), in runs of
+  // pixels whose taps are read alike: along a row the first tap moves Advance pixels a
+  // pixel. Start(K) gives band 0 of the four tap rows for the run from pixel K, each indexed
+  // by pixel as Target is, their bands TapBand samples apart.
   template <typename TStart>
-  void InterpolateRuns(float* Target, int Count, int Bands, int Advance, TStart&& Start) const
+  void InterpolateRuns(float* Target, std::ptrdiff_t TargetBand, int Count, int Bands,
+                       int Advance, std::ptrdiff_t TapBand, TStart&& Start) const
   {
     for (int K = 0; K < Count;) {
       int End = K + 1;
       while (End < Count && First[End] - Advance * End == First[K] - Advance * K)
         ++End;
       const std::array<const float*, 4> Taps = Start(K);
-      Interpolate(Target, Taps[0], Taps[1], Taps[2], Taps[3], Weights[0].data(), Weights[1].data(),
-                  Weights[2].data(), Weights[3].data(), K * Bands, End * Bands);
+      for (int Band = 0; Band < Bands; ++Band) {
+        const std::ptrdiff_t At = Band * TapBand;
+        Interpolate(Target + Band * TargetBand, Taps[0] + At, Taps[1] + At, Taps[2] + At,
+                    Taps[3] + At, Weights[0].data(), Weights[1].data(), Weights[2].data(),
+                    Weights[3].data(), K, End);
+      }
       K = End;
     }
   }
@@ -116,17 +126,16 @@ TBicubicRotation::TBicubicRotation(const TRotationSource& In, double ClockwiseDe
   }
 }
 
-// Source row Row's pixels where output columns Left .. Left + Width - 1 meet it, into Target:
-// at column (x - cx) / cos + (Row - cy) sin / cos + cx for output column x.
+// Source row Row's pixels where output columns Left .. Left + Width - 1 meet it, into Target
+// (band after band): at column (x - cx) / cos + (Row - cy) sin / cos + cx for output column x.
 template <typename TSample>
 void TBicubicRotation::SourceRow(int Row, int Left, int Width, float* Target,
                                  TScratch& Scratch) const
 {
   const int Bands = FIn.Bands;
   if (Row < 0 || Row >= FIn.Height) {
-    for (int K = 0; K < Width; ++K)
-      std::memcpy(Target + static_cast<std::ptrdiff_t>(K) * Bands, FBackground.data(),
-                  sizeof(float) * Bands);
+    for (int Band = 0; Band < Bands; ++Band)
+      std::fill_n(Target + static_cast<std::ptrdiff_t>(Band) * Width, Width, FBackground[Band]);
     return;
   }
   const double Scale = 1.0 / FCos;
@@ -139,35 +148,36 @@ void TBicubicRotation::SourceRow(int Row, int Left, int Width, float* Target,
   float* Staged = Scratch.Staged.data();
   const int InsideFrom = std::clamp(-SpanStart, 0, SpanPixels);
   const int InsideTo = std::clamp(FIn.Width - SpanStart, InsideFrom, SpanPixels);
-  const auto Fill = [&](int From, int To) {
-    for (int I = From; I < To; ++I)
-      std::memcpy(Staged + static_cast<std::ptrdiff_t>(I) * Bands, FBackground.data(),
-                  sizeof(float) * Bands);
-  };
-  Fill(0, InsideFrom);
-  Fill(InsideTo, SpanPixels);
   const auto* Pixels = reinterpret_cast<const TSample*>(
                          static_cast<const unsigned char*>(FIn.Pixels) + Row * FIn.Stride)
-                       + static_cast<std::ptrdiff_t>(SpanStart + InsideFrom) * Bands;
-  float* Inside = Staged + static_cast<std::ptrdiff_t>(InsideFrom) * Bands;
-  const int Samples = (InsideTo - InsideFrom) * Bands;
-  for (int J = 0; J < Samples; ++J)
-    Inside[J] = Pixels[J];
-  if (FIn.Alpha)
-    for (int J = 0; J < Samples; J += Bands)
-      for (int Band = 0; Band + 1 < Bands; ++Band)
-        Inside[J + Band] *= Inside[J + Bands - 1] / FTop;
+                       + static_cast<std::ptrdiff_t>(SpanStart) * Bands;
+  for (int Band = 0; Band < Bands; ++Band) {
+    float* Plane = Staged + static_cast<std::ptrdiff_t>(Band) * SpanPixels;
+    std::fill(Plane, Plane + InsideFrom, FBackground[Band]);
+    std::fill(Plane + InsideTo, Plane + SpanPixels, FBackground[Band]);
+    for (int I = InsideFrom; I < InsideTo; ++I)
+      Plane[I] = Pixels[static_cast<std::ptrdiff_t>(I) * Bands + Band];
+  }
+  if (FIn.Alpha) {
+    const float* Alpha = Staged + static_cast<std::ptrdiff_t>(Bands - 1) * SpanPixels;
+    for (int Band = 0; Band + 1 < Bands; ++Band) {
+      float* Plane = Staged + static_cast<std::ptrdiff_t>(Band) * SpanPixels;
+      for (int I = InsideFrom; I < InsideTo; ++I)
+        Plane[I] *= Alpha[I] / FTop;
+    }
+  }
 
   Scratch.Positions.resize(static_cast<std::size_t>(Width));
   for (int K = 0; K < Width; ++K)
     Scratch.Positions[K] = Column(Left + K) - SpanStart;
-  Scratch.PlaceTaps(Width, Bands);
-  Scratch.InterpolateRuns(Target, Width, Bands, 1, [&](int K) {
-    const float* Tap = Staged + static_cast<std::ptrdiff_t>(Scratch.First[K] - K) * Bands;
-    return std::array<const float*, 4>{Tap, Tap + Bands, Tap + 2 * Bands, Tap + 3 * Bands};
+  Scratch.PlaceTaps(Width);
+  Scratch.InterpolateRuns(Target, Width, Width, Bands, 1, SpanPixels, [&](int K) {
+    const float* Tap = Staged + (Scratch.First[K] - K);
+    return std::array<const float*, 4>{Tap, Tap + 1, Tap + 2, Tap + 3};
   });
 }
 
+// Values (Width pixels, band after band) rounded into Target's interleaved samples.
 template <typename TSample>
 void TBicubicRotation::StoreRow(const float* Values, int Width, TSample* Target) const
 {
@@ -176,18 +186,44 @@ void TBicubicRotation::StoreRow(const float* Values, int Width, TSample* Target)
     return static_cast<TSample>(static_cast<int>(std::min(std::max(Value, 0.0f), FTop) + 0.5f));
   };
   if (!FIn.Alpha) {
-    for (int J = 0; J < Width * Bands; ++J)
-      Target[J] = Rounded(Values[J]);
+    for (int Band = 0; Band < Bands; ++Band) {
+      const float* Plane = Values + static_cast<std::ptrdiff_t>(Band) * Width;
+      for (int K = 0; K < Width; ++K)
+        Target[static_cast<std::ptrdiff_t>(K) * Bands + Band] = Rounded(Plane[K]);
+    }
     return;
   }
-  for (int J = 0; J < Width * Bands; J += Bands) {
+  const float* Alphas = Values + static_cast<std::ptrdiff_t>(Bands - 1) * Width;
+  for (int K = 0; K < Width; ++K) {
     // Divided by the alpha before it is clamped, so that an overshoot of both keeps the colour.
-    const float Alpha = Values[J + Bands - 1];
+    const float Alpha = Alphas[K];
     const float Unpremultiply = Alpha > 0.0f ? FTop / Alpha : 0.0f;
+    TSample* Pixel = Target + static_cast<std::ptrdiff_t>(K) * Bands;
     for (int Band = 0; Band + 1 < Bands; ++Band)
-      Target[J + Band] = Rounded(Values[J + Band] * Unpremultiply);
-    Target[J + Bands - 1] = Rounded(Alpha);
+      Pixel[Band] = Rounded(Values[static_cast<std::ptrdiff_t>(Band) * Width + K] * Unpremultiply);
+    Pixel[Bands - 1] = Rounded(Alpha);
   }
+}
+
+double TBicubicRotation::SourceRowAt(int X, int Y) const
+{
+  // Output pixel (x, y) lies at source row -sin x + (sin cx + cos (y - cy) + cy).
+  return -FSin * X + (FSin * FCentreX + FCos * (Y - FCentreY) + FCentreY);
+}
+
+std::pair<int, int> TBicubicRotation::RowSpan(int Left, int Top, int Width, int Height) const
+{
+  const int Right = Left + Width - 1;
+  const int Bottom = Top + Height - 1;
+  const double Lowest = std::min(SourceRowAt(Left, Top), SourceRowAt(Right, Top));
+  const double Highest = std::max(SourceRowAt(Left, Bottom), SourceRowAt(Right, Bottom));
+  // One tap above the point, two below.
+  return {static_cast<int>(std::floor(Lowest)) - 1, static_cast<int>(std::floor(Highest)) + 3};
+}
+
+int TBicubicRotation::RowsRead(int Left, int Top, int Width, int Height) const
+{
+  return std::clamp(RowSpan(Left, Top, Width, Height).second, 0, FIn.Height);
 }
 
 template <typename TSample>
@@ -196,17 +232,9 @@ void TBicubicRotation::Tile(int Left, int Top, int Width, int Height, unsigned c
 {
   const int Bands = FIn.Bands;
   const std::ptrdiff_t RowSamples = static_cast<std::ptrdiff_t>(Width) * Bands;
-  // Output pixel (x, y) lies at source row -sin x + RowOffset(y).
-  const auto RowOffset = [this](int Y) {
-    return FSin * FCentreX + FCos * (Y - FCentreY) + FCentreY;
-  };
-  const auto SourceRowAt = [&](int X, int Y) { return -FSin * X + RowOffset(Y); };
-  const int Right = Left + Width - 1;
+  const auto [FirstRow, EndRow] = RowSpan(Left, Top, Width, Height);
+  const int RowCount = EndRow - FirstRow;
   const int Bottom = Top + Height - 1;
-  const double Lowest = std::min({SourceRowAt(Left, Top), SourceRowAt(Right, Top)});
-  const double Highest = std::max({SourceRowAt(Left, Bottom), SourceRowAt(Right, Bottom)});
-  const int FirstRow = static_cast<int>(std::floor(Lowest)) - 1;
-  const int RowCount = static_cast<int>(std::floor(Highest)) + 3 - FirstRow;
 
   Scratch.Rows.resize(static_cast<std::size_t>(RowCount) * RowSamples);
   for (int Row = 0; Row < RowCount; ++Row)
@@ -218,8 +246,8 @@ void TBicubicRotation::Tile(int Left, int Top, int Width, int Height, unsigned c
     Scratch.Positions.resize(static_cast<std::size_t>(Width));
     for (int K = 0; K < Width; ++K)
       Scratch.Positions[K] = SourceRowAt(Left + K, Y) - FirstRow;
-    Scratch.PlaceTaps(Width, Bands);
-    Scratch.InterpolateRuns(Scratch.Sums.data(), Width, Bands, 0, [&](int K) {
+    Scratch.PlaceTaps(Width);
+    Scratch.InterpolateRuns(Scratch.Sums.data(), Width, Width, Bands, 0, Width, [&](int K) {
       const float* Tap = Scratch.Rows.data() + Scratch.First[K] * RowSamples;
       return std::array<const float*, 4>{Tap, Tap + RowSamples, Tap + 2 * RowSamples,
                                          Tap + 3 * RowSamples};

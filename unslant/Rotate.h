@@ -4,6 +4,7 @@
 // memory. No image library types here, so the kernel is tested on its own.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace unslant {
@@ -39,8 +40,15 @@ public:
   // type and bands), whose rows are OutStride bytes apart.
   void Area(int Left, int Top, int Width, int Height, void* Out, std::ptrdiff_t OutStride) const;
 
+  // How many source rows from the first Area reads for that area (the rows below it, none).
+  [[nodiscard]] int RowsRead(int Left, int Top, int Width, int Height) const;
+
 private:
   struct TScratch;
+
+  [[nodiscard]] double SourceRowAt(int X, int Y) const;
+  // The first source row the column pass reads for the area, and one past the last.
+  [[nodiscard]] std::pair<int, int> RowSpan(int Left, int Top, int Width, int Height) const;
 
   template <typename TSample>
   void Tile(int Left, int Top, int Width, int Height, unsigned char* Out, std::ptrdiff_t OutStride,
