@@ -1,6 +1,7 @@
 #include "RotatedImage.h"
 
 #include "Rotate.h"
+#include "StreamedPage.h"
 
 namespace unslant {
 
@@ -16,13 +17,33 @@ struct TRotatedPixels {
   TKernel Kernel;
 };
 
+// Whether the source rows the kernel reads for Area are there: pixels in memory always are;
+// a page still decoding is waited for.
+template <typename TPixels, typename TKernel>
+bool RowsArrived(const TPixels&, const TKernel&, const VipsRect&)
+{
+  return true;
+}
+
+bool RowsArrived(const std::shared_ptr<const TStreamedPage>& Page, const TBicubicRotation& Kernel,
+                 const VipsRect& Area)
+{
+  if (Page->WaitForRows(Kernel.RowsRead(Area.left, Area.top, Area.width, Area.height)))
+    return true;
+  vips_error("unslant", "%s", Page->Failure().c_str());
+  return false;
+}
+
 template <typename TRotated>
-int GenerateRotated(VipsRegion* Region, void*, void* Rotated, void*, gboolean*)
+int GenerateRotated(VipsRegion* Region, void*, void* Pixels, void*, gboolean*)
 {
   const VipsRect& Area = Region->valid;
-  static_cast<const TRotated*>(Rotated)->Kernel.Area(
-    Area.left, Area.top, Area.width, Area.height, VIPS_REGION_ADDR(Region, Area.left, Area.top),
-    static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)));
+  const auto* Rotated = static_cast<const TRotated*>(Pixels);
+  if (!RowsArrived(Rotated->Source, Rotated->Kernel, Area))
+    return -1;
+  Rotated->Kernel.Area(Area.left, Area.top, Area.width, Area.height,
+                       VIPS_REGION_ADDR(Region, Area.left, Area.top),
+                       static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)));
   return 0;
 }
 
@@ -56,21 +77,35 @@ int PackStrip(VipsRegion* Region, VipsRect* Area, void* Bits)
   return 0;
 }
 
+// The rotation source of Image's pixels, held at Pixels.
+[[nodiscard]] TRotationSource SourceOf(const VImage& Image, const void* Pixels)
+{
+  return {Pixels,
+          Image.width(),
+          Image.height(),
+          static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
+          Image.bands(),
+          Image.has_alpha(),
+          Image.format() == VIPS_FORMAT_USHORT};
+}
+
 } // namespace
 
 VImage BicubicRotated(const VImage& Image, double ClockwiseDeg,
                       const std::vector<double>& Background)
 {
-  const TRotationSource Source{
-    Image.data(),
-    Image.width(),
-    Image.height(),
-    static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
-    Image.bands(),
-    Image.has_alpha(),
-    Image.format() == VIPS_FORMAT_USHORT};
   return KernelImage(new TRotatedPixels<TBicubicRotation, std::nullptr_t>{
-    Image, nullptr, TBicubicRotation(Source, ClockwiseDeg, Background)});
+    Image, nullptr, TBicubicRotation(SourceOf(Image, Image.data()), ClockwiseDeg, Background)});
+}
+
+VImage BicubicRotated(std::shared_ptr<const TStreamedPage> Page, double ClockwiseDeg,
+                      const std::vector<double>& Background)
+{
+  const VImage Image = Page->Memory();
+  const TBicubicRotation Kernel(SourceOf(Image, VIPS_IMAGE_ADDR(Image.get_image(), 0, 0)),
+                                ClockwiseDeg, Background);
+  return KernelImage(new TRotatedPixels<TBicubicRotation, std::shared_ptr<const TStreamedPage>>{
+    Image, std::move(Page), Kernel});
 }
 
 std::shared_ptr<const TBitImage> PackedBits(const VImage& Page)

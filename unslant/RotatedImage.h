@@ -18,6 +18,13 @@ namespace unslant {
 [[nodiscard]] vips::VImage BicubicRotated(const vips::VImage& Image, double ClockwiseDeg,
                                           const std::vector<double>& Background);
 
+class TStreamedPage;
+
+// The same, of a page still decoding: each region waits for the source rows it reads.
+[[nodiscard]] vips::VImage BicubicRotated(std::shared_ptr<const TStreamedPage> Page,
+                                          double ClockwiseDeg,
+                                          const std::vector<double>& Background);
+
 // A 1-bit page (one 8-bit band, 0 or 255, as libvips decodes it), decoded row by row into packed
 // bits as the decoder delivers them; throws vips::VError when it cannot be decoded whole.
 [[nodiscard]] std::shared_ptr<const TBitImage> PackedBits(const vips::VImage& Page);

@@ -144,14 +144,20 @@ constexpr int DetectionLongSide = 2000;
   return (std::max(Width, Height) + DetectionLongSide - 1) / DetectionLongSide;
 }
 
+// Whether the detector reads the image's pixels as they are: 8-bit grey or RGB, with or
+// without alpha.
+[[nodiscard]] bool IsPlain(const VImage& Image)
+{
+  const VipsInterpretation Space = Image.guess_interpretation();
+  return Image.format() == VIPS_FORMAT_UCHAR && Image.bands() <= 4
+         && (IsGreySpace(Space) || IsRgbSpace(Space)) && (Image.bands() != 2 || Image.has_alpha());
+}
+
 // The image as 8-bit grey or RGB, with or without alpha, for the detector to read.
 [[nodiscard]] VImage DetectionSource(const VImage& Image)
 {
   const VipsInterpretation Space = Image.guess_interpretation();
-  const bool Plain = Image.format() == VIPS_FORMAT_UCHAR && Image.bands() <= 4
-                     && (IsGreySpace(Space) || IsRgbSpace(Space))
-                     && (Image.bands() != 2 || Image.has_alpha());
-  if (Plain)
+  if (IsPlain(Image))
     return Image;
   VImage Grey =
     Image.colourspace(VIPS_INTERPRETATION_B_W, VImage::option()->set("source_space", Space));
@@ -254,6 +260,18 @@ skew::TSkewResult DetectOneBitSkew(const TBitImage& Bits, const skew::TSkewSetti
                           Settings);
 }
 
+int StreamedReduction(const VImage& Image)
+{
+  return IsPlain(Image) ? DetectionReduction(Image.width(), Image.height()) : 0;
+}
+
+skew::TSkewResult DetectStreamedSkew(const TStreamedPage& Page, const skew::TSkewSettings& Settings)
+{
+  if (Page.Reduced().Pixels.empty())
+    return DetectPageSkew(Page.Memory(), Settings);
+  return skew::DetectSkew(Page.Reduced().View(), Settings);
+}
+
 int DetectionShrink(int Width, int Height)
 {
   // A page shrunk by a divisor of the reduction is reduced by the rest of it:
@@ -280,6 +298,17 @@ VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double Skew
 } // namespace unslant
 
 namespace unslant {
+
+VImage StraightenedStreamed(std::shared_ptr<const TStreamedPage> Page, const TLayout& Layout,
+                            double SkewDeg, std::uint32_t Background)
+{
+  const VImage Image = Page->Memory();
+  const bool AsItIs = Converted(Image, Layout, Background).get_image() == Image.get_image();
+  if (AsItIs && SkewDeg != 0.0 && std::abs(SkewDeg) <= MaxKernelTurnDeg && !Layout.OneBit)
+    return BicubicRotated(std::move(Page), SkewDeg, BackgroundPixel(Layout, Background));
+  Page->WaitForAll();
+  return StraightenedImage(Image, Layout, SkewDeg, Background);
+}
 
 VImage StraightenedBits(std::shared_ptr<const TBitImage> Bits, const VImage& Header,
                         const TLayout& Layout, double SkewDeg, std::uint32_t Background)

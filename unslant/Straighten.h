@@ -4,6 +4,7 @@
 #include "OutputFormat.h"
 #include "PageSource.h"
 #include "Skew.h"
+#include "StreamedPage.h"
 #include "ToolArguments.h"
 
 #include <cstdint>
@@ -50,12 +51,27 @@ struct TLayout {
 [[nodiscard]] skew::TSkewResult DetectOneBitSkew(const TBitImage& Bits,
                                                  const skew::TSkewSettings& Settings);
 
+// The factor by which detection reduces a page like Image, where the reduction can be made
+// from its rows as they are decoded (8-bit grey or RGB, alpha or not); 0 where it cannot.
+[[nodiscard]] int StreamedReduction(const vips::VImage& Image);
+
+// The skew of a page decoded by TStreamedPage (with StreamedReduction's factor, or 0), found
+// as DetectPageSkew finds it; throws vips::VError when the page could not be decoded whole.
+[[nodiscard]] skew::TSkewResult DetectStreamedSkew(const TStreamedPage& Page,
+                                                   const skew::TSkewSettings& Settings);
+
 // Image converted to Layout and turned clockwise by SkewDeg about its centre, keeping its
 // size; uncovered corners get Background (AARRGGBB). SkewDeg follows DetectSkew's sign, so
 // a positive skew (content turned counter-clockwise) is turned back clockwise. A zero
 // SkewDeg leaves the pixels where they are.
 [[nodiscard]] vips::VImage StraightenedImage(const vips::VImage& Image, const TLayout& Layout,
                                              double SkewDeg, std::uint32_t Background);
+
+// StraightenedImage of a page decoded by TStreamedPage. Where the page needs no conversion,
+// it is turned while it still decodes; otherwise once it has.
+[[nodiscard]] vips::VImage StraightenedStreamed(std::shared_ptr<const TStreamedPage> Page,
+                                                const TLayout& Layout, double SkewDeg,
+                                                std::uint32_t Background);
 
 // StraightenedImage of a 1-bit page held packed (Header: its undecoded image). Written as
 // 1-bit, it is turned straight from the bits, and no full-size grey image is made.

@@ -103,34 +103,50 @@ constexpr std::int64_t OneThreadPixels = 1'000'000;
 struct TLoadedPage {
   TPage Page;
   std::optional<skew::TSkewResult> Skew;
-  std::shared_ptr<const TBitImage> Bits; // a 1-bit page, held packed instead of decoded
+  std::shared_ptr<const TBitImage> Bits;         // a 1-bit page, held packed instead of decoded
+  std::shared_ptr<const TStreamedPage> Streamed; // a page decoding on a thread of its own
 };
 
-// Page Index decoded. A page the decoder can shrink for detection itself is detected on that
-// small copy while, unless only the angle is wanted, the whole page decodes on another thread.
+// Whether a page is decoded by TStreamedPage: integer samples, which need no scaling.
+[[nodiscard]] bool Streams(const VImage& Page)
+{
+  return Page.format() == VIPS_FORMAT_UCHAR || Page.format() == VIPS_FORMAT_USHORT;
+}
+
+// Page Index decoded, its skew found as it decodes: a 1-bit page is packed and reduced as
+// its rows arrive, other pages are decoded on a thread of their own, reduced for detection
+// as their rows arrive, and may be turned while they still decode. A page the decoder can
+// shrink for detection itself is detected on that small copy meanwhile.
 [[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, const TPage& Header,
                                    const TToolArguments& Arguments, bool Whole)
 {
+  const skew::TSkewSettings Settings = DetectionSettings(Arguments, Header.Image);
   if (LayoutOf(Header).OneBit) {
     TPage Page = Source.Open(Index);
     std::shared_ptr<const TBitImage> Bits = PackedBits(Page.Image);
     Source.CheckDecoded();
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
-      Found = DetectOneBitSkew(*Bits, DetectionSettings(Arguments, Page.Image));
-    return {std::move(Page), Found, std::move(Bits)};
+      Found = DetectOneBitSkew(*Bits, Settings);
+    return {std::move(Page), Found, std::move(Bits), nullptr};
   }
   const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
                        ? DetectionShrink(Header.Image.width(), Header.Image.height())
                        : 1;
-  if (Shrink == 1)
-    return {Source.Load(Index), std::nullopt, nullptr};
-  std::future<TPage> Decoded;
-  if (Whole)
-    Decoded = std::async(std::launch::async, [&] { return Source.Load(Index); });
-  const skew::TSkewResult Found = DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image,
-                                                 DetectionSettings(Arguments, Header.Image));
-  return {Whole ? Decoded.get() : Header, Found, nullptr};
+  if (Shrink > 1 && !Whole)
+    return {Header, DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings), nullptr,
+            nullptr};
+  if (!Streams(Header.Image))
+    return {Source.Load(Index), std::nullopt, nullptr, nullptr};
+  const bool Detects = Shrink == 1 && !Arguments.ForcedAngle;
+  auto Streamed = std::make_shared<const TStreamedPage>(
+    Source.Open(Index).Image, Detects ? StreamedReduction(Header.Image) : 0);
+  std::optional<skew::TSkewResult> Found;
+  if (Shrink > 1)
+    Found = DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings);
+  else if (Detects)
+    Found = DetectStreamedSkew(*Streamed, Settings);
+  return {{Streamed->Memory(), Header.OneBit}, Found, nullptr, std::move(Streamed)};
 }
 
 // The page's skew (DetectSkew's sign), with the facts about it on standard output.
@@ -322,11 +338,26 @@ int Run(const TToolArguments& Arguments)
     });
     PrintPageFacts(Loaded.Page);
     const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
-    if (Written)
-      Written->Add(Loaded.Bits ? StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout,
-                                                  Rotation, Arguments.Background)
-                               : StraightenedImage(Loaded.Page.Image, Plan.Layout, Rotation,
-                                                   Arguments.Background));
+    if (Written) {
+      const VImage Result = Reporting("cannot read", Arguments.Input, [&] {
+        if (Loaded.Bits)
+          return StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout, Rotation,
+                                  Arguments.Background);
+        if (Loaded.Streamed)
+          return StraightenedStreamed(Loaded.Streamed, Plan.Layout, Rotation, Arguments.Background);
+        return StraightenedImage(Loaded.Page.Image, Plan.Layout, Rotation, Arguments.Background);
+      });
+      try {
+        Written->Add(Result);
+      } catch (const TToolError&) {
+        // A page that failed to decode while it was being written fails the write; that is
+        // the error to report.
+        if (const std::string Failure = Loaded.Streamed ? Loaded.Streamed->Failure() : "";
+            !Failure.empty())
+          throw TToolError("cannot read '" + Arguments.Input + "': " + OneLine(Failure));
+        throw;
+      }
+    }
     // Progress reaches a reader of the pipe (the program's log) page by page.
     std::cout.flush();
   }

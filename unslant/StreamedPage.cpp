@@ -1,0 +1,159 @@
+#include "StreamedPage.h"
+
+#include "LibraryMessages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace unslant {
+
+namespace {
+
+using vips::VImage;
+
+// Header fields that vips_image_init_fields sets; everything else the loader attached is
+// metadata to carry over.
+constexpr std::array<std::string_view, 14> HeaderFields{
+  "width", "height",  "bands",   "format",   "coding", "interpretation", "xres",
+  "yres",  "xoffset", "yoffset", "filename", "mode",   "kill",           "demand"};
+
+// An image in memory shaped like Page, with its metadata, pixels not yet there.
+[[nodiscard]] VImage MemoryLike(const VImage& Page)
+{
+  VipsImage* Source = Page.get_image();
+  VImage Memory(vips_image_new_memory());
+  VipsImage* Target = Memory.get_image();
+  vips_image_init_fields(Target, Source->Xsize, Source->Ysize, Source->Bands, Source->BandFmt,
+                         Source->Coding, Source->Type, Source->Xres, Source->Yres);
+  Target->Xoffset = Source->Xoffset;
+  Target->Yoffset = Source->Yoffset;
+  gchar** Fields = vips_image_get_fields(Source);
+  for (gchar** Field = Fields; *Field; ++Field) {
+    if (std::find(HeaderFields.begin(), HeaderFields.end(), std::string_view(*Field))
+        != HeaderFields.end())
+      continue;
+    GValue Value = G_VALUE_INIT;
+    if (vips_image_get(Source, *Field, &Value) == 0) {
+      vips_image_set(Target, *Field, &Value);
+      g_value_unset(&Value);
+    }
+  }
+  g_strfreev(Fields);
+  // Setting the EXIF block reads the orientation from it again; the page is upright already.
+  vips_image_remove(Target, VIPS_META_ORIENTATION);
+  vips_image_remove(Target, "exif-ifd0-Orientation");
+  if (vips_image_write_prepare(Target))
+    throw vips::VError();
+  return Memory;
+}
+
+void CopyStrip(VipsRegion* Region, const VipsRect& Area, VipsImage* Target)
+{
+  const std::size_t Bytes = VIPS_IMAGE_SIZEOF_PEL(Target) * static_cast<std::size_t>(Area.width);
+  for (int Y = Area.top; Y < VIPS_RECT_BOTTOM(&Area); ++Y)
+    std::memcpy(VIPS_IMAGE_ADDR(Target, Area.left, Y), VIPS_REGION_ADDR(Region, Area.left, Y),
+                Bytes);
+}
+
+} // namespace
+
+TStreamedPage::TStreamedPage(VImage Page, int Reduction) :
+  FMemory(MemoryLike(Page)),
+  FReduction(Reduction)
+{
+  if (FReduction > 0) {
+    FReduced.Width = Page.width() / FReduction;
+    FReduced.Height = Page.height() / FReduction;
+    FReduced.Pixels.resize(static_cast<std::size_t>(FReduced.Width) * FReduced.Height);
+  }
+  FDecoder = std::thread([this, Page]() mutable { Decode(Page); });
+}
+
+TStreamedPage::~TStreamedPage()
+{
+  FDecoder.join();
+}
+
+void TStreamedPage::Decode(VImage& Page)
+{
+  // Called for each strip in order, on one thread, while the decoder's own threads go on.
+  const auto Strip = [](VipsRegion* Region, VipsRect* Area, void* Self) {
+    auto* Streamed = static_cast<TStreamedPage*>(Self);
+    CopyStrip(Region, *Area, Streamed->FMemory.get_image());
+    Streamed->Arrived(VIPS_RECT_BOTTOM(Area));
+    return 0;
+  };
+  const bool Decoded = vips_sink_disc(Page.get_image(), Strip, this) == 0;
+  std::string Failure = Decoded ? std::string() : vips_error_buffer();
+  if (!Decoded)
+    vips_error_clear();
+  // A JPEG decoder tells what it met only when it is closed, with the last reference, which
+  // is this one.
+  Page = VImage();
+  if (Failure.empty())
+    Failure = ReadDamage();
+  const bool Failed = !Failure.empty();
+  Publish(FMemory.height(), Failed, std::move(Failure));
+}
+
+void TStreamedPage::Arrived(int Bottom)
+{
+  // The reduced copy gains every block row that is now whole.
+  if (FReduction > 0) {
+    const int Whole = std::min(Bottom / FReduction, FReduced.Height);
+    if (Whole > FReducedRows) {
+      VipsImage* Image = FMemory.get_image();
+      const int FirstRow = FReducedRows * FReduction;
+      const skew::TPixelView Rows{
+        VIPS_IMAGE_ADDR(Image, 0, FirstRow), Image->Xsize, (Whole - FReducedRows) * FReduction,
+        static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image)), Image->Bands};
+      const skew::TGreyImage Part = skew::ReducedGrey(Rows, FReduction, 1);
+      std::copy(Part.Pixels.begin(), Part.Pixels.end(),
+                FReduced.Pixels.begin()
+                  + static_cast<std::ptrdiff_t>(FReducedRows) * FReduced.Width);
+      FReducedRows = Whole;
+    }
+  }
+  // The last row counts only once the decoder has closed without a complaint.
+  Publish(std::min(Bottom, FMemory.height() - 1), false);
+}
+
+void TStreamedPage::Publish(int Rows, bool Failed, std::string Failure)
+{
+  {
+    const std::lock_guard<std::mutex> Guard(FLock);
+    FRows = Failed ? FRows : std::max(FRows, Rows);
+    FFailed = Failed;
+    FFailure = std::move(Failure);
+  }
+  FChanged.notify_all();
+}
+
+bool TStreamedPage::WaitForRows(int Rows) const
+{
+  std::unique_lock<std::mutex> Guard(FLock);
+  FChanged.wait(Guard, [&] { return FFailed || FRows >= Rows; });
+  return !FFailed;
+}
+
+void TStreamedPage::WaitForAll() const
+{
+  if (!WaitForRows(FMemory.height()))
+    throw vips::VError(Failure());
+}
+
+const skew::TGreyImage& TStreamedPage::Reduced() const
+{
+  WaitForAll();
+  return FReduced;
+}
+
+std::string TStreamedPage::Failure() const
+{
+  const std::lock_guard<std::mutex> Guard(FLock);
+  return FFailure;
+}
+
+} // namespace unslant

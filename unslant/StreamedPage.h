@@ -1,0 +1,58 @@
+#pragma once
+
+// A page decoded into memory on a thread of its own while the tool already works on it: a
+// reduced grey copy for detection is made from the rows as they arrive, and the rotation may
+// turn the rows decoded so far while the decoder goes on.
+
+#include "Skew.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <vips/vips8>
+
+namespace unslant {
+
+class TStreamedPage {
+public:
+  // Starts decoding Page (a loader's image, read in sequence, 8 or 16 bits a sample). With
+  // Reduction > 0 the page's pixels must be what skew::ReducedGrey reads (8-bit grey or RGB,
+  // alpha or not); the copy it makes with that factor is made as the rows arrive.
+  TStreamedPage(vips::VImage Page, int Reduction);
+  ~TStreamedPage();
+  TStreamedPage(const TStreamedPage&) = delete;
+  TStreamedPage& operator=(const TStreamedPage&) = delete;
+
+  // The page in memory, with the loader's header and metadata; its rows are valid as
+  // WaitForRows says.
+  [[nodiscard]] const vips::VImage& Memory() const { return FMemory; }
+  // Waits until the first Rows rows are decoded (all of them only once the decoder has
+  // closed without reporting damage); false when decoding failed.
+  [[nodiscard]] bool WaitForRows(int Rows) const;
+  // Waits for the whole page; throws vips::VError when it could not be decoded whole.
+  void WaitForAll() const;
+  // The reduced copy, once the whole page is decoded; throws as WaitForAll.
+  [[nodiscard]] const skew::TGreyImage& Reduced() const;
+  // Why decoding failed, once it has.
+  [[nodiscard]] std::string Failure() const;
+
+private:
+  void Decode(vips::VImage& Page);
+  void Arrived(int Bottom);
+  void Publish(int Rows, bool Failed, std::string Failure = {});
+
+  vips::VImage FMemory;
+  int FReduction;
+  skew::TGreyImage FReduced;
+  int FReducedRows = 0; // rows of FReduced made so far
+  mutable std::mutex FLock;
+  mutable std::condition_variable FChanged;
+  int FRows = 0; // rows decoded and usable
+  bool FFailed = false;
+  std::string FFailure;
+  std::thread FDecoder;
+};
+
+} // namespace unslant
