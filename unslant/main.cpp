@@ -222,17 +222,23 @@ struct TPagesPlan {
           Type.Kind == TFileKind::fkTiff && Bytes >= ClassicTiffBytes};
 }
 
-[[nodiscard]] TSaveSettings SaveSettings(const TToolArguments& Arguments, const TLayout& Layout,
+// The settings to write with; a TIFF compression that cannot hold the layout is said, and JPEG
+// in TIFF makes the layout 8-bit, all it holds.
+[[nodiscard]] TSaveSettings SaveSettings(const TToolArguments& Arguments, TLayout& Layout,
                                          const TOutputType& Type)
 {
   const TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit};
+  if (Type.Kind != TFileKind::fkTiff)
+    return Settings;
   const TTiffCompression Used = TTiffWriter::CompressionFor(Settings);
-  if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcG4
-      && Used != TTiffCompression::tcG4)
+  if (Arguments.Compression == TTiffCompression::tcG4 && Used != TTiffCompression::tcG4)
     std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
-  if (Type.Kind == TFileKind::fkTiff && Arguments.Compression == TTiffCompression::tcJpeg
-      && Used != TTiffCompression::tcJpeg)
+  if (Arguments.Compression == TTiffCompression::tcJpeg && Used != TTiffCompression::tcJpeg)
     std::cout << "TIFF compression: jpeg holds no 1-bit images, none used\n";
+  if (Used == TTiffCompression::tcJpeg && Layout.SixteenBits) {
+    std::cout << "TIFF compression: jpeg holds 8 bits a sample, 8-bit written\n";
+    Layout.SixteenBits = false;
+  }
   return Settings;
 }
 

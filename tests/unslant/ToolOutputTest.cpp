@@ -109,6 +109,43 @@ TEST_F(UnslantTool, OutputWithoutExtensionKeepsTheInputsFormat)
   EXPECT_EQ(LoaderOf(Path(".hidden")), "pngload");
 }
 
+// Each TIFF compression keeps what it can hold: JPEG keeps alpha, takes 8 bits a sample and
+// no 1-bit page, which is then left uncompressed.
+TEST_F(UnslantTool, TiffCompressionsKeepWhatTheyCanHold)
+{
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0);
+  const VImage Colour = Page.colourspace(VIPS_INTERPRETATION_sRGB);
+  Colour.bandjoin_const({200.0}).pngsave(Path("rgba.png").c_str());
+  Page.colourspace(VIPS_INTERPRETATION_GREY16).pngsave(Path("grey16.png").c_str());
+  (Page > 128).pngsave(Path("bw.png").c_str(), VImage::option()->set("bitdepth", 1));
+  struct TCase {
+    const char* Input;
+    const char* Compression;
+    int Bands;
+    VipsBandFormat Format;
+    const char* Said; // a line of standard output, "" for none
+  };
+  for (const TCase& Case : {
+         TCase{"rgba.png", "jpeg", 4, VIPS_FORMAT_UCHAR, ""},
+         TCase{"grey16.png", "jpeg", 1, VIPS_FORMAT_UCHAR, "jpeg holds 8 bits a sample"},
+         TCase{"grey16.png", "deflate", 1, VIPS_FORMAT_USHORT, ""},
+         TCase{"bw.png", "jpeg", 1, VIPS_FORMAT_UCHAR, "jpeg holds no 1-bit images, none used"},
+       }) {
+    SCOPED_TRACE(std::string(Case.Input) + " " + Case.Compression);
+    const TRun Result = Run({"-c", Case.Compression, "-o", Path("out.tif"), Path(Case.Input)});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_NE(Result.Out.find(Case.Said), std::string::npos) << Result.Out;
+    const VImage Out = VImage::new_from_file(Path("out.tif").c_str()).copy_memory();
+    EXPECT_EQ(Out.bands(), Case.Bands);
+    EXPECT_EQ(Out.format(), Case.Format);
+    const double Scale = Case.Format == VIPS_FORMAT_USHORT ? 257.0 : 1.0;
+    EXPECT_NEAR(Out.extract_band(0).avg() / Scale, Page.avg(), 8.0);
+    if (Case.Bands == 4) {
+      EXPECT_NEAR(Out.extract_band(3).avg(), 200.0, 2.0) << "alpha";
+    }
+  }
+}
+
 struct TMessageCase {
   const char* Name;
   std::vector<std::string> Args; // "@" is replaced by the test's folder
