@@ -1,8 +1,11 @@
 #include "OneBit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace unslant {
 
@@ -18,20 +21,36 @@ void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
 {
   std::uint8_t* Bits = FBits.data() + Y * FStride;
   for (std::ptrdiff_t Byte = 0; Byte < FStride; ++Byte) {
+    const std::ptrdiff_t First = Byte * 8;
+    const int Count = static_cast<int>(std::min<std::ptrdiff_t>(8, FWidth - First));
     unsigned Packed = 0;
-    for (int Bit = 0; Bit < 8; ++Bit) {
-      const std::ptrdiff_t X = Byte * 8 + Bit;
-      Packed = Packed << 1 | (X < FWidth && Grey[X] >= 128 ? 1u : 0u);
-    }
+    for (int Bit = 0; Bit < Count; ++Bit)
+      Packed |= (Grey[First + Bit] >= 128 ? 0x80u : 0u) >> Bit;
     Bits[Byte] = static_cast<std::uint8_t>(Packed);
   }
 }
 
+namespace {
+
+// The eight grey pixels (0 or 255) of each byte of bits, leftmost first.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> UnpackedBytes = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> Table{};
+  for (unsigned Byte = 0; Byte < 256; ++Byte)
+    for (unsigned Bit = 0; Bit < 8; ++Bit)
+      Table[Byte][Bit] = (Byte >> (7 - Bit)) & 1 ? 255 : 0;
+  return Table;
+}();
+
+} // namespace
+
 void TBitImage::UnpackRow(int Y, std::uint8_t* Grey) const
 {
   const std::uint8_t* Bits = Row(Y);
-  for (int X = 0; X < FWidth; ++X)
-    Grey[X] = (Bits[X >> 3] >> (7 - (X & 7)) & 1) ? 255 : 0;
+  const int WholeBytes = FWidth / 8;
+  for (int Byte = 0; Byte < WholeBytes; ++Byte)
+    std::memcpy(Grey + 8 * Byte, UnpackedBytes[Bits[Byte]].data(), 8);
+  for (int X = WholeBytes * 8; X < FWidth; ++X)
+    Grey[X] = White(X, Y) ? 255 : 0;
 }
 
 skew::TGreyImage ReducedGrey(const TBitImage& Bits, int Factor)
@@ -94,6 +113,28 @@ bool TOneBitRotation::At(int X, int Y) const
   return Word >> (14 - (X & 7)) & 3u;
 }
 
+// Whether bits From .. To (both included) of Row are all white (1), all black (0) or mixed (-1).
+[[nodiscard]] int UniformBits(const std::uint8_t* Row, int From, int To)
+{
+  const int FirstByte = From >> 3;
+  const int LastByte = To >> 3;
+  const unsigned FirstMask = 0xFFu >> (From & 7);
+  const unsigned LastMask = (0xFF00u >> ((To & 7) + 1)) & 0xFFu;
+  unsigned Ones = 0;
+  unsigned Zeros = 0;
+  for (int Byte = FirstByte; Byte <= LastByte; ++Byte) {
+    const unsigned Mask =
+      (Byte == FirstByte ? FirstMask : 0xFFu) & (Byte == LastByte ? LastMask : 0xFFu);
+    Ones |= Row[Byte] & Mask;
+    Zeros |= ~Row[Byte] & Mask;
+  }
+  return Zeros == 0 ? 1 : Ones == 0 ? 0 : -1;
+}
+
+// Output pixels are looked at in runs of this many: where every source bit a run can read has
+// one value (most of a page), the run takes it without a blend for each pixel.
+constexpr int RunPixels = 32;
+
 void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,
                            std::ptrdiff_t OutStride) const
 {
@@ -111,7 +152,32 @@ void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_
     const double DY = Y - FCentreY;
     const double RowX = FCentreX + FSin * DY - FCos * FCentreX + Offset;
     const double RowY = FCentreY + FCos * DY + FSin * FCentreX + Offset;
+    const auto Floors = [&](int K) {
+      return std::pair<int, int>{static_cast<int>(RowX + FCos * (Left + K)) - Offset,
+                                 static_cast<int>(RowY - FSin * (Left + K)) - Offset};
+    };
     for (int K = 0; K < Width; ++K) {
+      // Positions change monotonically along the row, so the pixels of a run read only bits
+      // inside the box between its ends' positions.
+      if (K % RunPixels == 0 && K + RunPixels <= Width) {
+        const auto [StartX, StartY] = Floors(K);
+        const auto [EndX, EndY] = Floors(K + RunPixels - 1);
+        const int FromX = std::min(StartX, EndX);
+        const int ToX = std::max(StartX, EndX) + 1;
+        const int FromY = std::min(StartY, EndY);
+        const int ToY = std::max(StartY, EndY) + 1;
+        if (FromX >= 0 && FromY >= 0 && ToX < Columns && ToY < Rows) {
+          const int Value = UniformBits(FBits.Row(FromY), FromX, ToX);
+          int Row = FromY + 1;
+          while (Value >= 0 && Row <= ToY && UniformBits(FBits.Row(Row), FromX, ToX) == Value)
+            ++Row;
+          if (Value >= 0 && Row > ToY) {
+            std::fill_n(Out + K, RunPixels, Value ? 255 : 0);
+            K += RunPixels - 1;
+            continue;
+          }
+        }
+      }
       const double SX = RowX + FCos * (Left + K);
       const double SY = RowY - FSin * (Left + K);
       const int FloorX = static_cast<int>(SX);
