@@ -311,6 +311,7 @@ TEST_F(UnslantTool, SpecialFilesAreRefused)
 // Names that libvips would read as "file[load options]": each names exactly its own file,
 // whether or not the file libvips would read instead exists.
 struct TNameCase {
+  const char* Label;
   const char* Name;
   const char* Format; // the extension the file is written with
   const char* Decoy;  // the file libvips' option syntax would read instead, "" for none
@@ -339,18 +340,17 @@ TEST_P(UnslantLiteralNames, ReadExactlyTheNamedFile)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UnslantLiteralNames,
-                         ::testing::Values(TNameCase{"b.png[memory]", "png", "b.png"},
-                                           TNameCase{"b.png[0]", "png", "b.png"},
-                                           TNameCase{"p.jpg[shrink=2]", "jpg", "p.jpg"},
-                                           TNameCase{"p.tif[0]", "tif", "p.tif"},
-                                           TNameCase{"p.tif[page=1,n=2]", "tif", "p.tif"},
-                                           TNameCase{"Scan [final]", "png", "Scan "},
-                                           TNameCase{"[x].png", "png", ""},
-                                           TNameCase{"y].png]", "png", ""}),
-                         [](const ::testing::TestParamInfo<TNameCase>& Info) {
-                           return "Case" + std::to_string(Info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+  Names, UnslantLiteralNames,
+  ::testing::Values(TNameCase{"Memory", "b.png[memory]", "png", "b.png"},
+                    TNameCase{"PageZero", "b.png[0]", "png", "b.png"},
+                    TNameCase{"Shrink", "p.jpg[shrink=2]", "jpg", "p.jpg"},
+                    TNameCase{"TiffPage", "p.tif[0]", "tif", "p.tif"},
+                    TNameCase{"TiffPages", "p.tif[page=1,n=2]", "tif", "p.tif"},
+                    TNameCase{"SpaceAndBrackets", "Scan [final]", "png", "Scan "},
+                    TNameCase{"BracketsInside", "[x].png", "png", ""},
+                    TNameCase{"TrailingBracket", "y].png]", "png", ""}),
+  [](const ::testing::TestParamInfo<TNameCase>& Info) { return std::string(Info.param.Label); });
 
 // The output is compared with the file actually read: a missing "victim.png[memory]" is not
 // victim.png, and a hard link under a name with brackets is the output itself.
@@ -406,13 +406,16 @@ TEST_F(UnslantTool, WholeFilesOfTheCheckedFormatsAreRead)
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_NEAR(Result.Skew(), -1.5, 0.1);
   }
+  // ImageMagick leaves none of its temporary files behind either.
+  fs::create_directory(Path("tmp"));
   for (const char* Format : {"PSD", "BMP", "TGA", "JNG"}) {
     SCOPED_TRACE(Format);
     const std::string File = Path(std::string("page.") + Format);
     Colour.magicksave(File.c_str(), VImage::option()->set("format", Format));
-    const TRun Result = Run({"-o", Path("out.png"), File});
+    const TRun Result = Run({"-o", Path("out.png"), File}, {{}, {}, {"TMPDIR=" + Path("tmp")}});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_NEAR(Result.Skew(), -1.5, 0.1);
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
   }
 }
 
