@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace unslant {
 
@@ -40,6 +45,20 @@ void BlockOtherLoaders()
     return true;
   }();
   (void)Blocked;
+}
+
+// A pipe or a device would be read without end, or wait for a writer; a file that cannot be
+// opened is named with the system's reason.
+void CheckReadableFile(const std::string& Path)
+{
+  std::error_code Error;
+  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+    throw VError("not a regular file");
+  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (File < 0)
+    throw VError(std::strerror(errno));
+  close(File);
 }
 
 [[nodiscard]] VError Unsupported()
@@ -185,10 +204,7 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   FPath(std::move(Path)),
   FMaxPixels(std::int64_t{MaxMegapixels} * 1'000'000)
 {
-  // A pipe or a device would be read without end, or wait for a writer.
-  const std::filesystem::file_status Status = std::filesystem::status(FPath);
-  if (std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-    throw VError("not a regular file");
+  CheckReadableFile(FPath);
   BlockOtherLoaders();
   FLoader = LoaderOf(vips::VSource::new_from_file(FPath.c_str()));
   if (FLoader.empty() && LooksLikeMagickFormat(FPath)) {

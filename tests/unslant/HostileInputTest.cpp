@@ -360,7 +360,8 @@ TEST_F(UnslantTool, InputNamedWithBracketsNeverReplacesAnotherFile)
   const std::string Before = ReadFile(Path("victim.png"));
   const TRun Missing = Run({"-o", Path("victim.png"), Path("victim.png[memory]")});
   EXPECT_EQ(Missing.ExitCode, 1);
-  EXPECT_NE(Missing.Err.find("victim.png[memory]"), std::string::npos) << Missing.Err;
+  EXPECT_EQ(Missing.Err, "unslant: cannot read '" + Path("victim.png[memory]")
+                           + "': No such file or directory\n");
   EXPECT_EQ(ReadFile(Path("victim.png")), Before);
 
   fs::create_hard_link(Path("victim.png"), Path("link.png[0]"));
