@@ -1,0 +1,83 @@
+// The real tool's turn at the edges of its range: no turn, or one below the skip angle, leaves
+// every pixel of every layout as it was; a turn fills the corners with the background.
+
+#include "ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tool_tests;
+using vips::VImage;
+
+std::vector<std::uint8_t> Pixels(const std::string& File)
+{
+  const VImage Image = VImage::new_from_file(File.c_str());
+  std::size_t Size = 0;
+  void* Data = Image.write_to_memory(&Size);
+  std::vector<std::uint8_t> Copy(static_cast<std::uint8_t*>(Data),
+                                 static_cast<std::uint8_t*>(Data) + Size);
+  g_free(Data);
+  return Copy;
+}
+
+struct TLayoutCase {
+  const char* Name;
+  const char* File;
+  int Bands;
+  VipsBandFormat Format;
+  bool OneBit;
+};
+
+class UnslantUnturned : public UnslantTool, public ::testing::WithParamInterface<TLayoutCase> {};
+
+TEST_P(UnslantUnturned, NoTurnOrOneBelowTheSkipAngleLeavesEveryPixel)
+{
+  const TLayoutCase& Case = GetParam();
+  VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::pkText), 2.0);
+  if (Case.OneBit)
+    Page = Page > 128;
+  if (Case.Bands >= 3)
+    Page = Page.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (Case.Bands % 2 == 0)
+    Page = Page.bandjoin_const({200.0});
+  if (Case.Format == VIPS_FORMAT_USHORT)
+    Page = (Page.cast(VIPS_FORMAT_USHORT) * 257)
+             .cast(VIPS_FORMAT_USHORT)
+             .copy(VImage::option()->set("interpretation", Case.Bands >= 3
+                                                             ? VIPS_INTERPRETATION_RGB16
+                                                             : VIPS_INTERPRETATION_GREY16));
+  const std::string Input = Path(Case.File);
+  if (Case.OneBit)
+    Page.tiffsave(Input.c_str(), VImage::option()
+                                   ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
+                                   ->set("bitdepth", 1));
+  else
+    Page.write_to_file(Input.c_str());
+  const std::vector<std::uint8_t> Original = Pixels(Input);
+  const std::string Output = Path(std::string("out-") + Case.File);
+  for (const char* Angle : {"0", "0.005", "-0.0099"}) {
+    SCOPED_TRACE(Angle);
+    const TRun Result = Run({"-r", Angle, "-o", Output, Input});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    EXPECT_EQ(Result.Count("Rotated"), 0);
+    EXPECT_TRUE(Pixels(Output) == Original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Layouts, UnslantUnturned,
+  ::testing::Values(TLayoutCase{"Grey8", "grey.png", 1, VIPS_FORMAT_UCHAR, false},
+                    TLayoutCase{"GreyAlpha8", "greya.png", 2, VIPS_FORMAT_UCHAR, false},
+                    TLayoutCase{"Rgb8", "rgb.tif", 3, VIPS_FORMAT_UCHAR, false},
+                    TLayoutCase{"Rgba8", "rgba.png", 4, VIPS_FORMAT_UCHAR, false},
+                    TLayoutCase{"Grey16", "grey16.png", 1, VIPS_FORMAT_USHORT, false},
+                    TLayoutCase{"Rgb16", "rgb16.tif", 3, VIPS_FORMAT_USHORT, false},
+                    TLayoutCase{"OneBit", "bw.tif", 1, VIPS_FORMAT_UCHAR, true}),
+  [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
