@@ -216,10 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}}),
   [](const ::testing::TestParamInfo<TMessageCase>& Info) { return std::string(Info.param.Name); });
 
-// Polls Ready until it holds; false when the tool ended first.
+// Polls Ready until it holds; false when the tool ended first or a minute passed.
 bool WaitUntil(pid_t Tool, const std::function<bool()>& Ready)
 {
-  for (;;) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < Deadline) {
     if (Ready())
       return true;
     siginfo_t Info{};
@@ -228,6 +229,7 @@ bool WaitUntil(pid_t Tool, const std::function<bool()>& Ready)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return false;
 }
 
 // Whether the tool has a file open in Folder.

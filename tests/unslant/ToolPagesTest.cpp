@@ -149,14 +149,18 @@ TEST_F(UnslantTool, TemporaryFolderIsNotNeeded)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.5).copy_memory();
   SaveTiffPages(Path("in.tif"), {Page, Page, Page});
-  for (const char* Output : {"out.tif", "out.png", "out.bmp"}) {
+  const std::vector<std::string> Outputs{"out.tif", "out.png", "out.jpg", "out.webp",
+                                         "out.bmp", "out.psd", "out.tga", "out.jng"};
+  for (const std::string& Output : Outputs) {
     SCOPED_TRACE(Output);
     const TRun Result =
       Run({"-o", Path(Output), Path("in.tif")}, {{}, {}, {"TMPDIR=" + Path("missing")}});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_NEAR(Result.Skew(), 1.5, 0.1);
   }
-  EXPECT_EQ(Leftovers({"in.tif", "out.tif", "out.png", "out.bmp"}), std::vector<std::string>{});
+  std::vector<std::string> Kept = Outputs;
+  Kept.push_back("in.tif");
+  EXPECT_EQ(Leftovers(Kept), std::vector<std::string>{});
 }
 
 } // namespace
