@@ -36,6 +36,10 @@ constexpr int PollIntervalMs = 50;
 // How long a tick may spend appending output to the log. The rest of each interval belongs to the
 // event loop, which meanwhile reads the tools' pipes into their process objects and paints.
 constexpr std::chrono::milliseconds LogWriteBudget{15};
+// How much output a tick takes from the tools' process objects, shared by the runs at once: reading
+// and splitting costs about 10 ns a byte, so a tick stays short however fast a tool writes. Qt
+// keeps draining the pipes into the process objects meanwhile, so a tool never waits on them.
+constexpr qint64 ReadBytesPerTick = 4 * 1024 * 1024;
 
 const char* const StartFailureTitle = "Failed to execute Unslant";
 const char* const StartFailureMessage =
@@ -179,9 +183,9 @@ void TRunner::TimerTick()
     if (Run->Ended)
       continue;
     ReadOutput(*Run);
-    // Qt drains the pipe before it reports the tool's end, so the read above already took the
-    // tool's last output.
-    if (Run->Process->state() == QProcess::NotRunning)
+    // Qt drains the pipe before it reports the tool's end, so once nothing is left to read the
+    // log has the tool's last output.
+    if (Run->Process->state() == QProcess::NotRunning && Run->Process->bytesAvailable() == 0)
       EndRun(*Run);
   }
   // A run counts as ended, and the next file starts, once the log holds all its output.
@@ -255,8 +259,9 @@ void TRunner::AddToLog(TRun& Run, const QString& Piece)
 void TRunner::ReadOutput(TRun& Run)
 {
   // Each piece becomes one log entry as it is: a line read in two ticks shows as two lines.
-  for (qint64 Available = Run.Process->bytesAvailable(); Available > 0;
-       Available = Run.Process->bytesAvailable())
+  const qint64 Available =
+    std::min(Run.Process->bytesAvailable(), ReadBytesPerTick / FParallel);
+  if (Available > 0)
     AddToLog(Run, QString::fromUtf8(Run.Process->read(Available)));
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 // One append to the memo: small enough to take a few milliseconds, large enough that the memo's
 // work per append (layout, scroll bar) is shared by many lines.
-constexpr qsizetype SliceLines = 1000;
-constexpr qsizetype SliceChars = 256 * 1024;
+constexpr qsizetype SliceLines = 500;
+constexpr qsizetype SliceChars = 16 * 1024;
 
 // Marks the memo's first line as the count of dropped lines and holds that count.
 class TDroppedNote final : public QTextBlockUserData {
@@ -43,8 +43,9 @@ public:
 
 void TLogLines::AddPiece(const QString& Piece)
 {
-  // The lines as spans first: of a flood, only those that will be kept are copied.
-  std::vector<std::pair<qsizetype, qsizetype>> Spans;
+  // The lines are spans of the piece's text, which they share: a flood of short lines costs no
+  // string per line.
+  std::vector<TSpan> Spans;
   for (qsizetype Start = 0;;) {
     qsizetype End = Piece.indexOf(u'\n', Start);
     const bool Last = End < 0;
@@ -52,34 +53,43 @@ void TLogLines::AddPiece(const QString& Piece)
       End = Piece.size();
     do {
       const qsizetype Length = NextLineLength(Piece, Start, End);
-      Spans.emplace_back(Start, Length);
+      Spans.push_back({Start, Length});
       Start += Length;
     } while (Start < End);
     if (Last)
       break;
     Start = End + 1;
   }
+  // Of a piece beyond the limits by itself, only the newest lines are kept.
   auto First = Spans.end();
   qsizetype Chars = 0;
   while (First != Spans.begin() && Spans.end() - First < FLimits.MaxLines
-         && Chars + std::prev(First)->second <= FLimits.MaxChars) {
+         && Chars + std::prev(First)->Length <= FLimits.MaxChars) {
     --First;
-    Chars += First->second;
+    Chars += First->Length;
   }
   FDropped += First - Spans.begin();
-  for (auto Span = First; Span != Spans.end(); ++Span)
-    Push(Piece.mid(Span->first, Span->second));
+  if (First != Spans.end()) {
+    TChunk Chunk;
+    const qsizetype Offset = First->Start;
+    Chunk.Text = Offset == 0 ? Piece : Piece.mid(Offset);
+    for (auto Span = First; Span != Spans.end(); ++Span)
+      Chunk.Spans.push_back({Span->Start - Offset, Span->Length});
+    FLines += static_cast<qsizetype>(Chunk.Spans.size());
+    FChars += Chars;
+    FChunks.push_back(std::move(Chunk));
+  }
   DropBeyondLimits();
 }
 
 void TLogLines::Append(TLogLines& Other)
 {
   FDropped += Other.TakeDropped();
-  while (!Other.FLines.empty()) {
-    Push(std::move(Other.FLines.front()));
-    Other.FLines.pop_front();
-  }
-  Other.FChars = 0;
+  FLines += std::exchange(Other.FLines, 0);
+  FChars += std::exchange(Other.FChars, 0);
+  for (TChunk& Chunk : Other.FChunks)
+    FChunks.push_back(std::move(Chunk));
+  Other.FChunks.clear();
   DropBeyondLimits();
 }
 
@@ -87,12 +97,13 @@ QString TLogLines::TakeFront(qsizetype MaxLines, qsizetype MaxChars)
 {
   QString Text;
   qsizetype Taken = 0;
-  while (!FLines.empty() && Taken < MaxLines && (Taken == 0 || Text.size() < MaxChars)) {
+  while (!Empty() && Taken < MaxLines && (Taken == 0 || Text.size() < MaxChars)) {
     if (Taken++ > 0)
       Text += u'\n';
-    Text += FLines.front();
-    FChars -= FLines.front().size();
-    FLines.pop_front();
+    const TChunk& Front = FChunks.front();
+    const TSpan Line = Front.Spans[Front.First];
+    Text += QStringView(Front.Text).mid(Line.Start, Line.Length);
+    PopFront();
   }
   return Text;
 }
@@ -102,18 +113,19 @@ std::int64_t TLogLines::TakeDropped()
   return std::exchange(FDropped, 0);
 }
 
-void TLogLines::Push(QString Line)
+void TLogLines::PopFront()
 {
-  FChars += Line.size();
-  FLines.push_back(std::move(Line));
+  TChunk& Front = FChunks.front();
+  FChars -= Front.Spans[Front.First++].Length;
+  --FLines;
+  if (Front.First == Front.Spans.size())
+    FChunks.pop_front();
 }
 
 void TLogLines::DropBeyondLimits()
 {
-  while (!FLines.empty()
-         && (Lines() > FLimits.MaxLines || FChars > FLimits.MaxChars)) {
-    FChars -= FLines.front().size();
-    FLines.pop_front();
+  while (!Empty() && (FLines > FLimits.MaxLines || FChars > FLimits.MaxChars)) {
+    PopFront();
     ++FDropped;
   }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 class QPlainTextEdit;
 
@@ -20,7 +21,7 @@ inline constexpr TLogLimits LogLimits = {200000, 20000000};
 
 // A line longer than this continues on the next log line: the text widget lays out a line as a
 // whole, and a tool writing without line breaks would otherwise freeze it.
-inline constexpr qsizetype MaxLogLineChars = 4096;
+inline constexpr qsizetype MaxLogLineChars = 1024;
 
 // A bounded list of log lines: the newest lines within the limits, and how many older ones were
 // dropped to stay within them.
@@ -43,16 +44,28 @@ public:
   // Returns the number of lines dropped since the last call and restarts the count.
   [[nodiscard]] std::int64_t TakeDropped();
 
-  [[nodiscard]] bool Empty() const { return FLines.empty(); }
-  [[nodiscard]] qsizetype Lines() const { return static_cast<qsizetype>(FLines.size()); }
+  [[nodiscard]] bool Empty() const { return FLines == 0; }
+  [[nodiscard]] qsizetype Lines() const { return FLines; }
   [[nodiscard]] std::int64_t Dropped() const { return FDropped; }
 
 private:
-  void Push(QString Line);
+  struct TSpan {
+    qsizetype Start;
+    qsizetype Length;
+  };
+  // The text of one piece and its lines still held, from First on.
+  struct TChunk {
+    QString Text;
+    std::vector<TSpan> Spans;
+    std::size_t First = 0;
+  };
+
+  void PopFront();
   void DropBeyondLimits();
 
   TLogLimits FLimits;
-  std::deque<QString> FLines;
+  std::deque<TChunk> FChunks;
+  qsizetype FLines = 0;
   qsizetype FChars = 0;
   std::int64_t FDropped = 0;
 };
