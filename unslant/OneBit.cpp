@@ -53,29 +53,32 @@ void TBitImage::UnpackRow(int Y, std::uint8_t* Grey) const
     Grey[X] = White(X, Y) ? 255 : 0;
 }
 
-skew::TGreyImage ReducedGrey(const TBitImage& Bits, int Factor)
+skew::TGreyImage ReducedGreyFrame(const TBitImage& Bits, int Factor)
 {
   skew::TGreyImage Result;
-  Factor = std::max(Factor, 1);
   Result.Width = Bits.Width() / Factor;
   Result.Height = Bits.Height() / Factor;
   Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
-  std::vector<int> Whites(static_cast<std::size_t>(Result.Width));
+  return Result;
+}
+
+void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGreyImage& Reduced)
+{
+  std::vector<int> Whites(static_cast<std::size_t>(Reduced.Width));
   std::vector<std::uint8_t> Grey(static_cast<std::size_t>(Bits.Width()));
   const int Block = Factor * Factor;
-  for (int Y = 0; Y < Result.Height; ++Y) {
+  for (int Y = From; Y < To; ++Y) {
     std::fill(Whites.begin(), Whites.end(), 0);
     for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
       Bits.UnpackRow(Row, Grey.data());
-      for (int Out = 0, X = 0; Out < Result.Width; ++Out)
+      for (int Out = 0, X = 0; Out < Reduced.Width; ++Out)
         for (int Stop = X + Factor; X < Stop; ++X)
           Whites[static_cast<std::size_t>(Out)] += Grey[static_cast<std::size_t>(X)];
     }
-    std::uint8_t* Out = Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width;
-    for (int X = 0; X < Result.Width; ++X)
+    std::uint8_t* Out = Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width;
+    for (int X = 0; X < Reduced.Width; ++X)
       Out[X] = static_cast<std::uint8_t>(Whites[static_cast<std::size_t>(X)] / Block);
   }
-  return Result;
 }
 
 TOneBitRotation::TOneBitRotation(const TBitImage& Bits, double ClockwiseDeg, bool Background) :

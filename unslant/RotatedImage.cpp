@@ -1,5 +1,7 @@
 #include "RotatedImage.h"
 
+#include <algorithm>
+
 #include "Rotate.h"
 #include "StreamedPage.h"
 
@@ -69,11 +71,25 @@ VImage KernelImage(TRotated* Rotated)
   return Result;
 }
 
-int PackStrip(VipsRegion* Region, VipsRect* Area, void* Bits)
+// A 1-bit page being packed, and reduced as its rows arrive.
+struct TPacking {
+  TBitImage& Bits;
+  int Reduction;
+  skew::TGreyImage& Reduced;
+  int ReducedRows = 0;
+};
+
+int PackStrip(VipsRegion* Region, VipsRect* Area, void* Packing)
 {
+  TPacking& Page = *static_cast<TPacking*>(Packing);
   for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y)
-    static_cast<TBitImage*>(Bits)->PackRow(
+    Page.Bits.PackRow(
       Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area->left, Y)));
+  if (Page.Reduction > 0) {
+    const int Whole = std::min(VIPS_RECT_BOTTOM(Area) / Page.Reduction, Page.Reduced.Height);
+    ReduceRows(Page.Bits, Page.Reduction, Page.ReducedRows, Whole, Page.Reduced);
+    Page.ReducedRows = std::max(Page.ReducedRows, Whole);
+  }
   return 0;
 }
 
@@ -108,12 +124,14 @@ VImage BicubicRotated(std::shared_ptr<const TStreamedPage> Page, double Clockwis
     Image, std::move(Page), Kernel});
 }
 
-std::shared_ptr<const TBitImage> PackedBits(const VImage& Page)
+TPackedPage PackedPage(const VImage& Page, int Reduction)
 {
   auto Bits = std::make_shared<TBitImage>(Page.width(), Page.height());
-  if (vips_sink_disc(Page.get_image(), PackStrip, Bits.get()))
+  TPackedPage Packed{Bits, Reduction > 0 ? ReducedGreyFrame(*Bits, Reduction) : skew::TGreyImage{}};
+  TPacking Packing{*Bits, Reduction, Packed.Reduced};
+  if (vips_sink_disc(Page.get_image(), PackStrip, &Packing))
     throw vips::VError();
-  return Bits;
+  return Packed;
 }
 
 VImage OneBitRotated(std::shared_ptr<const TBitImage> Bits, const VImage& Header,

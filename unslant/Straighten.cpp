@@ -254,12 +254,6 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
 }
 
-skew::TSkewResult DetectOneBitSkew(const TBitImage& Bits, const skew::TSkewSettings& Settings)
-{
-  return skew::DetectSkew(ReducedGrey(Bits, DetectionReduction(Bits.Width(), Bits.Height())).View(),
-                          Settings);
-}
-
 int StreamedReduction(const VImage& Image)
 {
   return IsPlain(Image) ? DetectionReduction(Image.width(), Image.height()) : 0;

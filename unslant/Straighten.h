@@ -47,12 +47,9 @@ struct TLayout {
 [[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
                                                const skew::TSkewSettings& Settings);
 
-// The skew of a 1-bit page held packed, found on the same reduced grey copy as DetectPageSkew's.
-[[nodiscard]] skew::TSkewResult DetectOneBitSkew(const TBitImage& Bits,
-                                                 const skew::TSkewSettings& Settings);
-
 // The factor by which detection reduces a page like Image, where the reduction can be made
-// from its rows as they are decoded (8-bit grey or RGB, alpha or not); 0 where it cannot.
+// from its rows as they are decoded (8-bit grey or RGB, alpha or not, 1-bit); 0 where it
+// cannot. A copy so reduced is what detection reads.
 [[nodiscard]] int StreamedReduction(const vips::VImage& Image);
 
 // The skew of a page decoded by TStreamedPage (with StreamedReduction's factor, or 0), found

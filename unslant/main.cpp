@@ -123,12 +123,13 @@ struct TLoadedPage {
   const skew::TSkewSettings Settings = DetectionSettings(Arguments, Header.Image);
   if (LayoutOf(Header).OneBit) {
     TPage Page = Source.Open(Index);
-    std::shared_ptr<const TBitImage> Bits = PackedBits(Page.Image);
+    TPackedPage Packed =
+      PackedPage(Page.Image, Arguments.ForcedAngle ? 0 : StreamedReduction(Header.Image));
     Source.CheckDecoded();
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
-      Found = DetectOneBitSkew(*Bits, Settings);
-    return {std::move(Page), Found, std::move(Bits), nullptr};
+      Found = skew::DetectSkew(Packed.Reduced.View(), Settings);
+    return {std::move(Page), Found, std::move(Packed.Bits), nullptr};
   }
   const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
                        ? DetectionShrink(Header.Image.width(), Header.Image.height())

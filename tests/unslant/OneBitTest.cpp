@@ -86,7 +86,7 @@ TEST_F(OneBitPage, TextEdgesAtLeastAsGoodAsTurningGreyThenThresholding)
   ASSERT_EQ(Truth.width(), Page.width());
   ASSERT_EQ(Truth.height(), Page.height());
 
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
   const VImage FromBits = unslant::OneBitRotated(Bits, Page, Angle, true);
   const VImage FromGrey = unslant::BicubicRotated(Page, Angle, {255.0}) >= 128;
   const std::vector<std::uint8_t> Reference = Bytes(Truth);
@@ -101,7 +101,7 @@ TEST_F(OneBitPage, TextEdgesAtLeastAsGoodAsTurningGreyThenThresholding)
 TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
   ASSERT_EQ(Bits->Width(), Page.width());
   const std::vector<std::uint8_t> Original = Bytes(Page);
   EXPECT_TRUE(Bytes(unslant::OneBitRotated(Bits, Page, 0.0, false)) == Original);
@@ -113,7 +113,7 @@ TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
 TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
   for (const bool White : {false, true}) {
     const VImage Turned = unslant::OneBitRotated(Bits, Page, -8.0, White);
     EXPECT_EQ(Turned.getpoint(0, 0)[0], White ? 255.0 : 0.0);
@@ -128,14 +128,13 @@ TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
   EXPECT_TRUE(One == Many);
 }
 
-TEST_F(OneBitPage, ReducedCopyIsTheGreyReductionOfTheSamePixels)
+TEST_F(OneBitPage, ReducedAsTheRowsArriveLikeTheGreyPage)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedBits(Page);
   const std::vector<std::uint8_t> Pixels = Bytes(Page);
   for (const int Factor : {1, 3}) {
     SCOPED_TRACE(Factor);
-    const skew::TGreyImage FromBits = unslant::ReducedGrey(*Bits, Factor);
+    const skew::TGreyImage FromBits = unslant::PackedPage(Page, Factor).Reduced;
     const skew::TGreyImage FromGrey =
       skew::ReducedGrey({Pixels.data(), Page.width(), Page.height(), Page.width(), 1}, Factor);
     EXPECT_EQ(FromBits.Width, FromGrey.Width);
