@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,29 @@ void ClearPending()
 {
   HasPendingTemp = 0;
 }
+
+// The signals whose handlers remove the named temporary file.
+constexpr std::array<int, 5> CleanupSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+
+// Holds the cleanup signals back while a named temporary file is made and recorded, so that
+// the handler neither misses it nor removes a file of that name that is not the tool's.
+class TSignalsHeld {
+public:
+  TSignalsHeld()
+  {
+    sigset_t Held;
+    sigemptyset(&Held);
+    for (int Signal : CleanupSignals)
+      sigaddset(&Held, Signal);
+    pthread_sigmask(SIG_BLOCK, &Held, &FBefore);
+  }
+  ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+  TSignalsHeld(const TSignalsHeld&) = delete;
+  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+  sigset_t FBefore;
+};
 
 [[nodiscard]] std::string FolderOf(const std::string& Path)
 {
@@ -111,6 +135,7 @@ TSafeOutput::TSafeOutput(std::string FinalPath) :
   std::string Template = Folder + "/.unslant-XXXXXX";
   std::vector<char> Name(Template.begin(), Template.end());
   Name.push_back('\0');
+  const TSignalsHeld Held;
   FDescriptor = mkostemp(Name.data(), O_CLOEXEC);
   if (FDescriptor < 0)
     throw SystemError("cannot write in the folder of", FFinalPath);
@@ -141,16 +166,16 @@ void TSafeOutput::LinkUnnamed()
   const std::string Folder = FolderOf(FFinalPath);
   for (int Attempt = 0; Attempt < 100 && FTempPath.empty(); ++Attempt) {
     const std::string Name = HiddenName(Folder);
-    SetPending(Name);
-    if (LinkUnnamedFile(FDescriptor, Name))
+    const TSignalsHeld Held;
+    if (LinkUnnamedFile(FDescriptor, Name)) {
       FTempPath = Name;
-    else if (errno != EEXIST)
+      SetPending(Name);
+    } else if (errno != EEXIST) {
       break;
+    }
   }
-  if (FTempPath.empty()) {
-    ClearPending();
+  if (FTempPath.empty())
     throw SystemError("cannot write", FFinalPath);
-  }
 }
 
 void TSafeOutput::Commit()
@@ -161,6 +186,7 @@ void TSafeOutput::Commit()
     LinkUnnamed();
   if (FCommitted)
     return;
+  const TSignalsHeld Held;
   if (std::rename(FTempPath.c_str(), FFinalPath.c_str()) != 0)
     throw SystemError("cannot write", FFinalPath);
   FCommitted = true;
@@ -169,7 +195,7 @@ void TSafeOutput::Commit()
 
 void InstallSignalCleanup()
 {
-  for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+  for (int Signal : CleanupSignals) {
     struct sigaction Current {};
     if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler == SIG_IGN)
       continue;
