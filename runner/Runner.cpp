@@ -178,7 +178,8 @@ void TRunner::TimerTick()
   for (TRun& Run : FRuns)
     if (Run.Index >= 0)
       Busy.push_back(&Run);
-  std::sort(Busy.begin(), Busy.end(), [](const TRun* A, const TRun* B) { return A->Index < B->Index; });
+  std::sort(Busy.begin(), Busy.end(),
+            [](const TRun* A, const TRun* B) { return A->Index < B->Index; });
   for (TRun* Run : Busy) {
     if (Run->Ended)
       continue;
@@ -259,8 +260,7 @@ void TRunner::AddToLog(TRun& Run, const QString& Piece)
 void TRunner::ReadOutput(TRun& Run)
 {
   // Each piece becomes one log entry as it is: a line read in two ticks shows as two lines.
-  const qint64 Available =
-    std::min(Run.Process->bytesAvailable(), ReadBytesPerTick / FParallel);
+  const qint64 Available = std::min(Run.Process->bytesAvailable(), ReadBytesPerTick / FParallel);
   if (Available > 0)
     AddToLog(Run, QString::fromUtf8(Run.Process->read(Available)));
 }

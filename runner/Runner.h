@@ -114,10 +114,10 @@ private:
   TOptions* FOptions = nullptr;
   bool FRunning = false;
   bool FStopRequested = false;
-  bool FStartFailed = false;     // a start failed in this batch: nothing more is started
-  std::int32_t FNextIndex = 0;   // the next file to start
-  std::int32_t FEndedCount = 0;  // runs of this batch that have ended
-  std::int32_t FParallel = 1;    // runs at once in this batch
-  QString FProgram;              // the executable of this batch
+  bool FStartFailed = false;    // a start failed in this batch: nothing more is started
+  std::int32_t FNextIndex = 0;  // the next file to start
+  std::int32_t FEndedCount = 0; // runs of this batch that have ended
+  std::int32_t FParallel = 1;   // runs at once in this batch
+  QString FProgram;             // the executable of this batch
   TStartFailureBox FStartFailureBox;
 };

@@ -89,7 +89,7 @@ struct TRow {
   double WallMs, ToolCpuMs, GuiCpuMs, MaxGapMs;
   long PeakTreeKb;
   int Failed;
-  std::map<QString, QByteArray> Hashes; // output name -> hash
+  std::map<QString, QByteArray> Hashes;          // output name -> hash
   std::map<QString, std::vector<double>> PageMs; // input suffix -> start-to-end times
 };
 
@@ -110,8 +110,9 @@ struct TRow {
   QEventLoop Loop;
   QElapsedTimer Clock;
   std::vector<qint64> StartNs(static_cast<std::size_t>(Inputs.size()));
-  Runner.SetOnProgress(
-    [&](TRunner&, std::int32_t Index) { StartNs[static_cast<std::size_t>(Index)] = Clock.nsecsElapsed(); });
+  Runner.SetOnProgress([&](TRunner&, std::int32_t Index) {
+    StartNs[static_cast<std::size_t>(Index)] = Clock.nsecsElapsed();
+  });
   Runner.SetOnRunEnded([&](TRunner&, std::int32_t Index) {
     const QString Suffix = Inputs[Index].section('.', -1);
     Row.PageMs[Suffix].push_back(
@@ -188,12 +189,13 @@ int main(int argc, char** argv)
     std::printf(" %s %d", Suffix.toUtf8().constData(), Count);
   std::printf(" ), %d cores\n\n", QThread::idealThreadCount());
   std::printf("| at once | wall s | pages/min | speed-up | tools CPU s | GUI CPU s | peak tree MB "
-              "| longest gap ms | failed | outputs as the first |\n|---|---|---|---|---|---|---|---|---|---|\n");
+              "| longest gap ms | failed | outputs as the first "
+              "|\n|---|---|---|---|---|---|---|---|---|---|\n");
 
   std::vector<TRow> Rows;
   for (int AtOnce : Counts) {
-    Rows.push_back(RunBatch(Memo, Inputs, Pages.absoluteFilePath(QStringLiteral("../out-%1").arg(AtOnce)),
-                            AtOnce));
+    Rows.push_back(RunBatch(
+      Memo, Inputs, Pages.absoluteFilePath(QStringLiteral("../out-%1").arg(AtOnce)), AtOnce));
     const TRow& Row = Rows.back();
     const bool Same = Row.Hashes == Rows.front().Hashes
                       && static_cast<qsizetype>(Row.Hashes.size()) == Inputs.size();

@@ -193,9 +193,9 @@ void BenchManyLines(QPlainTextEdit& Memo, const QTemporaryDir& Dir, int Lines, b
   const QByteArray Bytes = QByteArray::number(static_cast<qint64>(Megabytes) << 20);
   // yes adds the line break: 63 characters and "\n".
   const QByteArray Source =
-    LineBreaks ? "yes 'Line of the tool output, 64 bytes with its break, as logs have.' | head -c "
-                   + Bytes
-               : "head -c " + Bytes + " /dev/zero | tr '\\0' x";
+    LineBreaks
+      ? "yes 'Line of the tool output, 64 bytes with its break, as logs have.' | head -c " + Bytes
+      : "head -c " + Bytes + " /dev/zero | tr '\\0' x";
   const QByteArray Redirect = Sink ? QByteArray(" > ") + Sink : QByteArray();
   return "#!/bin/sh\nt0=$(date +%s%N)\n" + Source + Redirect
          + "\nt1=$(date +%s%N)\necho $((t1 - t0)) > '" + TimeFile.toUtf8() + "'\n";
@@ -238,7 +238,8 @@ void BenchFlood(QPlainTextEdit& Memo, const QTemporaryDir& Dir, int Megabytes, b
   std::printf("  memory: %+.0f MB kept after the batch, %+.0f MB at the peak; log %d lines\n",
               StatusMb("VmRSS") - RssBefore, StatusMb("VmHWM") - RssBefore,
               Memo.document()->blockCount());
-  std::printf("  first log line: %.80s\n", Memo.document()->firstBlock().text().toUtf8().constData());
+  std::printf("  first log line: %.80s\n",
+              Memo.document()->firstBlock().text().toUtf8().constData());
 }
 
 } // namespace

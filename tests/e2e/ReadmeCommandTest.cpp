@@ -71,8 +71,8 @@ TEST(ReadmeCommand, XargsStraightensEveryPageThreeAtOnce)
 
   QProcess Shell;
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert("PATH", QFileInfo(UNSLANT_TOOL).absolutePath() + ":"
-                               + Environment.value("PATH"));
+  Environment.insert("PATH",
+                     QFileInfo(UNSLANT_TOOL).absolutePath() + ":" + Environment.value("PATH"));
   Shell.setProcessEnvironment(Environment);
   Shell.setWorkingDirectory(QString::fromStdString(Temp.Path().string()));
   Shell.start("bash", {"-c", Command});

@@ -808,7 +808,8 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerLookupTest, ::testing::ValuesIn(LookupCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// --- Several files at once ------------------------------------------------------------------------
+// --- Several files at once
+// ------------------------------------------------------------------------
 
 class RunnerParallelTest : public RunnerTest {
 protected:
@@ -981,8 +982,8 @@ TEST_F(RunnerParallelTest, StartFailureShowsTheBoxOnceAndLetsTheRunningOnesEnd)
   ASSERT_TRUE(QFile::remove(QString::fromStdString(Options.CustomExecutablePath)));
   Release(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }, WaitMs));
-  EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), Progress(1), Progress(2), Progress(3),
-                                              "box"}));
+  EXPECT_EQ(Events,
+            (std::vector<std::string>{Progress(0), Progress(1), Progress(2), Progress(3), "box"}));
   EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
   EXPECT_TRUE(Boxes[0].Text.endsWith("Executable path used: "
                                      + QString::fromStdString(Options.CustomExecutablePath)));

@@ -127,11 +127,10 @@ TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
     Dialog.close();
   });
   FormAdvOptions->exec();
-  const QStringList expected = {"ComboOutputFormat",      "SpinEditMaxAngle",
-                                "SpinEditSkipAngle",      "SpinEditParallelFiles",
-                                "BtnUseAllCores",         "CheckDefaultExecutable",
-                                "EdUnslantExePath",       "BtnBrowseUnslantExePath",
-                                "BtnResetOptions"};
+  const QStringList expected = {
+    "ComboOutputFormat",     "SpinEditMaxAngle",        "SpinEditSkipAngle",
+    "SpinEditParallelFiles", "BtnUseAllCores",          "CheckDefaultExecutable",
+    "EdUnslantExePath",      "BtnBrowseUnslantExePath", "BtnResetOptions"};
   EXPECT_EQ(visited, expected);
 }
 
