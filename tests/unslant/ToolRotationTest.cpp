@@ -1,5 +1,5 @@
-// The real tool's turn at the edges of its range: no turn, or one below the skip angle, leaves
-// every pixel of every layout as it was; a turn fills the corners with the background.
+// The real tool's turn: no turn, or one below the skip angle, leaves every pixel of every
+// layout as it was; a turn gives the same bytes with one libvips thread as with many.
 
 #include "ToolFixture.h"
 
@@ -79,5 +79,37 @@ INSTANTIATE_TEST_SUITE_P(
                     TLayoutCase{"Rgb16", "rgb16.tif", 3, VIPS_FORMAT_USHORT, false},
                     TLayoutCase{"OneBit", "bw.tif", 1, VIPS_FORMAT_UCHAR, true}),
   [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(UnslantTool, SameOutputWithOneThreadAsWithMany)
+{
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::pkColumns), 3.5);
+  Page.write_to_file(Path("grey.png").c_str());
+  Page.colourspace(VIPS_INTERPRETATION_sRGB).jpegsave(Path("colour.jpg").c_str());
+  (Page > 128)
+    .tiffsave(Path("bw.tif").c_str(),
+              VImage::option()
+                ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
+                ->set("bitdepth", 1));
+  // With -r the page is turned while it still decodes.
+  const std::vector<std::vector<std::string>> Runs{{"grey.png"},
+                                                   {"colour.jpg"},
+                                                   {"bw.tif"},
+                                                   {"colour.jpg", "-r", "3.5"},
+                                                   {"grey.png", "-r", "3.5"}};
+  for (const std::vector<std::string>& Case : Runs) {
+    SCOPED_TRACE(Case.size() > 1 ? Case[0] + " -r" : Case[0]);
+    std::vector<std::string> Outputs;
+    for (const char* Threads : {"1", "12"}) {
+      const std::string Output = Path(std::string("out-") + Threads + "-" + Case[0]);
+      std::vector<std::string> Args(Case.begin() + 1, Case.end());
+      Args.insert(Args.end(), {"-o", Output, Path(Case[0])});
+      const TRun Result = Run(Args, {{}, {}, {std::string("VIPS_CONCURRENCY=") + Threads}});
+      ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+      EXPECT_NEAR(Result.Skew(), 3.5, 0.1);
+      Outputs.push_back(ReadFile(Output));
+    }
+    EXPECT_TRUE(Outputs[0] == Outputs[1]);
+  }
+}
 
 } // namespace
