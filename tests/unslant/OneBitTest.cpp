@@ -1,5 +1,6 @@
 // 1-bit pages turned straight from their packed bits, against a turn of a finer rendering.
 
+#include "ImageBytes.h"
 #include "OneBit.h"
 #include "Rotate.h"
 #include "RotatedImage.h"
@@ -58,16 +59,6 @@ VImage FineTurn(const VImage& Fine, double ClockwiseDeg)
                        ->set("background", std::vector<double>{255.0}));
 }
 
-std::vector<std::uint8_t> Bytes(const VImage& Image)
-{
-  std::size_t Size = 0;
-  void* Data = Image.write_to_memory(&Size);
-  std::vector<std::uint8_t> Copy(static_cast<std::uint8_t*>(Data),
-                                 static_cast<std::uint8_t*>(Data) + Size);
-  g_free(Data);
-  return Copy;
-}
-
 double WrongShare(const std::vector<std::uint8_t>& Got, const std::vector<std::uint8_t>& Truth)
 {
   std::size_t Wrong = 0;
@@ -89,9 +80,9 @@ TEST_F(OneBitPage, TextEdgesAtLeastAsGoodAsTurningGreyThenThresholding)
   const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
   const VImage FromBits = unslant::OneBitRotated(Bits, Page, Angle, true);
   const VImage FromGrey = unslant::BicubicRotated(Page, Angle, {255.0}) >= 128;
-  const std::vector<std::uint8_t> Reference = Bytes(Truth);
-  const double BitsWrong = WrongShare(Bytes(FromBits), Reference);
-  const double GreyWrong = WrongShare(Bytes(FromGrey), Reference);
+  const std::vector<std::uint8_t> Reference = fixtures::ImageBytes(Truth);
+  const double BitsWrong = WrongShare(fixtures::ImageBytes(FromBits), Reference);
+  const double GreyWrong = WrongShare(fixtures::ImageBytes(FromGrey), Reference);
   std::cout << "Wrong pixels against the finer turn: from the bits " << 100 * BitsWrong
             << " %, grey then threshold " << 100 * GreyWrong << " %\n";
   EXPECT_LE(BitsWrong, GreyWrong);
@@ -103,8 +94,8 @@ TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
   const VImage Page = (TextPage(150) >= 128).copy_memory();
   const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
   ASSERT_EQ(Bits->Width(), Page.width());
-  const std::vector<std::uint8_t> Original = Bytes(Page);
-  EXPECT_TRUE(Bytes(unslant::OneBitRotated(Bits, Page, 0.0, false)) == Original);
+  const std::vector<std::uint8_t> Original = fixtures::ImageBytes(Page);
+  EXPECT_TRUE(fixtures::ImageBytes(unslant::OneBitRotated(Bits, Page, 0.0, false)) == Original);
   std::vector<std::uint8_t> Row(static_cast<std::size_t>(Page.width()));
   Bits->UnpackRow(7, Row.data());
   EXPECT_TRUE(std::equal(Row.begin(), Row.end(), Original.begin() + 7 * Page.width()));
@@ -121,9 +112,11 @@ TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
   }
   const int Threads = vips_concurrency_get();
   vips_concurrency_set(1);
-  const std::vector<std::uint8_t> One = Bytes(unslant::OneBitRotated(Bits, Page, 2.2, true));
+  const std::vector<std::uint8_t> One =
+    fixtures::ImageBytes(unslant::OneBitRotated(Bits, Page, 2.2, true));
   vips_concurrency_set(8);
-  const std::vector<std::uint8_t> Many = Bytes(unslant::OneBitRotated(Bits, Page, 2.2, true));
+  const std::vector<std::uint8_t> Many =
+    fixtures::ImageBytes(unslant::OneBitRotated(Bits, Page, 2.2, true));
   vips_concurrency_set(Threads);
   EXPECT_TRUE(One == Many);
 }
@@ -131,7 +124,7 @@ TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
 TEST_F(OneBitPage, ReducedAsTheRowsArriveLikeTheGreyPage)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
-  const std::vector<std::uint8_t> Pixels = Bytes(Page);
+  const std::vector<std::uint8_t> Pixels = fixtures::ImageBytes(Page);
   for (const int Factor : {1, 3}) {
     SCOPED_TRACE(Factor);
     const skew::TGreyImage FromBits = unslant::PackedPage(Page, Factor).Reduced;

@@ -1,6 +1,7 @@
 // The rotation kernel against the exact rotation of smooth images, its corners, alpha, and
 // the same bytes however the image is cut up or however many threads compute it.
 
+#include "ImageBytes.h"
 #include "Rotate.h"
 #include "RotatedImage.h"
 
@@ -206,12 +207,7 @@ VImage SmoothVipsImage(const TShape& Shape, std::vector<unsigned char>& Bytes)
 
 std::vector<unsigned char> Computed(const VImage& Image)
 {
-  std::size_t Size = 0;
-  void* Bytes = Image.write_to_memory(&Size);
-  std::vector<unsigned char> Copy(static_cast<unsigned char*>(Bytes),
-                                  static_cast<unsigned char*>(Bytes) + Size);
-  g_free(Bytes);
-  return Copy;
+  return fixtures::ImageBytes(Image);
 }
 
 TEST_F(RotatedImage, SameBytesWithAnyThreadsAndAnyArea)

@@ -4,6 +4,7 @@
 #include "RotatedImage.h"
 #include "StreamedPage.h"
 
+#include "ImageBytes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,22 +54,12 @@ protected:
   TTempDir FFolder;
 };
 
-std::vector<std::uint8_t> Bytes(const VImage& Image)
-{
-  std::size_t Size = 0;
-  void* Data = Image.write_to_memory(&Size);
-  std::vector<std::uint8_t> Copy(static_cast<std::uint8_t*>(Data),
-                                 static_cast<std::uint8_t*>(Data) + Size);
-  g_free(Data);
-  return Copy;
-}
-
 TEST_F(StreamedPage, TurnedWhileDecodingAsIfDecodedFirst)
 {
   for (const char* Name : {"page.png", "page.tif"}) {
     SCOPED_TRACE(Name);
     const std::string Path = SavePage(Name);
-    const std::vector<std::uint8_t> Expected = Bytes(unslant::BicubicRotated(
+    const std::vector<std::uint8_t> Expected = fixtures::ImageBytes(unslant::BicubicRotated(
       VImage::new_from_file(Path.c_str()).copy_memory(), -4.2, {255.0, 0.0, 0.0}));
     const int Threads = vips_concurrency_get();
     for (const int Concurrency : {1, 8}) {
@@ -77,7 +68,7 @@ TEST_F(StreamedPage, TurnedWhileDecodingAsIfDecodedFirst)
       auto Page = std::make_shared<const TStreamedPage>(Sequential(Path), 0);
       const VImage Turned = unslant::BicubicRotated(Page, -4.2, {255.0, 0.0, 0.0});
       EXPECT_NEAR(Turned.xres() * 25.4, 300.0, 0.01);
-      EXPECT_TRUE(Bytes(Turned) == Expected);
+      EXPECT_TRUE(fixtures::ImageBytes(Turned) == Expected);
     }
     vips_concurrency_set(Threads);
   }
@@ -96,7 +87,7 @@ TEST_F(StreamedPage, ReducedAsTheRowsArriveLikeTheDecodedPage)
   EXPECT_EQ(Page.Reduced().Width, Reduced.Width);
   EXPECT_EQ(Page.Reduced().Height, Reduced.Height);
   EXPECT_TRUE(Page.Reduced().Pixels == Reduced.Pixels);
-  EXPECT_TRUE(Bytes(Page.Memory()) == Bytes(Decoded));
+  EXPECT_TRUE(fixtures::ImageBytes(Page.Memory()) == fixtures::ImageBytes(Decoded));
 }
 
 TEST_F(StreamedPage, APageCutShortIsNeverTurned)
@@ -111,7 +102,7 @@ TEST_F(StreamedPage, APageCutShortIsNeverTurned)
   std::ofstream(Cut, std::ios::binary) << Contents.substr(0, Contents.size() / 2);
   auto Page = std::make_shared<const TStreamedPage>(Sequential(Cut), 2);
   const VImage Turned = unslant::BicubicRotated(Page, 3.0, {0.0, 0.0, 0.0});
-  EXPECT_THROW((void)Bytes(Turned), vips::VError);
+  EXPECT_THROW((void)fixtures::ImageBytes(Turned), vips::VError);
   EXPECT_THROW(Page->WaitForAll(), vips::VError);
   EXPECT_FALSE(Page->Failure().empty());
 }

@@ -1,6 +1,7 @@
 // The real tool's turn: no turn, or one below the skip angle, leaves every pixel of every
 // layout as it was; a turn gives the same bytes with one libvips thread as with many.
 
+#include "ImageBytes.h"
 #include "ToolFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,7 @@ using vips::VImage;
 
 std::vector<std::uint8_t> Pixels(const std::string& File)
 {
-  const VImage Image = VImage::new_from_file(File.c_str());
-  std::size_t Size = 0;
-  void* Data = Image.write_to_memory(&Size);
-  std::vector<std::uint8_t> Copy(static_cast<std::uint8_t*>(Data),
-                                 static_cast<std::uint8_t*>(Data) + Size);
-  g_free(Data);
-  return Copy;
+  return fixtures::ImageBytes(VImage::new_from_file(File.c_str()));
 }
 
 struct TLayoutCase {
