@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Speed of unslant by input format: each page in PNG, JPEG, LZW TIFF, 1-bit G4 TIFF and WebP,
 # straightened to its own format, against `vips copy` of the same page to the same format and
 # compression (for G4 libvips 8.14 needs bitdepth=1 beside compression=ccittfax4), and, for

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Multi-page TIFF benchmark: unslant on TIFF files of many small pages against `vips copy` of the
 # same file to LZW TIFF, page count by page count, to show that the cost grows linearly and that a
 # handful of open files is enough. Prints wall and CPU time, peak memory and the ratios to vips copy.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Skew benchmark: unslant against Leptonica's fine skew search and ImageMagick's -deskew on
 # generated 300 dpi pages with known angles. Prints accuracy, time per page, the ratio of
 # unslant's time to `vips copy` of the same input to the same output format, and peak memory.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs what the benchmarks need beyond the normal build (scripts/packages.txt): the peers
 # the skew benchmark measures against, the fonts of its pages, GNU time and Python for its
 # summary.

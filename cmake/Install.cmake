@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and the Debian package. Both programs go to the same bin folder, so the program's
 # default tool path finds the tool beside it; desktop entry, AppStream data, icons, man pages and the
 # documentation go to the XDG, man and doc places under the prefix. The names and folders shared with

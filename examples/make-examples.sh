@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the example pages: text set with libvips' text renderer on a white A5 page at 150 dpi, turned
 # by a known angle, saved in three formats. Needs libvips-tools and the DejaVu fonts.
 #   examples/make-examples.sh [output-folder]

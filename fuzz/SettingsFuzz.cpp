@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the settings reader and the value decoders. Besides crashes and hangs it
 // checks that what was saved once reads back with the same values.
 #include "IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The application title: shown in window captions and naming the per-user settings folder.

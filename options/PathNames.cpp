@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PathNames.h"
 
 #include <system_error>

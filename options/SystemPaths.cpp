@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SystemPaths.h"
 
 #include "AppInfo.h"

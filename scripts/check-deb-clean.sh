@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package and installs it into a fresh Debian 12 made with debootstrap, then checks
 # that both programs run there. Needs root and a Debian mirror; takes a few minutes.
 #   scripts/check-deb-clean.sh [chroot-folder]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package in the build folder and checks it as a distribution would: lintian on the
 # package, then the AppStream data and the desktop entry it installs. Fails on any error or warning.
 set -euo pipefail

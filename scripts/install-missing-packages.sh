@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs those of the Debian packages named as arguments that are not installed yet, with sudo
 # when not root; does nothing when all are.
 #   scripts/install-missing-packages.sh PACKAGE...

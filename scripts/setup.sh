@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages of scripts/packages.txt that are missing, then configures and builds.
 # Idempotent: with everything installed and built, it only runs an incremental build.
 set -euo pipefail

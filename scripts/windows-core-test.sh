@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the options core and its tests for Windows (MinGW-w64, static) and runs them under Wine
 # in a throwaway prefix.
 set -euo pipefail

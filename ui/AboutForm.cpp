@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AboutForm.h"
 
 #include "DataModule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AdvOptionsForm.h"
 
 #include "ActionButton.h"

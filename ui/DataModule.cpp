@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DataModule.h"
 
 #include "AppInfo.h"

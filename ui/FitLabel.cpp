@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FitLabel.h"
 
 #include <QFontInfo>

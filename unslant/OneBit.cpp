@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OneBit.h"
 
 #include <algorithm>

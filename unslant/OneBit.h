@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // 1-bit pages held packed, one bit a pixel, and turned straight from the bits, so that no

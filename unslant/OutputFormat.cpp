@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OutputFormat.h"
 
 #include "TiffWriter.h"

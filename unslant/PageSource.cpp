@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PageSource.h"
 
 #include "LibraryMessages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Bicubic rotation about the image's centre, computed area by area from pixels held in

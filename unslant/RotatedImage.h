@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Rotation kernels of our own as libvips images: the pixels are computed region by region

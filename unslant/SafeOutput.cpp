@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SafeOutput.h"
 
 #include "ToolError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Skew detection on a plain 8-bit grey pixel buffer. No image library types here, so the

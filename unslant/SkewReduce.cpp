@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Skew.h"
 #include "SkewThreads.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Work of the skew detector spread over threads. Each call hands out fixed parts, so what

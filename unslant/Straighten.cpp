@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Straighten.h"
 
 #include "Rotate.h"

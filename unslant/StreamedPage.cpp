@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StreamedPage.h"
 
 #include "LibraryMessages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A page decoded into memory on a thread of its own while the tool already works on it: a

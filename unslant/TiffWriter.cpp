@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TiffWriter.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // unslant: straightens scanned pages. Reads one image file (every page of a multi-page TIFF),
 // finds each page's skew, turns it back and writes the result through a temporary file.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Per-format table of run-format-bench.sh.
 
 Rows of results.tsv: format page truth decoded_bytes tool run wall cpu peak_kb angle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A batch of real pages through the real runner and the real tool, with several files at once.
 //
 //   runner_batch_bench PAGES_FOLDER [FILES_AT_ONCE...]

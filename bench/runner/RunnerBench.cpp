@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batch overhead and log responsiveness of TRunner.
 //
 //   runner_bench [files [lines]]

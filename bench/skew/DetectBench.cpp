@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The detector alone on the benchmark's pages: prints each page's error, which method
 // decided and the time the detection took (reduction included, decoding excluded, wall and
 // CPU), then the summary. For tuning; bench/skew/summarise.py --detect makes the table by

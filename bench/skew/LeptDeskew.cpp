@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Leptonica's fine skew search and rotation, the peer the benchmark measures against:
 // pixFindSkewSweepAndSearch over +-12 degrees down to 0.001 degrees, then pixRotate, written
 // in the format the output's extension names. Prints "Skew angle: A" in unslant's sign

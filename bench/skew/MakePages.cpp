@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the skew benchmark's pages: 300 dpi A4 document pages of several kinds, turned by
 // known angles, some degraded the way scans are. Writes the images and manifest.txt
 // ("file angle kind" per line; angle positive = content turned counter-clockwise).

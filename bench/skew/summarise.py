@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Summarises the skew benchmark's results.tsv: one table row per tool, then the accuracy
 by kind of page.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the program icon's PNG sizes and the Windows .ico from unslantgui.svg. The results are
 # committed, so building never needs these tools (Debian: librsvg2-bin, imagemagick).
 set -euo pipefail

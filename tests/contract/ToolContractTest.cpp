@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program's argument list asks of the tool is what the tool's parser reads back.
 
 #include "OutputFormat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program with the real tool: batches of the example pages through the GUI, the tool found
 // by the default path beside the program, and the outputs checked with the tool's own detector.
 #include "UiTestFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's command for many files on one machine, run as written on the example pages.
 #include "TempDir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DecimalCommaLocale.h"
 #include "IniFile.h"
 #include "Options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Turning a page by a known skew, for the tool's tests and the skew benchmark's pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Chinese and Japanese text set in vertical columns, for the tool's tests and the skew

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks run-unprivileged.sh: as root it runs a reachable program as nobody with the filter, and
 # skips, saying why, a program in a folder closed to other users; as an ordinary user it skips.
 # Usage: run-unprivileged-test.sh RUN_UNPRIVILEGED_SCRIPT

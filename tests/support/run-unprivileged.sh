@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the tests of a GoogleTest program that need an ordinary user once more as "nobody", since
 # root writes into read-only files and folders. Decided when the tests run, not when the build is
 # configured; exits with 77 (skipped) and the reason when there is nothing to do or it cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UiTestFixture.h"
 
 #include <QProcess>

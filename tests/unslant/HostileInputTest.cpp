@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile inputs made here: names that look like libvips load options, headers that promise
 // more pixels than any page has, damaged data, formats the tool does not list, and pages
 // stored turned or in float samples. The real unslant executable reads them.

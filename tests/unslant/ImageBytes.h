@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // An image's pixels as bytes, so that tests compare images exactly.

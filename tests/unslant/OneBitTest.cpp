@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 1-bit pages turned straight from their packed bits, against a turn of a finer rendering.
 
 #include "ImageBytes.h"

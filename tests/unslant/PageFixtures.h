@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Test pages made in code: text rendered by libvips, turned by a known angle.

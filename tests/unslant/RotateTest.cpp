@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rotation kernel against the exact rotation of smooth images, its corners, alpha, and
 // the same bytes however the image is cut up or however many threads compute it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The skew detector on pixel buffers made here: rendered text turned by known angles.
 
 #include "PageFixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A page decoded on a thread of its own: turned while it decodes, reduced as its rows
 // arrive, and a page that cannot be decoded whole never turned into an output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's command-line parser.
 
 #include "ToolArguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The real unslant executable run on files made by the tests, in a temporary folder per test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the real unslant executable writes its output: literal names, the format of an output
 // without extension, its messages, and what a signal leaves behind.
 

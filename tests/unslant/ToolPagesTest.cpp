@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real unslant executable on multi-page TIFF files made here with libtiff.
 
 #include "ToolFixture.h"

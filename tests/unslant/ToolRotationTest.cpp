@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real tool's turn: no turn, or one below the skip angle, leaves every pixel of every
 // layout as it was; a turn gives the same bytes with one libvips thread as with many.
 

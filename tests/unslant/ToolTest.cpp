@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real unslant executable on files made here, in a temporary folder per test.
 
 #include "ToolFixture.h"
