@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <glib.h>
 
@@ -94,6 +96,25 @@ GLogWriterOutput KeepFields(GLogLevelFlags Level, const GLogField* Fields, gsize
 }
 
 } // namespace
+
+std::string OneLine(const std::string& Message)
+{
+  std::vector<std::string> Lines;
+  std::istringstream Stream(Message);
+  for (std::string Line; std::getline(Stream, Line);)
+    if (!Line.empty() && std::find(Lines.begin(), Lines.end(), Line) == Lines.end())
+      Lines.push_back(Line);
+  std::string Text;
+  for (const std::string& Line : Lines)
+    Text += (Text.empty() ? "" : " ") + Line;
+  while (!Text.empty() && Text.back() == ' ')
+    Text.pop_back();
+  // libvips reports some problems only as warnings (a damaged PNG chunk, a short JPEG).
+  if (const std::string Warning = LastLibraryWarning();
+      !Text.empty() && Text.back() == ':' && !Warning.empty())
+    Text += " " + Warning;
+  return Text;
+}
 
 void CaptureLibraryMessages()
 {

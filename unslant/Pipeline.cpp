@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: MIT
+// The page pipeline: reads one image file (every page of a multi-page TIFF), finds each page's
+// skew, turns it back and writes the result through a temporary file.
+#include "Pipeline.h"
+
+#include "LibraryMessages.h"
+#include "OutputFormat.h"
+#include "PageSource.h"
+#include "RotatedImage.h"
+#include "SafeOutput.h"
+#include "Straighten.h"
+#include "TiffWriter.h"
+#include "ToolError.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+namespace unslant {
+
+namespace {
+
+using vips::VImage;
+
+[[nodiscard]] std::string Degrees(double Value, const char* Format)
+{
+  char Text[64];
+  std::snprintf(Text, sizeof Text, Format, Value);
+  return Text;
+}
+
+// Runs Work, turning a libvips error into a TToolError about Path.
+template <typename TWork>
+auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
+{
+  try {
+    return Work();
+  } catch (const vips::VError& Error) {
+    throw TToolError(std::string(What) + " '" + Path + "': " + OneLine(Error.what()));
+  }
+}
+
+void PrintPageFacts(const TPage& Page)
+{
+  const VImage& Image = Page.Image;
+  std::cout << "Size: " << Image.width() << " x " << Image.height() << " pixels, "
+            << Describe(LayoutOf(Page)) << '\n';
+  std::cout << "Resolution: " << std::lround(Image.xres() * 25.4) << " x "
+            << std::lround(Image.yres() * 25.4) << " dpi\n";
+}
+
+// Below this many pixels a page is detected on one thread: starting the machine's worth of
+// threads for each of its passes costs more than the work (250 pages of 340 x 440: 12 s on all
+// threads, 3.5 s on one; 40 of 700 x 1000 still a little faster on one, of 1240 x 1754 not).
+constexpr std::int64_t OneThreadPixels = 1'000'000;
+
+[[nodiscard]] skew::TSkewSettings DetectionSettings(const TToolArguments& Arguments,
+                                                    const VImage& Page)
+{
+  const bool Small = std::int64_t{Page.width()} * Page.height() < OneThreadPixels;
+  return {Arguments.MaxAngle, Arguments.Threshold, Small ? 1u : 0u};
+}
+
+// A page decoded, and its skew when that was found on the way.
+struct TLoadedPage {
+  TPage Page;
+  std::optional<skew::TSkewResult> Skew;
+  std::shared_ptr<const TBitImage> Bits;         // a 1-bit page, held packed instead of decoded
+  std::shared_ptr<const TStreamedPage> Streamed; // a page decoding on a thread of its own
+};
+
+// Whether a page is decoded by TStreamedPage: integer samples, which need no scaling.
+[[nodiscard]] bool Streams(const VImage& Page)
+{
+  return Page.format() == VIPS_FORMAT_UCHAR || Page.format() == VIPS_FORMAT_USHORT;
+}
+
+// Page Index decoded, its skew found as it decodes: a 1-bit page is packed and reduced as
+// its rows arrive, other pages are decoded on a thread of their own, reduced for detection
+// as their rows arrive, and may be turned while they still decode. A page the decoder can
+// shrink for detection itself is detected on that small copy meanwhile.
+[[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, const TPage& Header,
+                                   const TToolArguments& Arguments, bool Whole)
+{
+  const skew::TSkewSettings Settings = DetectionSettings(Arguments, Header.Image);
+  if (LayoutOf(Header).OneBit) {
+    TPage Page = Source.Open(Index);
+    TPackedPage Packed =
+      PackedPage(Page.Image, Arguments.ForcedAngle ? 0 : StreamedReduction(Header.Image));
+    Source.CheckDecoded();
+    std::optional<skew::TSkewResult> Found;
+    if (!Arguments.ForcedAngle)
+      Found = skew::DetectSkew(Packed.Reduced.View(), Settings);
+    return {std::move(Page), Found, std::move(Packed.Bits), nullptr};
+  }
+  const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
+                       ? DetectionShrink(Header.Image.width(), Header.Image.height())
+                       : 1;
+  if (Shrink > 1 && !Whole)
+    return {Header, DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings), nullptr,
+            nullptr};
+  if (!Streams(Header.Image))
+    return {Source.Load(Index), std::nullopt, nullptr, nullptr};
+  const bool Detects = Shrink == 1 && !Arguments.ForcedAngle;
+  auto Streamed = std::make_shared<const TStreamedPage>(
+    Source.Open(Index).Image, Detects ? StreamedReduction(Header.Image) : 0);
+  std::optional<skew::TSkewResult> Found;
+  if (Shrink > 1)
+    Found = DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings);
+  else if (Detects)
+    Found = DetectStreamedSkew(*Streamed, Settings);
+  return {{Streamed->Memory(), Header.OneBit}, Found, nullptr, std::move(Streamed)};
+}
+
+// The page's skew (DetectSkew's sign), with the facts about it on standard output.
+[[nodiscard]] double PageSkew(const TLoadedPage& Loaded, const TToolArguments& Arguments,
+                              const std::string& Input)
+{
+  if (Arguments.ForcedAngle) {
+    std::cout << "Skew angle: " << Degrees(*Arguments.ForcedAngle, "%+.3f") << '\n';
+    std::cout << "Skew given with -r, not detected\n";
+    return *Arguments.ForcedAngle;
+  }
+  const skew::TSkewResult Found = Loaded.Skew ? *Loaded.Skew : Reporting("cannot read", Input, [&] {
+    return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments, Loaded.Page.Image));
+  });
+  std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
+  if (Found.Verdict == skew::TSkewVerdict::svFound) {
+    const bool TextLines = Found.Method == skew::TSkewMethod::smTextLines;
+    if (TextLines)
+      std::cout << "Lines: "
+                << (Found.Lines == skew::TLineDirection::ldVertical ? "vertical" : "horizontal")
+                << '\n';
+    std::cout << "Detected by: " << (TextLines ? "text lines" : "edges") << ", confidence "
+              << Degrees(Found.Confidence, "%.2f") << '\n';
+  }
+  if (Found.Verdict == skew::TSkewVerdict::svBlank)
+    std::cout << "Blank page: no text found\n";
+  if (Found.Verdict == skew::TSkewVerdict::svNotConfident)
+    std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f")
+              << " degrees\n";
+  return Found.Angle;
+}
+
+// The angle actually turned: none below the skip angle.
+[[nodiscard]] double RotationFor(double Skew, const TToolArguments& Arguments)
+{
+  if (Skew == 0.0) {
+    std::cout << "Not rotated\n";
+    return 0.0;
+  }
+  if (std::abs(Skew) < Arguments.SkipAngle) {
+    std::cout << "Not rotated: skew below the skip angle of "
+              << Degrees(Arguments.SkipAngle, "%.3f") << " degrees\n";
+    return 0.0;
+  }
+  std::cout << "Rotated " << (Skew > 0 ? "clockwise" : "counter-clockwise") << " by "
+            << Degrees(std::abs(Skew), "%.3f") << " degrees\n";
+  return Skew;
+}
+
+// A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read: the
+// classic form whenever the pages fit uncompressed, with room for the directories.
+constexpr std::uint64_t ClassicTiffBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
+
+// What the pages' headers tell before any page is decoded.
+struct TPagesPlan {
+  TLayout Layout;   // the one layout every page is written in
+  bool Big = false; // the pages need a BigTIFF file
+};
+
+[[nodiscard]] TPagesPlan PlanPages(const TPageSource& Source, int Count,
+                                   const TToolArguments& Arguments, const TOutputType& Type)
+{
+  std::vector<TLayout> Layouts;
+  std::uint64_t Bytes = 0;
+  for (int Index = 0; Index < Count; ++Index) {
+    const TPage Header =
+      Reporting("cannot read", Arguments.Input, [&] { return Source.Open(Index); });
+    Layouts.push_back(LayoutOf(Header));
+    Bytes += static_cast<std::uint64_t>(Header.Image.width()) * Header.Image.height()
+             * Header.Image.bands() * (Layouts.back().SixteenBits ? 2 : 1);
+  }
+  return {OutputLayout(CommonLayout(Layouts), Arguments.Format, Type),
+          Type.Kind == TFileKind::fkTiff && Bytes >= ClassicTiffBytes};
+}
+
+// The settings to write with; a TIFF compression that cannot hold the layout is said, and JPEG
+// in TIFF makes the layout 8-bit, all it holds.
+[[nodiscard]] TSaveSettings SaveSettings(const TToolArguments& Arguments, TLayout& Layout,
+                                         const TOutputType& Type)
+{
+  const TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit};
+  if (Type.Kind != TFileKind::fkTiff)
+    return Settings;
+  const TTiffCompression Used = TTiffWriter::CompressionFor(Settings);
+  if (Arguments.Compression == TTiffCompression::tcG4 && Used != TTiffCompression::tcG4)
+    std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
+  if (Arguments.Compression == TTiffCompression::tcJpeg && Used != TTiffCompression::tcJpeg)
+    std::cout << "TIFF compression: jpeg holds no 1-bit images, none used\n";
+  if (Used == TTiffCompression::tcJpeg && Layout.SixteenBits) {
+    std::cout << "TIFF compression: jpeg holds 8 bits a sample, 8-bit written\n";
+    Layout.SixteenBits = false;
+  }
+  return Settings;
+}
+
+// The output file being written: a temporary file until Commit.
+class TOutput {
+public:
+  TOutput(const std::string& Path, const TOutputType& Type, const TSaveSettings& Settings,
+          int PageCount, bool Big) :
+    FPath(Path),
+    FFile(Path),
+    FWriter(Reporting("cannot write", Path, [&] {
+      return std::make_unique<TPageWriter>(FFile.Descriptor(), Path, Type, Settings, PageCount,
+                                           Big);
+    }))
+  {
+  }
+
+  void Add(const VImage& Page)
+  {
+    Reporting("cannot write", FPath, [&] { FWriter->Add(Page); });
+  }
+  void Commit()
+  {
+    Reporting("cannot write", FPath, [&] { FWriter->Finish(); });
+    FFile.Commit();
+  }
+
+private:
+  std::string FPath;
+  TSafeOutput FFile;
+  std::unique_ptr<TPageWriter> FWriter;
+};
+
+[[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type)
+{
+  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::fkTiff)
+    return Source.PageCount();
+  std::cout << "Input has " << Source.PageCount()
+            << " pages; the output format holds one, so only the first is written\n";
+  return 1;
+}
+
+// The type to write Output as: its extension's, or without one, the input's own.
+[[nodiscard]] TOutputType TypeToWrite(const std::optional<TOutputType>& Named,
+                                      const std::string& Input, const std::string& Output)
+{
+  if (Named)
+    return *Named;
+  if (const auto Own = FileTypeOf(Input))
+    return *Own;
+  throw TToolError("cannot write '" + Output
+                   + "': it has no extension, and the input's format is not one that is written");
+}
+
+// Checks of the paths that need no image read.
+void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
+{
+  std::error_code Error;
+  if (IsOptionName(Arguments.Input)
+      && !std::filesystem::exists(std::filesystem::symlink_status(Arguments.Input, Error)))
+    throw TUsageError("missing input file (the last argument, '" + Arguments.Input
+                      + "', is an option)");
+  if (IsFolder(Arguments.Input))
+    throw TToolError("cannot read '" + Arguments.Input + "': is a folder");
+  if (Arguments.DetectOnly)
+    return;
+  if (IsFolder(Output))
+    throw TToolError("cannot write '" + Output + "': is a folder");
+  if (SameFile(Arguments.Input, Output))
+    throw TToolError("the output '" + Output
+                     + "' is the input file itself, which is never overwritten");
+}
+
+} // namespace
+
+int Run(const TToolArguments& Arguments)
+{
+  const std::string Output =
+    Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+  std::optional<TOutputType> Type;
+  if (!Arguments.DetectOnly)
+    Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
+  CheckPaths(Arguments, Output);
+  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] {
+    return TPageSource(Arguments.Input, Arguments.MaxMegapixels);
+  });
+  if (!Arguments.DetectOnly)
+    Type = TypeToWrite(Type, Arguments.Input, Output);
+
+  std::cout << "Input: " << Arguments.Input << '\n';
+  const int Count = PagesToRead(Source, Type);
+  TPagesPlan Plan;
+  std::unique_ptr<TOutput> Written;
+  if (Type) {
+    Plan = PlanPages(Source, Count, Arguments, *Type);
+    Written = std::make_unique<TOutput>(Output, *Type, SaveSettings(Arguments, Plan.Layout, *Type),
+                                        Count, Plan.Big);
+  }
+  // Page after page, each written before the next is decoded.
+  for (int Index = 0; Index < Count; ++Index) {
+    if (Count > 1)
+      std::cout << "Page " << Index + 1 << " of " << Count << '\n';
+    const TLoadedPage Loaded = Reporting("cannot read", Arguments.Input, [&] {
+      return LoadPage(Source, Index, Source.Open(Index), Arguments, Written != nullptr);
+    });
+    PrintPageFacts(Loaded.Page);
+    const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
+    if (Written) {
+      const VImage Result = Reporting("cannot read", Arguments.Input, [&] {
+        if (Loaded.Bits)
+          return StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout, Rotation,
+                                  Arguments.Background);
+        if (Loaded.Streamed)
+          return StraightenedStreamed(Loaded.Streamed, Plan.Layout, Rotation, Arguments.Background);
+        return StraightenedImage(Loaded.Page.Image, Plan.Layout, Rotation, Arguments.Background);
+      });
+      try {
+        Written->Add(Result);
+      } catch (const TToolError&) {
+        // A page that failed to decode while it was being written fails the write; that is
+        // the error to report.
+        if (const std::string Failure = Loaded.Streamed ? Loaded.Streamed->Failure() : "";
+            !Failure.empty())
+          throw TToolError("cannot read '" + Arguments.Input + "': " + OneLine(Failure));
+        throw;
+      }
+    }
+    // Progress reaches a reader of the pipe (the program's log) page by page.
+    std::cout.flush();
+  }
+  if (!Written) {
+    std::cout << "Nothing written (--detect)\n";
+    return 0;
+  }
+  Written->Commit();
+  std::cout << "Output pixel format: " << Describe(Plan.Layout) << '\n';
+  std::cout << "Output: " << Output << '\n';
+  return 0;
+}
+
+} // namespace unslant
