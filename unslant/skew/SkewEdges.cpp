@@ -14,9 +14,6 @@ namespace {
 
 using THistogram = std::array<std::uint64_t, 256>;
 
-// Rows per piece of work handed to a thread.
-constexpr std::size_t RowsPerPart = 64;
-
 // The median absolute difference of two neighbours with Gaussian noise of deviation s is
 // 0.6745 * sqrt(2) * s.
 constexpr double MedianDifferencePerDeviation = 0.9539;
@@ -24,24 +21,6 @@ constexpr double MedianDifferencePerDeviation = 0.9539;
 constexpr int NoiseRowStep = 4;
 // Ink that touches the buffer's edge is left out this many rows above and below a step.
 constexpr int BorderReach = 2;
-
-// Calls Work(Part, Y) for each row Y in [First, Last), in parts of RowsPerPart rows spread
-// over threads; Part tells per-part results apart, so that they can be joined in order.
-template <typename TWork>
-void ForEachRow(std::size_t First, std::size_t Last, std::size_t Parts, unsigned Threads,
-                const TWork& Work)
-{
-  ForEachPart(Parts, Threads, [&](std::size_t Part) {
-    const std::size_t End = std::min(Last, First + (Part + 1) * RowsPerPart);
-    for (std::size_t Y = First + Part * RowsPerPart; Y < End; ++Y)
-      Work(Part, Y);
-  });
-}
-
-[[nodiscard]] std::size_t PartsFor(std::size_t Rows)
-{
-  return (Rows + RowsPerPart - 1) / RowsPerPart;
-}
 
 void Append(TEdgePoints& To, const TEdgePoints& From)
 {
@@ -76,7 +55,7 @@ void Append(TEdgePoints& To, const TEdgePoints& From)
 {
   std::vector<std::uint8_t> Ink(static_cast<std::size_t>(Image.Width) * Image.Height);
   const std::size_t Rows = static_cast<std::size_t>(Image.Height);
-  ForEachRow(0, Rows, PartsFor(Rows), Threads, [&](std::size_t, std::size_t Y) {
+  ForEachRow(0, Rows, Threads, [&](std::size_t, std::size_t Y) {
     const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
     std::uint8_t* Out = Ink.data() + Y * Image.Width;
     for (int X = 0; X < Image.Width; ++X)
@@ -296,7 +275,7 @@ TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Thread
   const TCentres Centres{static_cast<float>(Width) / 2.0f, static_cast<float>(Image.Height) / 2.0f};
   const std::size_t Rows = static_cast<std::size_t>(Image.Height) - 1;
   std::vector<TLineEdges> Parts(PartsFor(Rows));
-  ForEachRow(0, Rows, Parts.size(), Threads, [&](std::size_t Part, std::size_t Y) {
+  ForEachRow(0, Rows, Threads, [&](std::size_t Part, std::size_t Y) {
     const std::uint8_t* Upper = Ink.data() + Y * Width;
     const std::uint8_t* UpperGrey = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
     AppendRowEdges(Upper, Width, UpperGrey, Image.Stride, Threshold, static_cast<int>(Y), Centres,
@@ -351,7 +330,7 @@ TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, u
   const std::size_t First = 2;
   const std::size_t Last = static_cast<std::size_t>(Height) - 2;
   std::vector<TEdgePoints> Parts(PartsFor(Last - First));
-  ForEachRow(First, Last, Parts.size(), Threads, [&](std::size_t Part, std::size_t Y) {
+  ForEachRow(First, Last, Threads, [&](std::size_t Part, std::size_t Y) {
     // Per column: 0, or 1 for a step lighter below (the bottom edge of something dark), 2
     // for one darker below; and where in the row the step is steepest.
     thread_local std::vector<std::uint8_t> Kind;

@@ -13,8 +13,6 @@ constexpr int RedWeight = 54;
 constexpr int GreenWeight = 183;
 constexpr int BlueWeight = 19;
 
-// Output rows per piece of work handed to a thread.
-constexpr std::size_t RowsPerPart = 64;
 // Square tiles of the quarter turn, so that both the reads and the writes stay in the cache.
 constexpr int TurnTile = 64;
 
@@ -65,13 +63,11 @@ TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads)
   Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
   const int Used = Result.Width * Factor;
   const int Block = Factor * Factor;
-  const std::size_t Parts =
-    (static_cast<std::size_t>(Result.Height) + RowsPerPart - 1) / RowsPerPart;
-  ForEachPart(Parts, Threads, [&](std::size_t Part) {
+  const std::size_t Rows = static_cast<std::size_t>(Result.Height);
+  ForEachRowPart(0, Rows, Threads, [&](std::size_t, std::size_t Begin, std::size_t End) {
     std::vector<int> Grey(Used);
     std::vector<int> Sums(Result.Width);
-    const int End = std::min<int>(Result.Height, static_cast<int>((Part + 1) * RowsPerPart));
-    for (int Y = static_cast<int>(Part * RowsPerPart); Y < End; ++Y) {
+    for (int Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y) {
       std::fill(Sums.begin(), Sums.end(), 0);
       for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
         GreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Grey.data());

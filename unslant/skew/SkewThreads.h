@@ -34,4 +34,35 @@ void ForEachPart(std::size_t Parts, unsigned Threads, const TWork& Work)
   Run(0);
 }
 
+// Rows per piece of work handed to a thread.
+constexpr std::size_t RowsPerPart = 64;
+
+// How many parts of RowsPerPart rows Rows rows make.
+[[nodiscard]] inline std::size_t PartsFor(std::size_t Rows)
+{
+  return (Rows + RowsPerPart - 1) / RowsPerPart;
+}
+
+// Calls Work(Part, Begin, End) for the rows [Begin, End) of each part of [First, Last), in
+// parts of RowsPerPart rows spread over threads; Part tells per-part results apart, so that
+// they can be joined in order.
+template <typename TWork>
+void ForEachRowPart(std::size_t First, std::size_t Last, unsigned Threads, const TWork& Work)
+{
+  ForEachPart(PartsFor(Last - First), Threads, [&](std::size_t Part) {
+    const std::size_t Begin = First + Part * RowsPerPart;
+    Work(Part, Begin, std::min(Last, Begin + RowsPerPart));
+  });
+}
+
+// Calls Work(Part, Y) for each row Y in [First, Last), as ForEachRowPart hands them out.
+template <typename TWork>
+void ForEachRow(std::size_t First, std::size_t Last, unsigned Threads, const TWork& Work)
+{
+  ForEachRowPart(First, Last, Threads, [&](std::size_t Part, std::size_t Begin, std::size_t End) {
+    for (std::size_t Y = Begin; Y < End; ++Y)
+      Work(Part, Y);
+  });
+}
+
 } // namespace skew
