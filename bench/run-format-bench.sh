@@ -20,11 +20,7 @@ runs=${2:-3}
 build=${3:-$here/../build-bench}
 work=${UNSLANT_BENCH_DIR:-${TMPDIR:-/tmp}/unslant-format-bench}
 
-if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-  cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNSLANT_BUILD_GUI=OFF \
-    -DUNSLANT_BUILD_TESTS=OFF -DUNSLANT_BUILD_BENCH=ON >/dev/null
-fi
-cmake --build "$build" -j4 --target unslant make-skew-pages lept-deskew >/dev/null
+source "$here/build-bench-tools.sh" "$build"
 bin=$build/bin
 unslant=${UNSLANT:-$bin/unslant}
 
