@@ -45,7 +45,7 @@ std::int32_t ReadInteger(const TIniFile& Ini, std::string_view Section, std::str
 
 std::int32_t ReadParallelFiles(const TIniFile& Ini)
 {
-  const std::int32_t Value = StrToIntDef(Ini.ReadString(SectionAdvanced, "ParallelFiles", ""), 0);
+  const std::int32_t Value = ReadInteger(Ini, SectionAdvanced, "ParallelFiles");
   return Value >= MinParallelFiles && Value <= MaxParallelFiles ? Value : 1;
 }
 
