@@ -88,15 +88,18 @@ void TStreamedPage::Decode(VImage& Page)
   };
   const bool Decoded = vips_sink_disc(Page.get_image(), Strip, this) == 0;
   std::string Failure = Decoded ? std::string() : vips_error_buffer();
-  if (!Decoded)
+  if (!Decoded) {
     vips_error_clear();
+    // A failure the library gave no words for is a failure all the same.
+    if (Failure.empty())
+      Failure = "the page could not be decoded";
+  }
   // A JPEG decoder tells what it met only when it is closed, with the last reference, which
   // is this one.
   Page = VImage();
   if (Failure.empty())
     Failure = ReadDamage();
-  const bool Failed = !Failure.empty();
-  Publish(FMemory.height(), Failed, std::move(Failure));
+  Publish(FMemory.height(), std::move(Failure));
 }
 
 void TStreamedPage::Arrived(int Bottom)
@@ -118,16 +121,16 @@ void TStreamedPage::Arrived(int Bottom)
     }
   }
   // The last row counts only once the decoder has closed without a complaint.
-  Publish(std::min(Bottom, FMemory.height() - 1), false);
+  Publish(std::min(Bottom, FMemory.height() - 1));
 }
 
-void TStreamedPage::Publish(int Rows, bool Failed, std::string Failure)
+void TStreamedPage::Publish(int Rows, std::string Failure)
 {
   {
     const std::lock_guard<std::mutex> Guard(FLock);
-    FRows = Failed ? FRows : std::max(FRows, Rows);
-    FFailed = Failed;
     FFailure = std::move(Failure);
+    if (FFailure.empty())
+      FRows = std::max(FRows, Rows);
   }
   FChanged.notify_all();
 }
@@ -135,8 +138,8 @@ void TStreamedPage::Publish(int Rows, bool Failed, std::string Failure)
 bool TStreamedPage::WaitForRows(int Rows) const
 {
   std::unique_lock<std::mutex> Guard(FLock);
-  FChanged.wait(Guard, [&] { return FFailed || FRows >= Rows; });
-  return !FFailed;
+  FChanged.wait(Guard, [&] { return !FFailure.empty() || FRows >= Rows; });
+  return FFailure.empty();
 }
 
 void TStreamedPage::WaitForAll() const

@@ -42,7 +42,8 @@ public:
 private:
   void Decode(vips::VImage& Page);
   void Arrived(int Bottom);
-  void Publish(int Rows, bool Failed, std::string Failure = {});
+  // Rows decoded so far, or the failure that ends the decoding (empty while there is none).
+  void Publish(int Rows, std::string Failure = {});
 
   vips::VImage FMemory;
   int FReduction;
@@ -50,9 +51,8 @@ private:
   int FReducedRows = 0; // rows of FReduced made so far
   mutable std::mutex FLock;
   mutable std::condition_variable FChanged;
-  int FRows = 0; // rows decoded and usable
-  bool FFailed = false;
-  std::string FFailure;
+  int FRows = 0;        // rows decoded and usable
+  std::string FFailure; // why decoding failed; empty while it has not
   std::thread FDecoder;
 };
 
