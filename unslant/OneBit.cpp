@@ -18,17 +18,21 @@ TBitImage::TBitImage(int Width, int Height) :
 {
 }
 
-void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
+void PackBits(const std::uint8_t* Grey, std::ptrdiff_t Width, std::uint8_t* Bits)
 {
-  std::uint8_t* Bits = FBits.data() + Y * FStride;
-  for (std::ptrdiff_t Byte = 0; Byte < FStride; ++Byte) {
+  for (std::ptrdiff_t Byte = 0; Byte * 8 < Width; ++Byte) {
     const std::ptrdiff_t First = Byte * 8;
-    const int Count = static_cast<int>(std::min<std::ptrdiff_t>(8, FWidth - First));
+    const int Count = static_cast<int>(std::min<std::ptrdiff_t>(8, Width - First));
     unsigned Packed = 0;
     for (int Bit = 0; Bit < Count; ++Bit)
       Packed |= (Grey[First + Bit] >= 128 ? 0x80u : 0u) >> Bit;
     Bits[Byte] = static_cast<std::uint8_t>(Packed);
   }
+}
+
+void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
+{
+  PackBits(Grey, FWidth, FBits.data() + Y * FStride);
 }
 
 namespace {
@@ -194,9 +198,7 @@ void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_
       if (X0 >= 0 && Y0 >= 0 && X0 + 1 < Columns && Y0 + 1 < Rows) {
         const unsigned Upper = BitPair(FBits.Row(Y0), X0);
         const unsigned Lower = BitPair(FBits.Row(Y0 + 1), X0);
-        White = Upper == Lower && (Upper == 0 || Upper == 3)
-                  ? Upper != 0
-                  : BlendWhite(Upper & 2, Upper & 1, Lower & 2, Lower & 1, FX, FY);
+        White = BlendWhite(Upper & 2, Upper & 1, Lower & 2, Lower & 1, FX, FY);
       } else {
         White = BlendWhite(At(X0, Y0), At(X0 + 1, Y0), At(X0, Y0 + 1), At(X0 + 1, Y0 + 1), FX, FY);
       }

@@ -12,6 +12,10 @@
 
 namespace unslant {
 
+// Width pixels of 8-bit grey as bits, the leftmost in the highest bit of the first byte; a
+// pixel of 128 or more is white (1).
+void PackBits(const std::uint8_t* Grey, std::ptrdiff_t Width, std::uint8_t* Bits);
+
 // Rows of bits, the leftmost pixel in the highest bit of a row's first byte; 1 is white.
 class TBitImage {
 public:

@@ -207,16 +207,15 @@ std::optional<TOutputType> FileTypeOf(const std::string& Input)
   return std::nullopt;
 }
 
-TPageWriter::TPageWriter(int Descriptor, std::string Name, const TOutputType& Type,
+TPageWriter::TPageWriter(int Descriptor, const std::string& Name, const TOutputType& Type,
                          const TSaveSettings& Settings, int PageCount, bool Big) :
   FDescriptor(Descriptor),
-  FName(std::move(Name)),
   FType(Type),
   FSettings(Settings),
   FPageCount(PageCount)
 {
   if (FType.Kind == fkTiff)
-    FTiff = std::make_unique<TTiffWriter>(FDescriptor, FName, Big);
+    FTiff = std::make_unique<TTiffWriter>(FDescriptor, Name, Big);
 }
 
 TPageWriter::~TPageWriter() = default;

@@ -50,7 +50,7 @@ class TTiffWriter;
 class TPageWriter {
 public:
   // Throws vips::VError.
-  TPageWriter(int Descriptor, std::string Name, const TOutputType& Type,
+  TPageWriter(int Descriptor, const std::string& Name, const TOutputType& Type,
               const TSaveSettings& Settings, int PageCount, bool Big);
   ~TPageWriter();
   TPageWriter(const TPageWriter&) = delete;
@@ -63,7 +63,6 @@ public:
 
 private:
   int FDescriptor;
-  std::string FName;
   TOutputType FType;
   TSaveSettings FSettings;
   int FPageCount;

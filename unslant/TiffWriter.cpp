@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TiffWriter.h"
 
+#include "OneBit.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -92,14 +94,10 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
   for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y) {
     const VipsPel* Pixels = VIPS_REGION_ADDR(Region, Area->left, Y);
     // A copy: libtiff's predictor works in place on the row it is given.
-    if (Sink.OneBit) {
-      std::fill(Sink.Row.begin(), Sink.Row.end(), 0);
-      for (std::size_t X = 0; X < Bytes; ++X)
-        if (Pixels[X] & 0x80)
-          Sink.Row[X / 8] |= static_cast<unsigned char>(0x80 >> (X % 8));
-    } else {
+    if (Sink.OneBit)
+      PackBits(Pixels, static_cast<std::ptrdiff_t>(Bytes), Sink.Row.data());
+    else
       std::memcpy(Sink.Row.data(), Pixels, Bytes);
-    }
     errno = 0;
     if (TIFFWriteScanline(Sink.Tiff, Sink.Row.data(), static_cast<std::uint32_t>(Y), 0) < 0)
       return -1;
