@@ -28,21 +28,21 @@ using namespace std::string_view_literals;
 // Extension, kind, variant, then what it holds: alpha, grey, colour, 1-bit, 16 bits.
 // Through ImageMagick: its BMP and JNG writers keep no grey.
 constexpr std::array<TExtension, 15> Extensions{{
-  {"png", {fkPng, "", true, true, true, true, true}},
-  {"jpg", {fkJpeg, "", false, true, true, false, false}},
-  {"jpeg", {fkJpeg, "", false, true, true, false, false}},
-  {"tif", {fkTiff, "", true, true, true, true, true}},
-  {"tiff", {fkTiff, "", true, true, true, true, true}},
-  {"webp", {fkWebp, "", true, false, true, false, false}},
-  {"gif", {fkGif, "", true, false, true, false, false}},
-  {"ppm", {fkPnm, "ppm", false, false, true, false, true}},
-  {"pgm", {fkPnm, "pgm", false, true, false, false, true}},
-  {"pbm", {fkPnm, "pbm", false, false, false, true, false}},
-  {"pnm", {fkPnm, "pnm", false, true, true, true, true}},
-  {"bmp", {fkMagick, "BMP", true, false, true, false, false}},
-  {"psd", {fkMagick, "PSD", true, true, true, false, false}},
-  {"tga", {fkMagick, "TGA", true, true, true, false, false}},
-  {"jng", {fkMagick, "JNG", true, false, true, false, false}},
+  {"png", {Png, "", true, true, true, true, true}},
+  {"jpg", {Jpeg, "", false, true, true, false, false}},
+  {"jpeg", {Jpeg, "", false, true, true, false, false}},
+  {"tif", {Tiff, "", true, true, true, true, true}},
+  {"tiff", {Tiff, "", true, true, true, true, true}},
+  {"webp", {Webp, "", true, false, true, false, false}},
+  {"gif", {Gif, "", true, false, true, false, false}},
+  {"ppm", {Pnm, "ppm", false, false, true, false, true}},
+  {"pgm", {Pnm, "pgm", false, true, false, false, true}},
+  {"pbm", {Pnm, "pbm", false, false, false, true, false}},
+  {"pnm", {Pnm, "pnm", false, true, true, true, true}},
+  {"bmp", {Magick, "BMP", true, false, true, false, false}},
+  {"psd", {Magick, "PSD", true, true, true, false, false}},
+  {"tga", {Magick, "TGA", true, true, true, false, false}},
+  {"jng", {Magick, "JNG", true, false, true, false, false}},
 }};
 
 [[nodiscard]] std::string LowerExtension(const std::string& Path)
@@ -158,23 +158,23 @@ void SaveWithLibvips(const vips::VImage& Image, int Descriptor, const TOutputTyp
 {
   const vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
   switch (Type.Kind) {
-  case fkPng:
+  case Png:
     Image.pngsave_target(Target, BitDepthOption(Settings));
     return;
-  case fkJpeg:
+  case Jpeg:
     Image.jpegsave_target(Target, QualityOption(Settings, "Q"));
     return;
-  case fkWebp:
+  case Webp:
     Image.webpsave_target(Target, QualityOption(Settings, "Q"));
     return;
-  case fkGif:
+  case Gif:
     Image.gifsave_target(Target);
     return;
-  case fkPnm:
+  case Pnm:
     Image.ppmsave_target(Target, BitDepthOption(Settings)->set("format", PnmVariant(Type.Name)));
     return;
-  case fkTiff:   // page by page, through TTiffWriter
-  case fkMagick: // through memory, SaveMagick
+  case Tiff:   // page by page, through TTiffWriter
+  case Magick: // through memory, SaveMagick
     break;
   }
 }
@@ -214,7 +214,7 @@ TPageWriter::TPageWriter(int Descriptor, const std::string& Name, const TOutputT
   FSettings(Settings),
   FPageCount(PageCount)
 {
-  if (FType.Kind == fkTiff)
+  if (FType.Kind == Tiff)
     FTiff = std::make_unique<TTiffWriter>(FDescriptor, Name, Big);
 }
 
@@ -224,7 +224,7 @@ void TPageWriter::Add(const vips::VImage& Page)
 {
   if (FTiff)
     FTiff->AddPage(Page, FSettings, FAdded, FPageCount);
-  else if (FType.Kind == fkMagick)
+  else if (FType.Kind == Magick)
     SaveMagick(Page, FDescriptor, FType, FSettings);
   else
     SaveWithLibvips(Page, FDescriptor, FType, FSettings);

@@ -13,7 +13,7 @@
 
 namespace unslant {
 
-enum class TFileKind : std::uint8_t { fkPng, fkJpeg, fkTiff, fkWebp, fkGif, fkPnm, fkMagick };
+enum class TFileKind : std::uint8_t { Png, Jpeg, Tiff, Webp, Gif, Pnm, Magick };
 
 // An output file type and what it can hold.
 struct TOutputType {
@@ -38,7 +38,7 @@ struct TOutputType {
 
 struct TSaveSettings {
   int Quality = 0; // 0 = the library's
-  TTiffCompression Compression = TTiffCompression::tcDefault;
+  TTiffCompression Compression = TTiffCompression::Default;
   bool OneBit = false; // the image holds only 0 and the top value: write one bit per pixel
 };
 

@@ -8,6 +8,7 @@
 #include "PageSource.h"
 #include "RotatedImage.h"
 #include "SafeOutput.h"
+#include "PageSkew.h"
 #include "Straighten.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
@@ -133,18 +134,18 @@ struct TLoadedPage {
     return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments, Loaded.Page.Image));
   });
   std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
-  if (Found.Verdict == skew::TSkewVerdict::svFound) {
-    const bool TextLines = Found.Method == skew::TSkewMethod::smTextLines;
+  if (Found.Verdict == skew::TSkewVerdict::Found) {
+    const bool TextLines = Found.Method == skew::TSkewMethod::TextLines;
     if (TextLines)
       std::cout << "Lines: "
-                << (Found.Lines == skew::TLineDirection::ldVertical ? "vertical" : "horizontal")
+                << (Found.Lines == skew::TLineDirection::Vertical ? "vertical" : "horizontal")
                 << '\n';
     std::cout << "Detected by: " << (TextLines ? "text lines" : "edges") << ", confidence "
               << Degrees(Found.Confidence, "%.2f") << '\n';
   }
-  if (Found.Verdict == skew::TSkewVerdict::svBlank)
+  if (Found.Verdict == skew::TSkewVerdict::Blank)
     std::cout << "Blank page: no text found\n";
-  if (Found.Verdict == skew::TSkewVerdict::svNotConfident)
+  if (Found.Verdict == skew::TSkewVerdict::NotConfident)
     std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f")
               << " degrees\n";
   return Found.Angle;
@@ -190,7 +191,7 @@ struct TPagesPlan {
              * Header.Image.bands() * (Layouts.back().SixteenBits ? 2 : 1);
   }
   return {OutputLayout(CommonLayout(Layouts), Arguments.Format, Type),
-          Type.Kind == TFileKind::fkTiff && Bytes >= ClassicTiffBytes};
+          Type.Kind == TFileKind::Tiff && Bytes >= ClassicTiffBytes};
 }
 
 // The settings to write with; a TIFF compression that cannot hold the layout is said, and JPEG
@@ -199,14 +200,14 @@ struct TPagesPlan {
                                          const TOutputType& Type)
 {
   const TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit};
-  if (Type.Kind != TFileKind::fkTiff)
+  if (Type.Kind != TFileKind::Tiff)
     return Settings;
   const TTiffCompression Used = TTiffWriter::CompressionFor(Settings);
-  if (Arguments.Compression == TTiffCompression::tcG4 && Used != TTiffCompression::tcG4)
+  if (Arguments.Compression == TTiffCompression::G4 && Used != TTiffCompression::G4)
     std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
-  if (Arguments.Compression == TTiffCompression::tcJpeg && Used != TTiffCompression::tcJpeg)
+  if (Arguments.Compression == TTiffCompression::Jpeg && Used != TTiffCompression::Jpeg)
     std::cout << "TIFF compression: jpeg holds no 1-bit images, none used\n";
-  if (Used == TTiffCompression::tcJpeg && Layout.SixteenBits) {
+  if (Used == TTiffCompression::Jpeg && Layout.SixteenBits) {
     std::cout << "TIFF compression: jpeg holds 8 bits a sample, 8-bit written\n";
     Layout.SixteenBits = false;
   }
@@ -245,7 +246,7 @@ private:
 
 [[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type)
 {
-  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::fkTiff)
+  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::Tiff)
     return Source.PageCount();
   std::cout << "Input has " << Source.PageCount()
             << " pages; the output format holds one, so only the first is written\n";

@@ -4,7 +4,6 @@
 #include "Rotate.h"
 #include "RotatedImage.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -14,25 +13,11 @@ namespace {
 
 using vips::VImage;
 
-// Detection works on a copy whose longer side is at most this long: text lines stay several
-// pixels tall on a 300 dpi page and the sweep stays cheap.
-constexpr int DetectionLongSide = 2000;
-
 [[nodiscard]] VipsInterpretation SpaceOf(const TLayout& Layout)
 {
   if (Layout.Colour)
     return Layout.SixteenBits ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
   return Layout.SixteenBits ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W;
-}
-
-[[nodiscard]] bool IsGreySpace(VipsInterpretation Space)
-{
-  return Space == VIPS_INTERPRETATION_B_W || Space == VIPS_INTERPRETATION_GREY16;
-}
-
-[[nodiscard]] bool IsRgbSpace(VipsInterpretation Space)
-{
-  return Space == VIPS_INTERPRETATION_sRGB || Space == VIPS_INTERPRETATION_RGB16;
 }
 
 // A colour profile describes one colour space; it no longer fits once the pixels move to
@@ -139,144 +124,7 @@ constexpr int DetectionLongSide = 2000;
                         ->set("extend", VIPS_EXTEND_BACKGROUND));
 }
 
-// How many times detection reduces a page of this size.
-[[nodiscard]] int DetectionReduction(int Width, int Height)
-{
-  return (std::max(Width, Height) + DetectionLongSide - 1) / DetectionLongSide;
-}
-
-// Whether the detector reads the image's pixels as they are: 8-bit grey or RGB, with or
-// without alpha.
-[[nodiscard]] bool IsPlain(const VImage& Image)
-{
-  const VipsInterpretation Space = Image.guess_interpretation();
-  return Image.format() == VIPS_FORMAT_UCHAR && Image.bands() <= 4
-         && (IsGreySpace(Space) || IsRgbSpace(Space)) && (Image.bands() != 2 || Image.has_alpha());
-}
-
-// The image as 8-bit grey or RGB, with or without alpha, for the detector to read.
-[[nodiscard]] VImage DetectionSource(const VImage& Image)
-{
-  const VipsInterpretation Space = Image.guess_interpretation();
-  if (IsPlain(Image))
-    return Image;
-  VImage Grey =
-    Image.colourspace(VIPS_INTERPRETATION_B_W, VImage::option()->set("source_space", Space));
-  if (Grey.has_alpha())
-    Grey = Grey.flatten(
-      VImage::option()->set("background", std::vector<double>{255.0})->set("max_alpha", 255.0));
-  return Grey.extract_band(0).cast(VIPS_FORMAT_UCHAR);
-}
-
 } // namespace
-
-TLayout LayoutOf(const TPage& Page)
-{
-  const VImage& Image = Page.Image;
-  TLayout Layout;
-  Layout.Alpha = Image.has_alpha();
-  Layout.Colour = Image.bands() - (Layout.Alpha ? 1 : 0) >= 3;
-  Layout.OneBit = Page.OneBit && Image.bands() == 1;
-  Layout.SixteenBits =
-    !Layout.OneBit && Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_CHAR;
-  return Layout;
-}
-
-TLayout CommonLayout(const std::vector<TLayout>& Layouts)
-{
-  TLayout Common;
-  Common.OneBit = !Layouts.empty();
-  for (const TLayout& Layout : Layouts) {
-    Common.Colour |= Layout.Colour;
-    Common.Alpha |= Layout.Alpha;
-    Common.OneBit &= Layout.OneBit;
-    Common.SixteenBits |= Layout.SixteenBits;
-  }
-  return Common;
-}
-
-TLayout OutputLayout(const TLayout& Source, TPixelFormat Forced, const TOutputType& Type)
-{
-  TLayout Layout = Source;
-  switch (Forced) {
-  case TPixelFormat::pfKeep:
-    break;
-  case TPixelFormat::pfBlackWhite:
-    Layout = {false, false, true, false};
-    break;
-  case TPixelFormat::pfGrey8:
-    Layout = {false, false, false, false};
-    break;
-  case TPixelFormat::pfRgb24:
-    Layout = {true, false, false, false};
-    break;
-  case TPixelFormat::pfRgba32:
-    Layout = {true, true, false, false};
-    break;
-  }
-  Layout.Alpha &= Type.HoldsAlpha;
-  Layout.OneBit &= Type.HoldsOneBit;
-  Layout.Colour &= Type.HoldsColour;
-  // Grey that the type cannot hold becomes colour, or black and white where colour is no
-  // option either (PBM).
-  if (!Layout.Colour && !Layout.OneBit && !Type.HoldsGrey) {
-    Layout.Colour = Type.HoldsColour;
-    Layout.OneBit = !Type.HoldsColour;
-  }
-  if (Layout.OneBit)
-    Layout.Alpha = false;
-  Layout.SixteenBits &= Type.HoldsSixteenBits && !Layout.OneBit;
-  return Layout;
-}
-
-std::string Describe(const TLayout& Layout)
-{
-  if (Layout.OneBit)
-    return "1-bit black and white";
-  std::string Text = Layout.Colour ? "RGB" : "grey";
-  Text += Layout.SixteenBits ? " 16-bit" : " 8-bit";
-  if (Layout.Alpha)
-    Text += " with alpha";
-  return Text;
-}
-
-skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings& Settings)
-{
-  const VImage Source = DetectionSource(Image);
-  // Pixels in memory already for a loaded page; computed into memory otherwise.
-  const auto* Pixels = static_cast<const std::uint8_t*>(Source.data());
-  const skew::TPixelView View{Pixels, Source.width(), Source.height(),
-                              static_cast<std::ptrdiff_t>(Source.width()) * Source.bands(),
-                              Source.bands()};
-  const int Factor = DetectionReduction(Source.width(), Source.height());
-  // Grey that needs no reducing (a page the decoder shrank) is read where it is.
-  if (Factor == 1 && View.Bands == 1)
-    return skew::DetectSkew({View.Pixels, View.Width, View.Height, View.Stride}, Settings);
-  return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
-}
-
-int StreamedReduction(const VImage& Image)
-{
-  return IsPlain(Image) ? DetectionReduction(Image.width(), Image.height()) : 0;
-}
-
-skew::TSkewResult DetectStreamedSkew(const TStreamedPage& Page, const skew::TSkewSettings& Settings)
-{
-  if (Page.Reduced().Pixels.empty())
-    return DetectPageSkew(Page.Memory(), Settings);
-  return skew::DetectSkew(Page.Reduced().View(), Settings);
-}
-
-int DetectionShrink(int Width, int Height)
-{
-  // A page shrunk by a divisor of the reduction is reduced by the rest of it:
-  // ceil(ceil(L / Shrink) / Limit) = ceil(L / (Shrink * Limit)).
-  const int Reduction = DetectionReduction(Width, Height);
-  for (const int Shrink : {8, 4, 2})
-    if (Reduction % Shrink == 0)
-      return Shrink;
-  return 1;
-}
 
 VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double SkewDeg,
                          std::uint32_t Background)
@@ -289,10 +137,6 @@ VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double Skew
   // 1-bit pages are turned smoothly in grey, then made black and white again.
   return Layout.OneBit ? (Result >= 128.0) : Result;
 }
-
-} // namespace unslant
-
-namespace unslant {
 
 VImage StraightenedStreamed(std::shared_ptr<const TStreamedPage> Page, const TLayout& Layout,
                             double SkewDeg, std::uint32_t Background)

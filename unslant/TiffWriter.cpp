@@ -58,16 +58,16 @@ int DropWarning(TIFF*, void*, const char*, const char*, va_list)
 [[nodiscard]] std::uint16_t LibtiffCompression(TTiffCompression Compression)
 {
   switch (Compression) {
-  case TTiffCompression::tcNone:
+  case TTiffCompression::None:
     return COMPRESSION_NONE;
-  case TTiffCompression::tcDeflate:
+  case TTiffCompression::Deflate:
     return COMPRESSION_ADOBE_DEFLATE;
-  case TTiffCompression::tcJpeg:
+  case TTiffCompression::Jpeg:
     return COMPRESSION_JPEG;
-  case TTiffCompression::tcG4:
+  case TTiffCompression::G4:
     return COMPRESSION_CCITTFAX4;
-  case TTiffCompression::tcDefault:
-  case TTiffCompression::tcLzw:
+  case TTiffCompression::Default:
+  case TTiffCompression::Lzw:
     break;
   }
   return COMPRESSION_LZW;
@@ -110,7 +110,7 @@ void SetLayout(TIFF* Tiff, const VImage& Image, TTiffCompression Compression, bo
                int Quality)
 {
   const int Bands = Image.bands();
-  const bool Jpeg = Compression == TTiffCompression::tcJpeg;
+  const bool Jpeg = Compression == TTiffCompression::Jpeg;
   TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Image.width()));
   TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Image.height()));
   TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE,
@@ -130,7 +130,7 @@ void SetLayout(TIFF* Tiff, const VImage& Image, TTiffCompression Compression, bo
   if (YCbCr)
     TIFFSetField(Tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   if (!OneBit
-      && (Compression == TTiffCompression::tcLzw || Compression == TTiffCompression::tcDeflate))
+      && (Compression == TTiffCompression::Lzw || Compression == TTiffCompression::Deflate))
     TIFFSetField(Tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   if (Bands == 2 || Bands == 4) {
     const std::uint16_t Alpha = EXTRASAMPLE_UNASSALPHA;
@@ -158,14 +158,14 @@ void SetFacts(TIFF* Tiff, const VImage& Image)
 TTiffCompression TTiffWriter::CompressionFor(const TSaveSettings& Settings)
 {
   switch (Settings.Compression) {
-  case TTiffCompression::tcG4:
-  case TTiffCompression::tcDefault:
-    return Settings.OneBit ? TTiffCompression::tcG4 : TTiffCompression::tcLzw;
-  case TTiffCompression::tcJpeg:
-    return Settings.OneBit ? TTiffCompression::tcNone : TTiffCompression::tcJpeg;
-  case TTiffCompression::tcNone:
-  case TTiffCompression::tcLzw:
-  case TTiffCompression::tcDeflate:
+  case TTiffCompression::G4:
+  case TTiffCompression::Default:
+    return Settings.OneBit ? TTiffCompression::G4 : TTiffCompression::Lzw;
+  case TTiffCompression::Jpeg:
+    return Settings.OneBit ? TTiffCompression::None : TTiffCompression::Jpeg;
+  case TTiffCompression::None:
+  case TTiffCompression::Lzw:
+  case TTiffCompression::Deflate:
     break;
   }
   return Settings.Compression;
@@ -201,7 +201,7 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
   if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
     Image = Image.cast(VIPS_FORMAT_UCHAR);
   // libjpeg takes eight bits a sample.
-  if (Compression == TTiffCompression::tcJpeg && Image.format() == VIPS_FORMAT_USHORT)
+  if (Compression == TTiffCompression::Jpeg && Image.format() == VIPS_FORMAT_USHORT)
     Image = (Image >> 8).cast(VIPS_FORMAT_UCHAR);
   const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
 

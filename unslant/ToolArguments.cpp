@@ -66,18 +66,18 @@ template <typename TEnum, std::size_t N>
 }
 
 constexpr std::array<std::pair<std::string_view, TPixelFormat>, 4> FormatNames{{
-  {"b1", TPixelFormat::pfBlackWhite},
-  {"g8", TPixelFormat::pfGrey8},
-  {"rgb24", TPixelFormat::pfRgb24},
-  {"rgba32", TPixelFormat::pfRgba32},
+  {"b1", TPixelFormat::BlackWhite},
+  {"g8", TPixelFormat::Grey8},
+  {"rgb24", TPixelFormat::Rgb24},
+  {"rgba32", TPixelFormat::Rgba32},
 }};
 
 constexpr std::array<std::pair<std::string_view, TTiffCompression>, 5> CompressionNames{{
-  {"none", TTiffCompression::tcNone},
-  {"lzw", TTiffCompression::tcLzw},
-  {"deflate", TTiffCompression::tcDeflate},
-  {"jpeg", TTiffCompression::tcJpeg},
-  {"g4", TTiffCompression::tcG4},
+  {"none", TTiffCompression::None},
+  {"lzw", TTiffCompression::Lzw},
+  {"deflate", TTiffCompression::Deflate},
+  {"jpeg", TTiffCompression::Jpeg},
+  {"g4", TTiffCompression::G4},
 }};
 
 using TSetter = std::function<void(TToolArguments&, std::string_view, const std::string&)>;
@@ -130,9 +130,9 @@ const std::array<TValueOption, 10>& ValueOptions()
 [[nodiscard]] std::optional<TRequest> InfoRequest(std::string_view Arg)
 {
   if (Arg == "-h" || Arg == "--help")
-    return TRequest::rqHelp;
+    return TRequest::Help;
   if (Arg == "--version")
-    return TRequest::rqVersion;
+    return TRequest::Version;
   return std::nullopt;
 }
 

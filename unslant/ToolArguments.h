@@ -13,9 +13,9 @@
 namespace unslant {
 
 // Pixel format of the output, as -f names it.
-enum class TPixelFormat : std::uint8_t { pfKeep, pfBlackWhite, pfGrey8, pfRgb24, pfRgba32 };
+enum class TPixelFormat : std::uint8_t { Keep, BlackWhite, Grey8, Rgb24, Rgba32 };
 
-enum class TTiffCompression : std::uint8_t { tcDefault, tcNone, tcLzw, tcDeflate, tcJpeg, tcG4 };
+enum class TTiffCompression : std::uint8_t { Default, None, Lzw, Deflate, Jpeg, G4 };
 
 // What the command line asks for; what it leaves out has the contract's default.
 struct TToolArguments {
@@ -24,19 +24,19 @@ struct TToolArguments {
   double MaxAngle = ToolDefaultMaxAngle;
   double SkipAngle = ToolDefaultSkipAngle;
   std::uint32_t Background = ToolDefaultBackground; // AARRGGBB
-  TPixelFormat Format = TPixelFormat::pfKeep;
+  TPixelFormat Format = TPixelFormat::Keep;
   int Threshold = -1;  // -1 = automatic
   int JpegQuality = 0; // 0 = the library's
-  TTiffCompression Compression = TTiffCompression::tcDefault;
+  TTiffCompression Compression = TTiffCompression::Default;
   std::optional<double> ForcedAngle; // -r: rotate by this instead of detecting
   bool DetectOnly = false;
   int MaxMegapixels = 500; // largest page read; a 1200 dpi A3 page has about 280
 };
 
-enum class TRequest : std::uint8_t { rqRun, rqHelp, rqVersion };
+enum class TRequest : std::uint8_t { Run, Help, Version };
 
 struct TParsedCommandLine {
-  TRequest Request = TRequest::rqRun;
+  TRequest Request = TRequest::Run;
   TToolArguments Arguments;
 };
 

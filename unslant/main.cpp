@@ -38,13 +38,13 @@ int main(int argc, char** argv)
   try {
     const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
     switch (Parsed.Request) {
-    case unslant::TRequest::rqHelp:
+    case unslant::TRequest::Help:
       std::cout << unslant::UsageText();
       return 0;
-    case unslant::TRequest::rqVersion:
+    case unslant::TRequest::Version:
       std::cout << "unslant " UNSLANT_VERSION "\n";
       return 0;
-    case unslant::TRequest::rqRun:
+    case unslant::TRequest::Run:
       return unslant::Run(Parsed.Arguments);
     }
   } catch (const unslant::TUsageError& Error) {

@@ -7,7 +7,7 @@
 //   skew-detect-bench PAGES_FOLDER [THREADS]
 
 #include "PageSource.h"
-#include "Straighten.h"
+#include "PageSkew.h"
 #include "ToolArguments.h"
 
 #include <algorithm>
@@ -27,9 +27,9 @@ namespace {
 // Which method decided, as one word for bench/skew/summarise.py.
 [[nodiscard]] const char* Decided(const skew::TSkewResult& Found)
 {
-  if (Found.Verdict != skew::TSkewVerdict::svFound)
+  if (Found.Verdict != skew::TSkewVerdict::Found)
     return "none";
-  return Found.Method == skew::TSkewMethod::smEdges ? "edges" : "text-lines";
+  return Found.Method == skew::TSkewMethod::Edges ? "edges" : "text-lines";
 }
 
 } // namespace
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
                 "%5.0f ms %5.0f cpu ms\n",
                 Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
                 Decided(Found),
-                Found.Lines == skew::TLineDirection::ldVertical ? "vertical" : "horizontal",
+                Found.Lines == skew::TLineDirection::Vertical ? "vertical" : "horizontal",
                 Took * 1000.0, CpuTook * 1000.0);
   }
   if (Errors.empty())

@@ -27,24 +27,24 @@ struct TFileFormatCase {
 // The output type the tool writes for each file format the program offers; the input is a TIFF
 // file.
 constexpr std::array<TFileFormatCase, 9> FileFormatCases = {{
-  {TFileFormat::ffSameAsInput, TFileKind::fkTiff, ""},
-  {TFileFormat::ffPng, TFileKind::fkPng, ""},
-  {TFileFormat::ffJpeg, TFileKind::fkJpeg, ""},
-  {TFileFormat::ffTiff, TFileKind::fkTiff, ""},
-  {TFileFormat::ffBmp, TFileKind::fkMagick, "BMP"},
-  {TFileFormat::ffPsd, TFileKind::fkMagick, "PSD"},
-  {TFileFormat::ffTga, TFileKind::fkMagick, "TGA"},
-  {TFileFormat::ffJng, TFileKind::fkMagick, "JNG"},
-  {TFileFormat::ffPpm, TFileKind::fkPnm, "ppm"},
+  {TFileFormat::ffSameAsInput, TFileKind::Tiff, ""},
+  {TFileFormat::ffPng, TFileKind::Png, ""},
+  {TFileFormat::ffJpeg, TFileKind::Jpeg, ""},
+  {TFileFormat::ffTiff, TFileKind::Tiff, ""},
+  {TFileFormat::ffBmp, TFileKind::Magick, "BMP"},
+  {TFileFormat::ffPsd, TFileKind::Magick, "PSD"},
+  {TFileFormat::ffTga, TFileKind::Magick, "TGA"},
+  {TFileFormat::ffJng, TFileKind::Magick, "JNG"},
+  {TFileFormat::ffPpm, TFileKind::Pnm, "ppm"},
 }};
 static_assert(FileFormatCases.size() == FileFormatExts.size());
 
 constexpr std::array<std::pair<TForcedOutputFormat, TPixelFormat>, 5> PixelFormatCases = {{
-  {TForcedOutputFormat::fofNone, TPixelFormat::pfKeep},
-  {TForcedOutputFormat::fofBinary1, TPixelFormat::pfBlackWhite},
-  {TForcedOutputFormat::fofGray8, TPixelFormat::pfGrey8},
-  {TForcedOutputFormat::fofRgb24, TPixelFormat::pfRgb24},
-  {TForcedOutputFormat::fofRgba32, TPixelFormat::pfRgba32},
+  {TForcedOutputFormat::fofNone, TPixelFormat::Keep},
+  {TForcedOutputFormat::fofBinary1, TPixelFormat::BlackWhite},
+  {TForcedOutputFormat::fofGray8, TPixelFormat::Grey8},
+  {TForcedOutputFormat::fofRgb24, TPixelFormat::Rgb24},
+  {TForcedOutputFormat::fofRgba32, TPixelFormat::Rgba32},
 }};
 static_assert(PixelFormatCases.size() == ForcedOutputFormatCodes.size());
 
@@ -106,7 +106,7 @@ protected:
     unslant::TParsedCommandLine parsed;
     ASSERT_NO_THROW(parsed = unslant::ParseCommandLine(args));
     const unslant::TToolArguments& read = parsed.Arguments;
-    EXPECT_EQ(parsed.Request, unslant::TRequest::rqRun);
+    EXPECT_EQ(parsed.Request, unslant::TRequest::Run);
     EXPECT_EQ(read.Input, FInput);
     EXPECT_EQ(read.Output, Options.GetOutputFileName(FInput));
     const auto type = unslant::OutputTypeOf(read.Output, "-o");
@@ -155,6 +155,6 @@ TEST_F(ToolContract, DefaultOptionsMeanTheToolsDefaultsExceptTheWhiteBackground)
   EXPECT_EQ(read.MaxAngle, options.MaxAngle);
   EXPECT_EQ(read.SkipAngle, options.SkipAngle);
   EXPECT_EQ(read.Background, options.BackgroundColor);
-  EXPECT_EQ(read.Format, TPixelFormat::pfKeep);
+  EXPECT_EQ(read.Format, TPixelFormat::Keep);
   EXPECT_EQ(read.Output, unslant::DefaultOutputPath(FInput));
 }

@@ -18,7 +18,7 @@ using namespace tool_tests;
 // A small skewed text page, cheap to write in every format.
 VImage SmallPage(double Angle)
 {
-  return fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), Angle).resize(0.5);
+  return fixtures::Skewed(fixtures::MakePage(TPageKind::Text), Angle).resize(0.5);
 }
 
 // Written by libvips under a plain name, then moved to Name, which libvips would parse.
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "out.tif"},
     THostileCase{"PageAboveTheGivenLimit",
                  "page.png",
-                 [] { return Saved(fixtures::MakePage(TPageKind::pkText), ".png"); },
+                 [] { return Saved(fixtures::MakePage(TPageKind::Text), ".png"); },
                  "image too large: 1240 × 1754 pixels (limit 2 megapixels)",
                  {"--max-megapixels", "2"}},
     // Pages the decoder could not read whole.

@@ -15,15 +15,15 @@
 namespace fixtures {
 
 enum class TPageKind {
-  pkText,
-  pkColumns,
-  pkDarkBlock,
-  pkSparse,
-  pkVertical,     // Japanese set in columns, read from right to left
-  pkSideways,     // a text page turned a quarter counter-clockwise
-  pkIllustration, // one large picture of smooth light greys, no text
-  pkRuledTable,   // the rules of a table, its cells empty
-  pkDrawing,      // a drawing of circles over a tinted panel
+  Text,
+  Columns,
+  DarkBlock,
+  Sparse,
+  Vertical,     // Japanese set in columns, read from right to left
+  Sideways,     // a text page turned a quarter counter-clockwise
+  Illustration, // one large picture of smooth light greys, no text
+  RuledTable,   // the rules of a table, its cells empty
+  Drawing,      // a drawing of circles over a tinted panel
 };
 
 // A paragraph of ordinary words, so lines have ascenders, descenders and word gaps.
@@ -141,39 +141,39 @@ inline vips::VImage MakePage(TPageKind Kind)
   constexpr int Margin = PageMargin;
   vips::VImage Page = WhitePage(Width, Height);
   switch (Kind) {
-  case TPageKind::pkText:
+  case TPageKind::Text:
     Page = Page.insert(TextBlock(Paragraph(24), Width - 2 * Margin), Margin, Margin);
     break;
-  case TPageKind::pkColumns: {
+  case TPageKind::Columns: {
     const int Column = (Width - 2 * Margin - 60) / 2;
     Page = Page.insert(TextBlock(Paragraph(14), Column, "DejaVu Sans 10"), Margin, Margin);
     Page = Page.insert(TextBlock(Paragraph(13), Column, "DejaVu Sans 10"), Margin + Column + 60,
                        Margin + 17);
     break;
   }
-  case TPageKind::pkDarkBlock:
+  case TPageKind::DarkBlock:
     Page = Page.insert(TextBlock(Paragraph(8), Width - 2 * Margin), Margin, Margin);
     Page = Page.insert((vips::VImage::black(700, 500) + 40).cast(VIPS_FORMAT_UCHAR), Margin, 700);
     Page = Page.insert(TextBlock(Paragraph(6), Width - 2 * Margin), Margin, 1260);
     break;
-  case TPageKind::pkSparse:
+  case TPageKind::Sparse:
     Page = Page.insert(TextBlock("A Title Page", 900, "DejaVu Sans Bold 28"), 300, 500);
     Page = Page.insert(
       TextBlock("by its author, in the year of its making", 900, "DejaVu Serif 14"), 300, 800);
     break;
-  case TPageKind::pkVertical:
+  case TPageKind::Vertical:
     Page = VerticalPage();
     break;
-  case TPageKind::pkSideways:
-    Page = MakePage(TPageKind::pkText).rot(VIPS_ANGLE_D270);
+  case TPageKind::Sideways:
+    Page = MakePage(TPageKind::Text).rot(VIPS_ANGLE_D270);
     break;
-  case TPageKind::pkIllustration:
+  case TPageKind::Illustration:
     Page = IllustrationPage();
     break;
-  case TPageKind::pkRuledTable:
+  case TPageKind::RuledTable:
     Page = RuledTablePage();
     break;
-  case TPageKind::pkDrawing:
+  case TPageKind::Drawing:
     Page = DrawingPage();
     break;
   }

@@ -60,22 +60,22 @@ TEST_P(SkewAngles, FindsTheAngleItWasTurnedBy)
   const TAngleCase& Case = GetParam();
   const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(Case.Kind), Case.Angle));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
-  EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_NEAR(Found.Angle, Case.Angle, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
   PageKinds, SkewAngles,
-  ::testing::Values(TAngleCase{"TextStraight", TPageKind::pkText, 0.0},
-                    TAngleCase{"TextSmallCounterClockwise", TPageKind::pkText, 0.35},
-                    TAngleCase{"TextClockwise", TPageKind::pkText, -2.6},
-                    TAngleCase{"TextNearLimit", TPageKind::pkText, 9.6},
-                    TAngleCase{"ColumnsCounterClockwise", TPageKind::pkColumns, 4.2},
-                    TAngleCase{"ColumnsClockwise", TPageKind::pkColumns, -7.1},
-                    TAngleCase{"DarkBlockClockwise", TPageKind::pkDarkBlock, -1.3},
-                    TAngleCase{"DarkBlockCounterClockwise", TPageKind::pkDarkBlock, 6.4},
-                    TAngleCase{"SparseCounterClockwise", TPageKind::pkSparse, 3.3},
-                    TAngleCase{"SparseClockwise", TPageKind::pkSparse, -8.8}),
+  ::testing::Values(TAngleCase{"TextStraight", TPageKind::Text, 0.0},
+                    TAngleCase{"TextSmallCounterClockwise", TPageKind::Text, 0.35},
+                    TAngleCase{"TextClockwise", TPageKind::Text, -2.6},
+                    TAngleCase{"TextNearLimit", TPageKind::Text, 9.6},
+                    TAngleCase{"ColumnsCounterClockwise", TPageKind::Columns, 4.2},
+                    TAngleCase{"ColumnsClockwise", TPageKind::Columns, -7.1},
+                    TAngleCase{"DarkBlockClockwise", TPageKind::DarkBlock, -1.3},
+                    TAngleCase{"DarkBlockCounterClockwise", TPageKind::DarkBlock, 6.4},
+                    TAngleCase{"SparseCounterClockwise", TPageKind::Sparse, 3.3},
+                    TAngleCase{"SparseClockwise", TPageKind::Sparse, -8.8}),
   [](const ::testing::TestParamInfo<TAngleCase>& Info) { return std::string(Info.param.Name); });
 
 // Method and Lines are left open where either answer is right: a rectangle's edges run
@@ -101,7 +101,7 @@ TEST_P(SkewOfContent, FindsTheAngleByTheRightMethod)
   const TContentCase& Case = GetParam();
   const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(Case.Kind), Case.Angle));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
-  ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
+  ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_NEAR(Found.Angle, Case.Angle, 0.05);
   if (Case.Method) {
     EXPECT_EQ(Found.Method, *Case.Method);
@@ -111,39 +111,39 @@ TEST_P(SkewOfContent, FindsTheAngleByTheRightMethod)
   }
 }
 
-constexpr auto Lines = skew::TSkewMethod::smTextLines;
-constexpr auto Edges = skew::TSkewMethod::smEdges;
-constexpr auto Horizontal = skew::TLineDirection::ldHorizontal;
-constexpr auto Vertical = skew::TLineDirection::ldVertical;
+constexpr auto Lines = skew::TSkewMethod::TextLines;
+constexpr auto Edges = skew::TSkewMethod::Edges;
+constexpr auto Horizontal = skew::TLineDirection::Horizontal;
+constexpr auto Vertical = skew::TLineDirection::Vertical;
 constexpr std::nullopt_t Either = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
   PageKinds, SkewOfContent,
   ::testing::Values(
-    TContentCase{"VerticalStraight", TPageKind::pkVertical, 0.0, Lines, Vertical},
-    TContentCase{"VerticalSlightly", TPageKind::pkVertical, 0.4, Lines, Vertical},
-    TContentCase{"VerticalClockwise", TPageKind::pkVertical, -2.3, Lines, Vertical},
-    TContentCase{"VerticalCounterClockwise", TPageKind::pkVertical, 5.6, Lines, Vertical},
-    TContentCase{"VerticalNearLimit", TPageKind::pkVertical, -9.4, Lines, Vertical},
+    TContentCase{"VerticalStraight", TPageKind::Vertical, 0.0, Lines, Vertical},
+    TContentCase{"VerticalSlightly", TPageKind::Vertical, 0.4, Lines, Vertical},
+    TContentCase{"VerticalClockwise", TPageKind::Vertical, -2.3, Lines, Vertical},
+    TContentCase{"VerticalCounterClockwise", TPageKind::Vertical, 5.6, Lines, Vertical},
+    TContentCase{"VerticalNearLimit", TPageKind::Vertical, -9.4, Lines, Vertical},
     // Turned a quarter and then 2 degrees: only the 2 degrees are skew.
-    TContentCase{"SidewaysCounterClockwise", TPageKind::pkSideways, 2.0, Lines, Vertical},
-    TContentCase{"SidewaysClockwise", TPageKind::pkSideways, -2.0, Lines, Vertical},
-    TContentCase{"IllustrationCounterClockwise", TPageKind::pkIllustration, 7.8, Either, Either},
-    TContentCase{"IllustrationClockwise", TPageKind::pkIllustration, -2.1, Either, Either},
-    TContentCase{"DrawingClockwise", TPageKind::pkDrawing, -1.9, Edges, Horizontal},
-    TContentCase{"DrawingCounterClockwise", TPageKind::pkDrawing, 3.3, Edges, Horizontal},
-    TContentCase{"RuledTableClockwise", TPageKind::pkRuledTable, -4.4, Either, Either},
-    TContentCase{"RuledTableCounterClockwise", TPageKind::pkRuledTable, 1.3, Either, Either}),
+    TContentCase{"SidewaysCounterClockwise", TPageKind::Sideways, 2.0, Lines, Vertical},
+    TContentCase{"SidewaysClockwise", TPageKind::Sideways, -2.0, Lines, Vertical},
+    TContentCase{"IllustrationCounterClockwise", TPageKind::Illustration, 7.8, Either, Either},
+    TContentCase{"IllustrationClockwise", TPageKind::Illustration, -2.1, Either, Either},
+    TContentCase{"DrawingClockwise", TPageKind::Drawing, -1.9, Edges, Horizontal},
+    TContentCase{"DrawingCounterClockwise", TPageKind::Drawing, 3.3, Edges, Horizontal},
+    TContentCase{"RuledTableClockwise", TPageKind::RuledTable, -4.4, Either, Either},
+    TContentCase{"RuledTableCounterClockwise", TPageKind::RuledTable, 1.3, Either, Either}),
   [](const ::testing::TestParamInfo<TContentCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SkewDetection, FaintPrintIsFound)
 {
   for (const int Contrast : {30, 15}) {
     SCOPED_TRACE(Contrast);
-    const vips::VImage Light = fixtures::Faint(fixtures::MakePage(TPageKind::pkText), Contrast);
+    const vips::VImage Light = fixtures::Faint(fixtures::MakePage(TPageKind::Text), Contrast);
     const TBuffer Page = BufferOf(fixtures::Skewed(Light, -3.1, 250.0));
     const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
-    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
     EXPECT_NEAR(Found.Angle, -3.1, 0.05);
   }
 }
@@ -159,7 +159,7 @@ TEST_F(SkewDetection, PhotographWithoutStraightEdgesIsLeftAlone)
   const TBuffer Photo =
     BufferOf((Noise * (40.0 / Noise.deviate()) + 100.0 + Shade).cast(VIPS_FORMAT_UCHAR));
   const skew::TSkewResult Found = skew::DetectSkew(Photo.View(), {});
-  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_EQ(Found.Angle, 0.0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(SkewDetection, SignFollowsTheTurnOnScreen)
     Page.draw_line({0.0}, 100, 400 + Line * 20 - 60, 700, 400 + Line * 20 - 60 - 52);
   const TBuffer Rising = BufferOf(Page.gaussblur(0.6));
   const skew::TSkewResult Found = skew::DetectSkew(Rising.View(), {});
-  ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::svFound);
+  ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_NEAR(Found.Angle, 4.95, 0.1); // atan(52 / 600)
 }
 
@@ -179,7 +179,7 @@ TEST_F(SkewDetection, BorderFromTheRotationDoesNotCompeteWithText)
 {
   // Black corners left by an earlier turn have long straight edges at another angle.
   const TBuffer Page =
-    BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkSparse), 2.0, 0.0));
+    BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::Sparse), 2.0, 0.0));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
   EXPECT_NEAR(Found.Angle, 2.0, 0.1);
 }
@@ -194,7 +194,7 @@ TEST_F(SkewDetection, BlankPagesGiveZero)
   const TBuffer White{std::vector<std::uint8_t>(640 * 480, 255), 640, 480};
   for (const TBuffer* Page : {static_cast<const TBuffer*>(&Paper), &White}) {
     const skew::TSkewResult Found = skew::DetectSkew(Page->View(), {});
-    EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::svBlank);
+    EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::Blank);
     EXPECT_EQ(Found.Angle, 0.0);
   }
 }
@@ -216,7 +216,7 @@ TEST_F(SkewDetection, TexturedPaperIsLeftAlone)
   const TBuffer Page = BufferOf(vips::VImage::new_from_buffer(Data, Size, ""));
   vips_area_unref(VIPS_AREA(Jpeg));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
-  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_EQ(Found.Angle, 0.0);
 }
 
@@ -228,17 +228,17 @@ TEST_F(SkewDetection, NoiseHasNoConfidentAngle)
   for (std::uint8_t& Pixel : Noise.Pixels)
     Pixel = Ink(Random) ? 0 : 255;
   const skew::TSkewResult Found = skew::DetectSkew(Noise.View(), {});
-  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::svFound);
+  EXPECT_NE(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_EQ(Found.Angle, 0.0);
 }
 
 TEST_F(SkewDetection, SkewBeyondTheRangeIsNotReported)
 {
-  const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 8.0));
+  const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 8.0));
   skew::TSkewSettings Narrow;
   Narrow.MaxAngle = 4.0;
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), Narrow);
-  EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::svNotConfident);
+  EXPECT_EQ(Found.Verdict, skew::TSkewVerdict::NotConfident);
   EXPECT_EQ(Found.Angle, 0.0);
 }
 
@@ -246,8 +246,8 @@ TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount)
 {
   // Text lines in columns; the edges of a drawing; vertical lines.
   for (const auto& [Kind, Angle] :
-       {std::pair{TPageKind::pkColumns, -3.7}, std::pair{TPageKind::pkDrawing, 2.2},
-        std::pair{TPageKind::pkVertical, 1.1}}) {
+       {std::pair{TPageKind::Columns, -3.7}, std::pair{TPageKind::Drawing, 2.2},
+        std::pair{TPageKind::Vertical, 1.1}}) {
     SCOPED_TRACE(static_cast<int>(Kind));
     const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(Kind), Angle));
     skew::TSkewSettings Settings;
@@ -267,13 +267,13 @@ TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount)
 TEST_F(SkewDetection, FixedThresholdDecidesWhatIsInk)
 {
   // Light grey text is ink at threshold 200 and paper at threshold 100.
-  const vips::VImage Light = (fixtures::MakePage(TPageKind::pkText) / 255.0 * 80.0 + 175.0);
+  const vips::VImage Light = (fixtures::MakePage(TPageKind::Text) / 255.0 * 80.0 + 175.0);
   const TBuffer Page = BufferOf(fixtures::Skewed(Light, 1.5));
   skew::TSkewSettings Settings;
   Settings.Threshold = 200;
   EXPECT_NEAR(skew::DetectSkew(Page.View(), Settings).Angle, 1.5, 0.1);
   Settings.Threshold = 100;
-  EXPECT_EQ(skew::DetectSkew(Page.View(), Settings).Verdict, skew::TSkewVerdict::svBlank);
+  EXPECT_EQ(skew::DetectSkew(Page.View(), Settings).Verdict, skew::TSkewVerdict::Blank);
 }
 
 TEST(OtsuThreshold, SplitsTwoGreyLevels)

@@ -25,7 +25,7 @@ TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut)
   EXPECT_EQ(Arguments.MaxAngle, 10.0);
   EXPECT_EQ(Arguments.SkipAngle, 0.01);
   EXPECT_EQ(Arguments.Background, 0xFF000000u);
-  EXPECT_EQ(Arguments.Format, TPixelFormat::pfKeep);
+  EXPECT_EQ(Arguments.Format, TPixelFormat::Keep);
   EXPECT_EQ(Arguments.Threshold, -1);
   EXPECT_FALSE(Arguments.ForcedAngle.has_value());
   EXPECT_FALSE(Arguments.DetectOnly);
@@ -45,10 +45,10 @@ TEST(ToolArguments, ReadsEveryOption)
   EXPECT_EQ(Arguments.MaxAngle, 5.5);
   EXPECT_EQ(Arguments.SkipAngle, 0.2);
   EXPECT_EQ(Arguments.Background, 0xFF336699u);
-  EXPECT_EQ(Arguments.Format, TPixelFormat::pfRgba32);
+  EXPECT_EQ(Arguments.Format, TPixelFormat::Rgba32);
   EXPECT_EQ(Arguments.Threshold, 140);
   EXPECT_EQ(Arguments.JpegQuality, 85);
-  EXPECT_EQ(Arguments.Compression, TTiffCompression::tcDeflate);
+  EXPECT_EQ(Arguments.Compression, TTiffCompression::Deflate);
   ASSERT_TRUE(Arguments.ForcedAngle.has_value());
   EXPECT_EQ(*Arguments.ForcedAngle, -1.25);
   EXPECT_TRUE(Arguments.DetectOnly);
@@ -105,10 +105,10 @@ TEST(ToolArguments, OptionNamesAreKnown)
 
 TEST(ToolArguments, LoneHelpAndVersionAreRequests)
 {
-  EXPECT_EQ(ParseCommandLine({"--help"}).Request, TRequest::rqHelp);
-  EXPECT_EQ(ParseCommandLine({"-h"}).Request, TRequest::rqHelp);
-  EXPECT_EQ(ParseCommandLine({"--version"}).Request, TRequest::rqVersion);
-  EXPECT_EQ(ParseCommandLine({"--version", "x.png"}).Request, TRequest::rqVersion);
+  EXPECT_EQ(ParseCommandLine({"--help"}).Request, TRequest::Help);
+  EXPECT_EQ(ParseCommandLine({"-h"}).Request, TRequest::Help);
+  EXPECT_EQ(ParseCommandLine({"--version"}).Request, TRequest::Version);
+  EXPECT_EQ(ParseCommandLine({"--version", "x.png"}).Request, TRequest::Version);
 }
 
 TEST(ToolArguments, BadUsageNamesTheArgument)

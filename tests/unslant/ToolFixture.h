@@ -160,7 +160,7 @@ protected:
 
   // A skewed text page saved under Name; returns its path.
   std::string SavePage(const std::string& Name, double Angle,
-                       TPageKind Kind = TPageKind::pkText) const
+                       TPageKind Kind = TPageKind::Text) const
   {
     fixtures::Skewed(fixtures::MakePage(Kind), Angle).write_to_file(Path(Name).c_str());
     return Path(Name);

@@ -80,7 +80,7 @@ TEST_F(UnslantTool, OutputIsWrittenUnderItsLiteralName)
 // written in its own format.
 TEST_F(UnslantTool, OutputWithoutExtensionKeepsTheInputsFormat)
 {
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.0);
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.0);
   const VImage Colour =
     (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.9, 0.8})
       .cast(VIPS_FORMAT_UCHAR);
@@ -114,7 +114,7 @@ TEST_F(UnslantTool, OutputWithoutExtensionKeepsTheInputsFormat)
 // no 1-bit page, which is then left uncompressed.
 TEST_F(UnslantTool, TiffCompressionsKeepWhatTheyCanHold)
 {
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0);
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.0);
   const VImage Colour = Page.colourspace(VIPS_INTERPRETATION_sRGB);
   Colour.bandjoin_const({200.0}).pngsave(Path("rgba.png").c_str());
   Page.colourspace(VIPS_INTERPRETATION_GREY16).pngsave(Path("grey16.png").c_str());
@@ -266,7 +266,7 @@ protected:
   [[nodiscard]] pid_t StartBusy(const TChildSetup& Setup) const
   {
     // Pages large enough that libvips would keep a straightened page in a temporary file.
-    const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0)
+    const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.0)
                           .resize(GetParam().MultiPage ? 2.0 : 2.5)
                           .copy_memory();
     if (GetParam().MultiPage)

@@ -148,7 +148,7 @@ TEST_F(UnslantTool, DirectoryChainEndsAtALoopOrTheFilesEnd)
 // Nothing is kept in the temporary folder, so a missing or full one changes nothing.
 TEST_F(UnslantTool, TemporaryFolderIsNotNeeded)
 {
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.5).copy_memory();
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.5).copy_memory();
   SaveTiffPages(Path("in.tif"), {Page, Page, Page});
   const std::vector<std::string> Outputs{"out.tif", "out.png", "out.jpg", "out.webp",
                                          "out.bmp", "out.psd", "out.tga", "out.jng"};

@@ -34,7 +34,7 @@ class UnslantUnturned : public UnslantTool, public ::testing::WithParamInterface
 TEST_P(UnslantUnturned, NoTurnOrOneBelowTheSkipAngleLeavesEveryPixel)
 {
   const TLayoutCase& Case = GetParam();
-  VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::pkText), 2.0);
+  VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::Text), 2.0);
   if (Case.OneBit)
     Page = Page > 128;
   if (Case.Bands >= 3)
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnslantTool, SameOutputWithOneThreadAsWithMany)
 {
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::pkColumns), 3.5);
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::Columns), 3.5);
   Page.write_to_file(Path("grey.png").c_str());
   Page.colourspace(VIPS_INTERPRETATION_sRGB).jpegsave(Path("colour.jpg").c_str());
   (Page > 128)

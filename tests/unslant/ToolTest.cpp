@@ -26,7 +26,7 @@ TEST_F(UnslantTool, StraightensAndReportsOneSkewLine)
 
 TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack)
 {
-  const TRun Result = Run({"-o", Path("out.png"), SavePage("in.png", -5.5, TPageKind::pkColumns)});
+  const TRun Result = Run({"-o", Path("out.png"), SavePage("in.png", -5.5, TPageKind::Columns)});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_NEAR(Result.Skew(), -5.5, 0.1);
   EXPECT_NE(Result.Out.find("counter-clockwise"), std::string::npos);
@@ -37,7 +37,7 @@ TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack)
 // while the whole page is decoded for the rotation.
 TEST_F(UnslantTool, LargeJpegPageIsStraightenedWholeSize)
 {
-  const VImage Page = fixtures::MakePage(TPageKind::pkText).resize(2.0);
+  const VImage Page = fixtures::MakePage(TPageKind::Text).resize(2.0);
   fixtures::Skewed(Page, 4.3).jpegsave(Path("in.jpg").c_str());
   const TRun Result = Run({"-o", Path("out.jpg"), Path("in.jpg")});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -105,7 +105,7 @@ class UnslantFormats : public UnslantTool, public ::testing::WithParamInterface<
 // The input of a format case: a text page as grey, colour or colour with alpha.
 VImage SourceImage(const std::string& Kind)
 {
-  VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.5);
+  VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.5);
   if (Kind == "grey")
     return Page;
   // Tinted, so that no writer takes it for grey.
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnslantTool, ReadsEveryInputFormat)
 {
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), -3.0);
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), -3.0);
   const VImage Colour =
     (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.95, 0.8})
       .cast(VIPS_FORMAT_UCHAR);
@@ -190,7 +190,7 @@ TEST_F(UnslantTool, ReadsEveryInputFormat)
 
 TEST_F(UnslantTool, OneBitStaysOneBit)
 {
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), -2.0) > 128;
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), -2.0) > 128;
   Page.tiffsave(Path("in.tif").c_str(),
                 VImage::option()
                   ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
@@ -213,7 +213,7 @@ TEST_F(UnslantTool, OneBitStaysOneBit)
 
 TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages)
 {
-  const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 1.0);
+  const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.0);
   Grey.write_to_file(Path("grey.png").c_str());
   (Grey > 128).pngsave(Path("bw.png").c_str(), VImage::option()->set("bitdepth", 1));
   for (const char* Compression : {"none", "lzw", "deflate", "jpeg", "g4"})
@@ -239,7 +239,7 @@ std::size_t ProfileSizeOf(const std::string& File)
 TEST_F(UnslantTool, ResolutionAndColourProfileAreKept)
 {
   // icc_transform attaches the profile it converts to.
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.0)
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.0)
                         .colourspace(VIPS_INTERPRETATION_sRGB)
                         .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
                         .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
@@ -287,9 +287,9 @@ TEST_F(UnslantTool, CornersGetTheBackground)
 
 TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage)
 {
-  const VImage First = fixtures::Skewed(fixtures::MakePage(TPageKind::pkText), 2.5);
-  const VImage Second = fixtures::Skewed(fixtures::MakePage(TPageKind::pkColumns), -4.0);
-  const VImage Third = fixtures::Skewed(fixtures::MakePage(TPageKind::pkSparse), 1.5);
+  const VImage First = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.5);
+  const VImage Second = fixtures::Skewed(fixtures::MakePage(TPageKind::Columns), -4.0);
+  const VImage Third = fixtures::Skewed(fixtures::MakePage(TPageKind::Sparse), 1.5);
   VImage::arrayjoin({First, Second, Third}, VImage::option()->set("across", 1))
     .tiffsave(Path("in.tif").c_str(), VImage::option()->set("page_height", First.height()));
   const TRun Tiff = Run({"-o", Path("out.tif"), Path("in.tif")});
@@ -430,7 +430,7 @@ TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete)
 TEST_F(UnslantTool, ReportsWhichLinesAndWhichMethodDecided)
 {
   // A page scanned sideways and 2 degrees askew is turned by the 2 degrees only.
-  const std::string Sideways = SavePage("sideways.png", 2.0, TPageKind::pkSideways);
+  const std::string Sideways = SavePage("sideways.png", 2.0, TPageKind::Sideways);
   const TRun Result = Run({"-o", Path("out.png"), Sideways});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_NEAR(Result.Skew(), 2.0, 0.1);
@@ -441,7 +441,7 @@ TEST_F(UnslantTool, ReportsWhichLinesAndWhichMethodDecided)
   EXPECT_EQ(Out.height(), 1240);
   EXPECT_NEAR(Run({"--detect", Path("out.png")}).Skew(), 0.0, 0.1);
 
-  const TRun Drawing = Run({"--detect", SavePage("drawing.png", -1.5, TPageKind::pkDrawing)});
+  const TRun Drawing = Run({"--detect", SavePage("drawing.png", -1.5, TPageKind::Drawing)});
   ASSERT_EQ(Drawing.ExitCode, 0) << Drawing.Err;
   EXPECT_NEAR(Drawing.Skew(), -1.5, 0.1);
   EXPECT_EQ(Drawing.Count("Detected by: edges, confidence "), 1) << Drawing.Out;

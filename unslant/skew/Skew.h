@@ -52,28 +52,28 @@ struct TSkewSettings {
 };
 
 enum class TSkewVerdict : std::uint8_t {
-  svFound,        // Angle is the page's skew
-  svBlank,        // nothing that looks like ink
-  svNotConfident, // ink, but no direction stands out within the range
+  Found,        // Angle is the page's skew
+  Blank,        // nothing that looks like ink
+  NotConfident, // ink, but no direction stands out within the range
 };
 
 // What the angle was measured on.
 enum class TSkewMethod : std::uint8_t {
-  smTextLines, // ink/paper edges along lines of text
-  smEdges,     // the straight edges of the content: picture borders, rules, frames
+  TextLines, // ink/paper edges along lines of text
+  Edges,     // the straight edges of the content: picture borders, rules, frames
 };
 
 // Which way the text lines run on the page as it lies (a page scanned sideways has vertical
 // lines; it is only straightened, never turned upright).
-enum class TLineDirection : std::uint8_t { ldHorizontal, ldVertical };
+enum class TLineDirection : std::uint8_t { Horizontal, Vertical };
 
 struct TSkewResult {
-  double Angle = 0.0; // degrees, 0 unless Verdict is svFound
-  TSkewVerdict Verdict = TSkewVerdict::svBlank;
+  double Angle = 0.0; // degrees, 0 unless Verdict is Found
+  TSkewVerdict Verdict = TSkewVerdict::Blank;
   double Confidence = 0.0; // how far the best direction stands above the typical one
   int Threshold = 0;       // the ink threshold used
-  TSkewMethod Method = TSkewMethod::smTextLines;
-  TLineDirection Lines = TLineDirection::ldHorizontal;
+  TSkewMethod Method = TSkewMethod::TextLines;
+  TLineDirection Lines = TLineDirection::Horizontal;
 };
 
 // A point on an edge between ink and paper, in pixels from the buffer's centre.

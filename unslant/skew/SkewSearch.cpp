@@ -424,7 +424,7 @@ struct TEdgeSkew {
   if (std::abs(Angle) > MaxAngle + RangeTolerance)
     return Result;
   Result.Angle = Angle;
-  Result.Verdict = TSkewVerdict::svFound;
+  Result.Verdict = TSkewVerdict::Found;
   return Result;
 }
 
@@ -454,8 +454,8 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
     const bool UseVertical =
       Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
     const TLines& Best = UseVertical ? Vertical : Horizontal;
-    Result.Verdict = TSkewVerdict::svNotConfident;
-    Result.Lines = UseVertical ? TLineDirection::ldVertical : TLineDirection::ldHorizontal;
+    Result.Verdict = TSkewVerdict::NotConfident;
+    Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
     Result.Confidence = Best.Sweep.Confidence;
     if (Best.Sweep.Confidence >= MinConfidence) {
       const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, Settings.Threads);
@@ -470,15 +470,15 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
   const int MinStep = std::max(MinEdgeStep, static_cast<int>(std::ceil(MinStepToNoise * Noise)));
   const TEdgePoints Steps = StepPoints(Image, MinStep, *Threshold, Settings.Threads);
   if (PointCount(Steps) < MinStepPoints) {
-    Result.Verdict = Ink ? TSkewVerdict::svNotConfident : TSkewVerdict::svBlank;
+    Result.Verdict = Ink ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
     return Result;
   }
-  Result.Verdict = TSkewVerdict::svNotConfident;
+  Result.Verdict = TSkewVerdict::NotConfident;
   const std::optional<TEdgeSkew> Edges = EdgeSkew(Steps, Settings);
   if (!Edges)
     return Result;
-  Result.Method = TSkewMethod::smEdges;
-  Result.Lines = TLineDirection::ldHorizontal;
+  Result.Method = TSkewMethod::Edges;
+  Result.Lines = TLineDirection::Horizontal;
   Result.Confidence = Edges->Confidence;
   return Found(Result, Edges->Angle, Settings.MaxAngle);
 }

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "Layout.h"
+
+namespace unslant {
+
+bool IsGreySpace(VipsInterpretation Space)
+{
+  return Space == VIPS_INTERPRETATION_B_W || Space == VIPS_INTERPRETATION_GREY16;
+}
+
+bool IsRgbSpace(VipsInterpretation Space)
+{
+  return Space == VIPS_INTERPRETATION_sRGB || Space == VIPS_INTERPRETATION_RGB16;
+}
+
+TLayout LayoutOf(const TPage& Page)
+{
+  const vips::VImage& Image = Page.Image;
+  TLayout Layout;
+  Layout.Alpha = Image.has_alpha();
+  Layout.Colour = Image.bands() - (Layout.Alpha ? 1 : 0) >= 3;
+  Layout.OneBit = Page.OneBit && Image.bands() == 1;
+  Layout.SixteenBits =
+    !Layout.OneBit && Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_CHAR;
+  return Layout;
+}
+
+TLayout CommonLayout(const std::vector<TLayout>& Layouts)
+{
+  TLayout Common;
+  Common.OneBit = !Layouts.empty();
+  for (const TLayout& Layout : Layouts) {
+    Common.Colour |= Layout.Colour;
+    Common.Alpha |= Layout.Alpha;
+    Common.OneBit &= Layout.OneBit;
+    Common.SixteenBits |= Layout.SixteenBits;
+  }
+  return Common;
+}
+
+TLayout OutputLayout(const TLayout& Source, TPixelFormat Forced, const TOutputType& Type)
+{
+  TLayout Layout = Source;
+  switch (Forced) {
+  case TPixelFormat::Keep:
+    break;
+  case TPixelFormat::BlackWhite:
+    Layout = {false, false, true, false};
+    break;
+  case TPixelFormat::Grey8:
+    Layout = {false, false, false, false};
+    break;
+  case TPixelFormat::Rgb24:
+    Layout = {true, false, false, false};
+    break;
+  case TPixelFormat::Rgba32:
+    Layout = {true, true, false, false};
+    break;
+  }
+  Layout.Alpha &= Type.HoldsAlpha;
+  Layout.OneBit &= Type.HoldsOneBit;
+  Layout.Colour &= Type.HoldsColour;
+  // Grey that the type cannot hold becomes colour, or black and white where colour is no
+  // option either (PBM).
+  if (!Layout.Colour && !Layout.OneBit && !Type.HoldsGrey) {
+    Layout.Colour = Type.HoldsColour;
+    Layout.OneBit = !Type.HoldsColour;
+  }
+  if (Layout.OneBit)
+    Layout.Alpha = false;
+  Layout.SixteenBits &= Type.HoldsSixteenBits && !Layout.OneBit;
+  return Layout;
+}
+
+std::string Describe(const TLayout& Layout)
+{
+  if (Layout.OneBit)
+    return "1-bit black and white";
+  std::string Text = Layout.Colour ? "RGB" : "grey";
+  Text += Layout.SixteenBits ? " 16-bit" : " 8-bit";
+  if (Layout.Alpha)
+    Text += " with alpha";
+  return Text;
+}
+
+} // namespace unslant

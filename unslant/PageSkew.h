@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Skew.h"
+#include "StreamedPage.h"
+
+#include <vips/vips8>
+
+namespace unslant {
+
+// How many times a decoder may shrink a page of this size for detection (1, 2, 4 or 8): as
+// many as detection would reduce it anyway, or a part of that, so that detection sees the
+// same reduced copy.
+[[nodiscard]] int DetectionShrink(int Width, int Height);
+
+// The page's skew, found on a reduced grey copy.
+[[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
+                                               const skew::TSkewSettings& Settings);
+
+// The factor by which detection reduces a page like Image, where the reduction can be made
+// from its rows as they are decoded (8-bit grey or RGB, alpha or not, 1-bit); 0 where it
+// cannot. A copy so reduced is what detection reads.
+[[nodiscard]] int StreamedReduction(const vips::VImage& Image);
+
+// The skew of a page decoded by TStreamedPage (with StreamedReduction's factor, or 0), found
+// as DetectPageSkew finds it; throws vips::VError when the page could not be decoded whole.
+[[nodiscard]] skew::TSkewResult DetectStreamedSkew(const TStreamedPage& Page,
+                                                   const skew::TSkewSettings& Settings);
+
+} // namespace unslant
