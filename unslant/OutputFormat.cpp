@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "OutputFormat.h"
 
+#include "LibraryStart.h"
 #include "TiffWriter.h"
 
 #include <algorithm>
@@ -136,6 +137,7 @@ void SaveMagick(const vips::VImage& Image, int Descriptor, const TOutputType& Ty
 {
   // No "bitdepth": libvips' ImageMagick saver takes it as bits per pixel and reduces the
   // image to a palette.
+  LoadMagickModule();
   const auto Unref = [](VipsBlob* Blob) { vips_area_unref(VIPS_AREA(Blob)); };
   const std::unique_ptr<VipsBlob, decltype(Unref)> Blob(Image.magicksave_buffer(
     QualityOption(Settings, "quality")->set("format", std::string(Type.Name).c_str())));

@@ -2,6 +2,7 @@
 #include "PageSource.h"
 
 #include "LibraryMessages.h"
+#include "LibraryStart.h"
 #include "TiffPages.h"
 #include "WholeData.h"
 
@@ -37,15 +38,12 @@ constexpr const char* MagickLoader = "magickload_buffer";
 // What ImageMagick calls the formats it may read here.
 constexpr std::array<std::string_view, 6> MagickFormats{"BMP", "BMP2", "BMP3", "PSD", "TGA", "JNG"};
 
+// Again after each module loaded, whose loaders libvips would otherwise leave unblocked.
 void BlockOtherLoaders()
 {
-  static const bool Blocked = [] {
-    vips_operation_block_set("VipsForeignLoad", TRUE);
-    for (const char* Class : AllowedLoaderClasses)
-      vips_operation_block_set(Class, FALSE);
-    return true;
-  }();
-  (void)Blocked;
+  vips_operation_block_set("VipsForeignLoad", TRUE);
+  for (const char* Class : AllowedLoaderClasses)
+    vips_operation_block_set(Class, FALSE);
 }
 
 // A pipe or a device would be read without end, or wait for a writer; a file that cannot be
@@ -209,6 +207,8 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   BlockOtherLoaders();
   FLoader = LoaderOf(vips::VSource::new_from_file(FPath.c_str()));
   if (FLoader.empty() && LooksLikeMagickFormat(FPath)) {
+    LoadMagickModule();
+    BlockOtherLoaders();
     FLoader = MagickLoader;
     FContents = Contents(FPath);
   }

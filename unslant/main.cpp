@@ -3,6 +3,7 @@
 // runs the page pipeline and turns its errors into exit codes.
 
 #include "LibraryMessages.h"
+#include "LibraryStart.h"
 #include "Pipeline.h"
 #include "SafeOutput.h"
 #include "ToolArguments.h"
@@ -10,8 +11,6 @@
 #include <exception>
 #include <iostream>
 #include <string>
-
-#include <vips/vips8>
 
 namespace {
 
@@ -28,13 +27,11 @@ void ReportError(const std::string& Message)
 int main(int argc, char** argv)
 {
   unslant::CaptureLibraryMessages();
-  if (VIPS_INIT(argv[0])) {
+  if (!unslant::StartLibvips(argv[0])) {
     std::cerr << "unslant: cannot start libvips\n";
     return 1;
   }
   unslant::InstallSignalCleanup();
-  // Nothing is computed twice here; the operation cache would only keep pages in memory.
-  vips_cache_set_max(0);
   try {
     const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
     switch (Parsed.Request) {
