@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vips/vips8>
@@ -84,39 +85,40 @@ struct TLoadedPage {
   return Page.format() == VIPS_FORMAT_UCHAR || Page.format() == VIPS_FORMAT_USHORT;
 }
 
-// Page Index decoded, its skew found as it decodes: a 1-bit page is packed and reduced as
-// its rows arrive, other pages are decoded on a thread of their own, reduced for detection
-// as their rows arrive, and may be turned while they still decode. A page the decoder can
-// shrink for detection itself is detected on that small copy meanwhile.
-[[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, const TPage& Header,
+// Page Index decoded from Header, its undecoded image (held nowhere else, so that a decoder
+// that reports damage only when it closes can), its skew found as it decodes: a 1-bit page is
+// packed and reduced as its rows arrive, other pages are decoded on a thread of their own,
+// reduced for detection as their rows arrive, and may be turned while they still decode. A
+// page the decoder can shrink for detection itself is detected on that small copy meanwhile.
+[[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, TPage Header,
                                    const TToolArguments& Arguments, bool Whole)
 {
   const skew::TSkewSettings Settings = DetectionSettings(Arguments, Header.Image);
+  const int Reduction = Arguments.ForcedAngle ? 0 : StreamedReduction(Header.Image);
   if (LayoutOf(Header).OneBit) {
-    TPage Page = Source.Open(Index);
-    TPackedPage Packed =
-      PackedPage(Page.Image, Arguments.ForcedAngle ? 0 : StreamedReduction(Header.Image));
+    TPackedPage Packed = PackedPage(Header.Image, Reduction);
     Source.CheckDecoded();
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
       Found = skew::DetectSkew(Packed.Reduced.View(), Settings);
-    return {std::move(Page), Found, std::move(Packed.Bits), nullptr};
+    return {std::move(Header), Found, std::move(Packed.Bits), nullptr};
   }
   const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
                        ? DetectionShrink(Header.Image.width(), Header.Image.height())
                        : 1;
   if (Shrink > 1 && !Whole)
-    return {Header, DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings), nullptr,
-            nullptr};
+    return {std::move(Header), DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings),
+            nullptr, nullptr};
   if (!Streams(Header.Image))
     return {Source.Load(Index), std::nullopt, nullptr, nullptr};
-  const bool Detects = Shrink == 1 && !Arguments.ForcedAngle;
-  auto Streamed = std::make_shared<const TStreamedPage>(
-    Source.Open(Index).Image, Detects ? StreamedReduction(Header.Image) : 0);
+  // Handed over, not copied: VImage has no move, and a reference kept here would keep the
+  // decoder open.
+  auto Streamed = std::make_shared<const TStreamedPage>(std::exchange(Header.Image, VImage()),
+                                                        Shrink == 1 ? Reduction : 0);
   std::optional<skew::TSkewResult> Found;
   if (Shrink > 1)
     Found = DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings);
-  else if (Detects)
+  else if (!Arguments.ForcedAngle)
     Found = DetectStreamedSkew(*Streamed, Settings);
   return {{Streamed->Memory(), Header.OneBit}, Found, nullptr, std::move(Streamed)};
 }

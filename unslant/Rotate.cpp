@@ -109,6 +109,16 @@ struct TBicubicRotation::TScratch {
   }
 };
 
+std::vector<double> Premultiplied(std::vector<double> Pixel, bool Alpha, double Top)
+{
+  if (!Alpha || Pixel.empty())
+    return Pixel;
+  const double Coverage = Pixel.back() / Top;
+  for (std::size_t Band = 0; Band + 1 < Pixel.size(); ++Band)
+    Pixel[Band] *= Coverage;
+  return Pixel;
+}
+
 TBicubicRotation::TBicubicRotation(const TRotationSource& In, double ClockwiseDeg,
                                    std::vector<double> Background) :
   FIn(In),
@@ -120,11 +130,8 @@ TBicubicRotation::TBicubicRotation(const TRotationSource& In, double ClockwiseDe
 {
   Background.resize(static_cast<std::size_t>(In.Bands),
                     Background.empty() ? 0.0 : Background.back());
-  const double Coverage = In.Alpha ? Background.back() / FTop : 1.0;
-  for (int Band = 0; Band < In.Bands; ++Band) {
-    const bool Colour = !In.Alpha || Band + 1 < In.Bands;
-    FBackground.push_back(static_cast<float>(Background[Band] * (Colour ? Coverage : 1.0)));
-  }
+  for (const double Value : Premultiplied(std::move(Background), In.Alpha, FTop))
+    FBackground.push_back(static_cast<float>(Value));
 }
 
 // Source row Row's pixels where output columns Left .. Left + Width - 1 meet it, into Target

@@ -21,6 +21,10 @@ struct TRotationSource {
   bool SixteenBits = false;
 };
 
+// Pixel (one value a band, alpha last where Alpha) with its colours multiplied by its alpha
+// over Top, the largest sample value: what a turn that premultiplies takes as background.
+[[nodiscard]] std::vector<double> Premultiplied(std::vector<double> Pixel, bool Alpha, double Top);
+
 // The largest turn the kernel takes: it works in two passes, a row pass stretched by
 // 1 / cos and a column pass, which stay sharp only while cos is not small.
 inline constexpr double MaxKernelTurnDeg = 45.0;

@@ -52,19 +52,6 @@ using vips::VImage;
   return Pixel;
 }
 
-// libvips turns images with alpha premultiplied and takes the background as premultiplied too.
-[[nodiscard]] std::vector<double> PremultipliedBackground(const TLayout& Layout,
-                                                          std::uint32_t Background)
-{
-  std::vector<double> Pixel = BackgroundPixel(Layout, Background);
-  if (!Layout.Alpha)
-    return Pixel;
-  const double Coverage = Pixel.back() / TopValue(Layout);
-  for (std::size_t Band = 0; Band + 1 < Pixel.size(); ++Band)
-    Pixel[Band] *= Coverage;
-  return Pixel;
-}
-
 [[nodiscard]] VImage WithColourSpace(const VImage& Image, VipsInterpretation Space)
 {
   const VipsInterpretation From = Image.guess_interpretation();
@@ -124,29 +111,39 @@ using vips::VImage;
                         ->set("extend", VIPS_EXTEND_BACKGROUND));
 }
 
+// Image, converted to Layout already, turned as StraightenedImage turns it.
+[[nodiscard]] VImage Turned(const VImage& Image, const TLayout& Layout, double SkewDeg,
+                            std::uint32_t Background)
+{
+  VImage Result = Image;
+  if (SkewDeg != 0.0)
+    Result = std::abs(SkewDeg) <= MaxKernelTurnDeg
+               ? BicubicRotated(Result, SkewDeg, BackgroundPixel(Layout, Background))
+               : Rotated(Result, SkewDeg,
+                         Premultiplied(BackgroundPixel(Layout, Background), Layout.Alpha,
+                                       TopValue(Layout)));
+  // 1-bit pages are turned smoothly in grey, then made black and white again.
+  return Layout.OneBit ? (Result >= 128.0) : Result;
+}
+
 } // namespace
 
 VImage StraightenedImage(const VImage& Image, const TLayout& Layout, double SkewDeg,
                          std::uint32_t Background)
 {
-  VImage Result = Converted(Image, Layout, Background);
-  if (SkewDeg != 0.0)
-    Result = std::abs(SkewDeg) <= MaxKernelTurnDeg
-               ? BicubicRotated(Result, SkewDeg, BackgroundPixel(Layout, Background))
-               : Rotated(Result, SkewDeg, PremultipliedBackground(Layout, Background));
-  // 1-bit pages are turned smoothly in grey, then made black and white again.
-  return Layout.OneBit ? (Result >= 128.0) : Result;
+  return Turned(Converted(Image, Layout, Background), Layout, SkewDeg, Background);
 }
 
 VImage StraightenedStreamed(std::shared_ptr<const TStreamedPage> Page, const TLayout& Layout,
                             double SkewDeg, std::uint32_t Background)
 {
-  const VImage Image = Page->Memory();
-  const bool AsItIs = Converted(Image, Layout, Background).get_image() == Image.get_image();
+  // The conversion is only described here; no pixel is read before the page has decoded.
+  const VImage Image = Converted(Page->Memory(), Layout, Background);
+  const bool AsItIs = Image.get_image() == Page->Memory().get_image();
   if (AsItIs && SkewDeg != 0.0 && std::abs(SkewDeg) <= MaxKernelTurnDeg && !Layout.OneBit)
     return BicubicRotated(std::move(Page), SkewDeg, BackgroundPixel(Layout, Background));
   Page->WaitForAll();
-  return StraightenedImage(Image, Layout, SkewDeg, Background);
+  return Turned(Image, Layout, SkewDeg, Background);
 }
 
 VImage StraightenedBits(std::shared_ptr<const TBitImage> Bits, const VImage& Header,
