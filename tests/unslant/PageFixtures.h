@@ -24,6 +24,7 @@ enum class TPageKind {
   Illustration, // one large picture of smooth light greys, no text
   RuledTable,   // the rules of a table, its cells empty
   Drawing,      // a drawing of circles over a tinted panel
+  ShortLine,    // three words somewhere on an empty page
 };
 
 // A paragraph of ordinary words, so lines have ascenders, descenders and word gaps.
@@ -127,6 +128,24 @@ inline vips::VImage DrawingPage()
   return Page;
 }
 
+// Three short words, 11-point at 150 dpi, on an empty page: a line of under an inch.
+inline vips::VImage ShortLinePage()
+{
+  return WhitePage(PageWidth, PageHeight)
+    .insert(TextBlock("is a page", 600, "DejaVu Sans 11"), 300, 1100);
+}
+
+// The page with the pixel noise of a poor scanner: Gaussian, of deviation Deviation, clipped
+// to the grey range as the scanner clips it.
+inline vips::VImage Noisy(const vips::VImage& Page, double Deviation, int Seed)
+{
+  return (Page
+          + vips::VImage::gaussnoise(
+            Page.width(), Page.height(),
+            vips::VImage::option()->set("sigma", Deviation)->set("mean", 0.0)->set("seed", Seed)))
+    .cast(VIPS_FORMAT_UCHAR);
+}
+
 // Print so light that ink and paper differ by only Contrast grey levels, on paper of 250.
 inline vips::VImage Faint(const vips::VImage& Page, int Contrast)
 {
@@ -175,6 +194,9 @@ inline vips::VImage MakePage(TPageKind Kind)
     break;
   case TPageKind::Drawing:
     Page = DrawingPage();
+    break;
+  case TPageKind::ShortLine:
+    Page = ShortLinePage();
     break;
   }
   return Page.copy(vips::VImage::option()->set("xres", 150 / 25.4)->set("yres", 150 / 25.4));

@@ -148,6 +148,34 @@ TEST_F(SkewDetection, FaintPrintIsFound)
   }
 }
 
+// Pages whose only signs of skew are weak under heavy pixel noise: the tinted panel of a line
+// drawing, whose edge is a step no larger than the noise's peaks; three words, too few edges
+// across for vertical lines, along for text lines of many points.
+TEST_F(SkewDetection, NoisyPagesWithLittleToGoOnAreFound)
+{
+  struct TNoisyCase {
+    TPageKind Kind;
+    double Angle;
+    double Noise;
+    skew::TSkewMethod Method;
+    double Tolerance;
+  };
+  for (const TNoisyCase& Case : {TNoisyCase{TPageKind::Drawing, 6.1, 8.0, Edges, 0.05},
+                                 TNoisyCase{TPageKind::Drawing, -2.7, 8.0, Edges, 0.05},
+                                 TNoisyCase{TPageKind::ShortLine, -4.2, 5.0, Lines, 0.1},
+                                 TNoisyCase{TPageKind::ShortLine, 2.6, 5.0, Lines, 0.1}}) {
+    SCOPED_TRACE(static_cast<int>(Case.Kind));
+    SCOPED_TRACE(Case.Angle);
+    const vips::VImage Turned = fixtures::Skewed(fixtures::MakePage(Case.Kind), Case.Angle);
+    const TBuffer Page = BufferOf(fixtures::Noisy(Turned, Case.Noise, 31));
+    const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found.Angle, Case.Angle, Case.Tolerance);
+    EXPECT_EQ(Found.Method, Case.Method);
+    EXPECT_EQ(Found.Lines, Horizontal);
+  }
+}
+
 TEST_F(SkewDetection, PhotographWithoutStraightEdgesIsLeftAlone)
 {
   // Smooth greys all over, down to the buffer's edges: blobs at any ink threshold.

@@ -18,8 +18,11 @@ constexpr double MinInkSeparation = 8.0;
 // Nor does a page whose ink and paper differ by less than this many times the deviation of
 // its pixel noise: that is paper grain, sensor or JPEG noise, or shading.
 constexpr double MinSeparationToNoise = 5.0;
-// A page with fewer edge points than this has too little text to measure.
+// A page with fewer edge points than this has too little text to measure; each direction of
+// lines is measured from this many of its own on: three short words give some 150 points
+// along their line and more across it, which must not leave the line unmeasured.
 constexpr std::size_t MinEdgePoints = 200;
+constexpr std::size_t MinLinePoints = 100;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
@@ -33,6 +36,13 @@ constexpr double MinStepToNoise = 6.0;
 // further than that of text lines, as edges of pictures also run every other way.
 constexpr std::size_t MinStepPoints = 300;
 constexpr double MinEdgeConfidence = 1.3;
+// A noisy page's edges are sought on copies halved at most this many times, none with a
+// side shorter than this many pixels.
+constexpr int MaxHalvings = 2;
+constexpr int MinHalvedSide = 200;
+// Halving a page leaves about 0.6 of its pixel noise; where it leaves more than this share,
+// what passed for noise is the texture or detail of the content.
+constexpr double MaxHalvedNoise = 0.75;
 // The coarse sweeps use at most this many points of each kind.
 constexpr std::size_t CoarsePointLimit = 10000;
 constexpr double CoarseStep = 0.1;
@@ -370,7 +380,7 @@ struct TLines {
 [[nodiscard]] TLines MeasuredLines(TEdgePoints Points, double MaxAngle, unsigned Threads)
 {
   TLines Lines{std::move(Points), {}};
-  if (PointCount(Lines.Points) >= MinEdgePoints)
+  if (PointCount(Lines.Points) >= MinLinePoints)
     Lines.Sweep = CoarseSweep(Lines.Points, MaxAngle, Threads);
   return Lines;
 }
@@ -387,10 +397,16 @@ struct TLines {
   return Threshold;
 }
 
+// The smallest grey step that counts as an edge on a buffer with this pixel noise.
+[[nodiscard]] int MinStepFor(double Noise)
+{
+  return std::max(MinEdgeStep, static_cast<int>(std::ceil(MinStepToNoise * Noise)));
+}
+
 // Both sets of edge points, the quarter-turned page's turned back into the page's own frame
 // of angles, as one set: the edges of a rectangle line up in both directions at once.
-[[nodiscard]] TEdgePoints StepPoints(const TGreyView& Image, int MinStep, int Threshold,
-                                     unsigned Threads)
+[[nodiscard]] TEdgePoints BothWaysStepPoints(const TGreyView& Image, int MinStep, int Threshold,
+                                             unsigned Threads)
 {
   TEdgePoints Points = FindStepPoints(Image, MinStep, Threshold, Threads);
   const TEdgePoints Across =
@@ -416,6 +432,46 @@ struct TEdgeSkew {
   if (Peak.Sharpness < MinSharpness)
     return std::nullopt;
   return TEdgeSkew{Peak.Angle, Sweep.Confidence};
+}
+
+// What the straight edges of a page's content tell: their skew when it is confident, and
+// whether there were edges at all.
+struct TContentEdges {
+  std::optional<TEdgeSkew> Skew;
+  bool Steps = false;
+};
+
+// The straight edges of the page's content, which need no ink threshold. A noisy page is
+// searched again on copies halved each time: there the noise of neighbouring pixels averages
+// out while a step keeps its height, so the edge of a light tint that the noise hides comes
+// out; the step asked for is still set by the noise of the copy it is sought on.
+[[nodiscard]] TContentEdges ContentEdges(const TGreyView& Image, double Noise, int Threshold,
+                                         const TSkewSettings& Settings)
+{
+  TContentEdges Edges;
+  TGreyView Scale = Image;
+  TGreyImage Halved;
+  for (int Halvings = 0;; ++Halvings) {
+    const int MinStep = MinStepFor(Noise);
+    const TEdgePoints Steps = BothWaysStepPoints(Scale, MinStep, Threshold, Settings.Threads);
+    if (PointCount(Steps) >= MinStepPoints) {
+      Edges.Steps = true;
+      Edges.Skew = EdgeSkew(Steps, Settings);
+      if (Edges.Skew)
+        return Edges;
+    }
+    if (MinStep <= MinEdgeStep || Halvings == MaxHalvings
+        || std::min(Scale.Width, Scale.Height) < 2 * MinHalvedSide)
+      return Edges;
+    TGreyImage Next =
+      ReducedGrey({Scale.Pixels, Scale.Width, Scale.Height, Scale.Stride, 1}, 2, Settings.Threads);
+    const double NextNoise = NoiseLevel(Next.View());
+    if (NextNoise > MaxHalvedNoise * Noise)
+      return Edges; // texture or detail of the content, which halving does not smooth away
+    Halved = std::move(Next);
+    Scale = Halved.View();
+    Noise = NextNoise;
+  }
 }
 
 // Result with Angle as the page's skew, unless it lies beyond the searched range.
@@ -465,22 +521,17 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
   } else if (Settings.Threshold >= 0) {
     return Result; // nothing is ink at the threshold given
   }
-  // No text lines: the straight edges of pictures and rules, which need no ink threshold;
-  // a page with no sharp edges at all is blank, whatever its texture.
-  const int MinStep = std::max(MinEdgeStep, static_cast<int>(std::ceil(MinStepToNoise * Noise)));
-  const TEdgePoints Steps = StepPoints(Image, MinStep, *Threshold, Settings.Threads);
-  if (PointCount(Steps) < MinStepPoints) {
-    Result.Verdict = Ink ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
+  // No text lines: the straight edges of pictures and rules; a page with no sharp edges at
+  // all is blank, whatever its texture.
+  const TContentEdges Edges = ContentEdges(Image, Noise, *Threshold, Settings);
+  if (!Edges.Skew) {
+    Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
     return Result;
   }
-  Result.Verdict = TSkewVerdict::NotConfident;
-  const std::optional<TEdgeSkew> Edges = EdgeSkew(Steps, Settings);
-  if (!Edges)
-    return Result;
   Result.Method = TSkewMethod::Edges;
   Result.Lines = TLineDirection::Horizontal;
-  Result.Confidence = Edges->Confidence;
-  return Found(Result, Edges->Angle, Settings.MaxAngle);
+  Result.Confidence = Edges.Skew->Confidence;
+  return Found(Result, Edges.Skew->Angle, Settings.MaxAngle);
 }
 
 } // namespace skew
