@@ -2,6 +2,7 @@
 #include "OutputFormat.h"
 
 #include "LibraryStart.h"
+#include "PngWriter.h"
 #include "TiffWriter.h"
 
 #include <algorithm>
@@ -228,6 +229,8 @@ void TPageWriter::Add(const vips::VImage& Page)
     FTiff->AddPage(Page, FSettings, FAdded, FPageCount);
   else if (FType.Kind == Magick)
     SaveMagick(Page, FDescriptor, FType, FSettings);
+  else if (FType.Kind == Png && !FSettings.OneBit && WritesPng(Page))
+    WritePng(Page, FDescriptor);
   else
     SaveWithLibvips(Page, FDescriptor, FType, FSettings);
   ++FAdded;
