@@ -20,8 +20,8 @@ template <typename E>
 template <typename TEntry, std::size_t N>
 [[nodiscard]] constexpr bool IsInOrdinalOrder(const std::array<TEntry, N>& Table)
 {
-  for (std::size_t i = 0; i < N; ++i)
-    if (static_cast<std::size_t>(Table[i].Value) != i)
+  for (std::size_t I = 0; I < N; ++I)
+    if (static_cast<std::size_t>(Table[I].Value) != I)
       return false;
   return true;
 }
@@ -31,10 +31,10 @@ template <typename TEntry, std::size_t N, typename TField>
 [[nodiscard]] constexpr std::array<TField, N> Column(const std::array<TEntry, N>& Table,
                                                      TField TEntry::*Field)
 {
-  std::array<TField, N> column{};
-  for (std::size_t i = 0; i < N; ++i)
-    column[i] = Table[i].*Field;
-  return column;
+  std::array<TField, N> Column{};
+  for (std::size_t I = 0; I < N; ++I)
+    Column[I] = Table[I].*Field;
+  return Column;
 }
 
 // Each enumeration served by TEnumUtils specialises this with its identifiers in ordinal order.
@@ -52,9 +52,9 @@ public:
   // letter.
   [[nodiscard]] static std::string EnumPrefix()
   {
-    const std::string_view first = Identifiers()[0];
-    const std::size_t length = first.size() > 2 && first[2] >= 'a' && first[2] <= 'z' ? 3 : 2;
-    return std::string(first.substr(0, length));
+    const std::string_view First = Identifiers()[0];
+    const std::size_t Length = First.size() > 2 && First[2] >= 'a' && First[2] <= 'z' ? 3 : 2;
+    return std::string(First.substr(0, Length));
   }
 
   [[nodiscard]] static std::string EnumToStr(T Value)
@@ -67,11 +67,11 @@ public:
   {
     if (S.empty())
       return T{};
-    const std::string wanted = EnumPrefix() + std::string(S);
-    const auto& ids = Identifiers();
-    for (std::size_t i = 0; i < ids.size(); ++i)
-      if (SameText(ids[i], wanted))
-        return static_cast<T>(i);
+    const std::string Wanted = EnumPrefix() + std::string(S);
+    const auto& Ids = Identifiers();
+    for (std::size_t I = 0; I < Ids.size(); ++I)
+      if (SameText(Ids[I], Wanted))
+        return static_cast<T>(I);
     return T{};
   }
 

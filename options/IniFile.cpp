@@ -32,18 +32,18 @@ constexpr std::string_view LineEnding = "\n";
 
 std::string ReadWholeFile(const std::string& FileName)
 {
-  const auto path = FsPath(FileName);
-  std::error_code error;
+  const auto Path = FsPath(FileName);
+  std::error_code Error;
   // A link to a file that does not exist yet reads as that missing file.
-  if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found)
+  if (std::filesystem::status(Path, Error).type() == std::filesystem::file_type::not_found)
     return {};
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in)
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  if (!in || in.bad())
+  std::ifstream In(Path, std::ios::binary);
+  std::string Text;
+  if (In)
+    Text.assign(std::istreambuf_iterator<char>(In), {});
+  if (!In || In.bad())
     throw std::runtime_error("Unable to read file \"" + FileName + "\"");
-  return text;
+  return Text;
 }
 
 // The section name of a line "[name]", or nothing.
@@ -66,14 +66,14 @@ bool SectionName(std::string_view Line, std::string& Name)
 std::filesystem::path FinalTarget(std::filesystem::path Path)
 {
   constexpr int MaxLinkHops = 40; // as the Linux kernel allows
-  std::error_code error;
-  for (int hop = 0; hop < MaxLinkHops; ++hop) {
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(Path, error)))
+  std::error_code Error;
+  for (int Hop = 0; Hop < MaxLinkHops; ++Hop) {
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(Path, Error)))
       break;
-    const std::filesystem::path next = std::filesystem::read_symlink(Path, error);
-    if (error)
+    const std::filesystem::path Next = std::filesystem::read_symlink(Path, Error);
+    if (Error)
       break;
-    Path = next.is_absolute() ? next : Path.parent_path() / next;
+    Path = Next.is_absolute() ? Next : Path.parent_path() / Next;
   }
   return Path;
 }
@@ -84,16 +84,16 @@ std::filesystem::path FinalTarget(std::filesystem::path Path)
 void CheckFileWritable(const std::filesystem::path& Path, const std::string& FileName)
 {
 #ifdef _WIN32
-  FILE* file = _wfopen(Path.c_str(), L"r+b");
-  if (file) {
-    std::fclose(file);
+  FILE* File = _wfopen(Path.c_str(), L"r+b");
+  if (File) {
+    std::fclose(File);
     return;
   }
 #else
   // Non-blocking, so that a pipe of that name does not wait for a reader.
-  const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    ::close(fd);
+  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (Fd >= 0) {
+    ::close(Fd);
     return;
   }
 #endif
@@ -105,10 +105,10 @@ void CheckFileWritable(const std::filesystem::path& Path, const std::string& Fil
 void WriteAll(const std::filesystem::path& Path, const std::string& Text,
               const std::string& FileName)
 {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  out.write(Text.data(), std::streamsize(Text.size()));
-  out.close();
-  if (!out)
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(Text.data(), std::streamsize(Text.size()));
+  Out.close();
+  if (!Out)
     ThrowWriteError(FileName, std::strerror(errno));
 }
 #else
@@ -117,38 +117,38 @@ void WriteAll(const std::filesystem::path& Path, const std::string& Text,
 void WriteAll(const std::filesystem::path& Path, const std::string& Text,
               const std::string& FileName, std::optional<mode_t> Mode)
 {
-  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode ? 0600 : 0666);
-  if (fd < 0)
+  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode ? 0600 : 0666);
+  if (Fd < 0)
     ThrowWriteError(FileName, std::strerror(errno));
   // A file system without permissions refuses this; the file then has that file system's own.
   if (Mode)
-    (void)::fchmod(fd, *Mode);
-  const auto fail = [&](int Failure) {
-    ::close(fd);
+    (void)::fchmod(Fd, *Mode);
+  const auto Fail = [&](int Failure) {
+    ::close(Fd);
     ThrowWriteError(FileName, std::strerror(Failure));
   };
-  for (std::string_view rest = Text; !rest.empty();) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR)
+  for (std::string_view Rest = Text; !Rest.empty();) {
+    const ssize_t Written = ::write(Fd, Rest.data(), Rest.size());
+    if (Written < 0 && errno == EINTR)
       continue;
-    if (written <= 0)
-      fail(written < 0 ? errno : EIO);
-    rest.remove_prefix(static_cast<std::size_t>(written));
+    if (Written <= 0)
+      Fail(Written < 0 ? errno : EIO);
+    Rest.remove_prefix(static_cast<std::size_t>(Written));
   }
   // On disk before the rename, so a crash never leaves an empty settings file behind.
-  if (::fsync(fd) != 0 && errno != EINVAL)
-    fail(errno);
-  if (::close(fd) != 0)
+  if (::fsync(Fd) != 0 && errno != EINVAL)
+    Fail(errno);
+  if (::close(Fd) != 0)
     ThrowWriteError(FileName, std::strerror(errno));
 }
 
 // The permission bits of an existing file, to be kept by the file that replaces it.
 std::optional<mode_t> ExistingMode(const std::filesystem::path& Path)
 {
-  struct stat info {};
-  if (::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+  struct stat Info {};
+  if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
     return std::nullopt;
-  return info.st_mode & 07777;
+  return Info.st_mode & 07777;
 }
 #endif
 
@@ -167,43 +167,43 @@ void TIniFile::Parse(std::string_view Text)
     Text.remove_prefix(Utf8Bom.size());
   }
   while (!Text.empty()) {
-    const std::size_t end = Text.find('\n');
-    std::string_view raw = Text.substr(0, end);
-    Text.remove_prefix(end == std::string_view::npos ? Text.size() : end + 1);
-    if (!raw.empty() && raw.back() == '\r')
-      raw.remove_suffix(1);
+    const std::size_t End = Text.find('\n');
+    std::string_view Raw = Text.substr(0, End);
+    Text.remove_prefix(End == std::string_view::npos ? Text.size() : End + 1);
+    if (!Raw.empty() && Raw.back() == '\r')
+      Raw.remove_suffix(1);
 
-    const std::string_view line = Trim(raw);
-    std::string name;
-    if (SectionName(line, name)) {
-      FSections.push_back({std::move(name), {}});
+    const std::string_view Line = Trim(Raw);
+    std::string Name;
+    if (SectionName(Line, Name)) {
+      FSections.push_back({std::move(Name), {}});
       continue;
     }
     // Lines before the first section are kept verbatim, blank ones too, so that nothing they
     // hold can turn into a byte-order mark or a section on the next read.
     if (FSections.empty()) {
-      FPreamble.push_back(std::string(raw));
+      FPreamble.push_back(std::string(Raw));
       continue;
     }
-    if (line.empty())
+    if (Line.empty())
       continue;
-    const std::size_t equals = line.find('=');
-    TEntry entry;
-    if (line.front() != ';' && equals != std::string_view::npos)
-      entry = {true, std::string(Trim(line.substr(0, equals))),
-               std::string(Trim(line.substr(equals + 1)))};
+    const std::size_t Equals = Line.find('=');
+    TEntry Entry;
+    if (Line.front() != ';' && Equals != std::string_view::npos)
+      Entry = {true, std::string(Trim(Line.substr(0, Equals))),
+               std::string(Trim(Line.substr(Equals + 1)))};
     else
-      entry.Name = std::string(raw);
-    FSections.back().Entries.push_back(std::move(entry));
+      Entry.Name = std::string(Raw);
+    FSections.back().Entries.push_back(std::move(Entry));
   }
 }
 
 template <typename Sections>
 auto TIniFile::FindSection(Sections& All, std::string_view Section) -> decltype(&All.front())
 {
-  for (auto& section : All)
-    if (SameText(section.Name, Section))
-      return &section;
+  for (auto& Candidate : All)
+    if (SameText(Candidate.Name, Section))
+      return &Candidate;
   return nullptr;
 }
 
@@ -211,85 +211,85 @@ template <typename Section>
 auto TIniFile::FindKey(Section& InSection, std::string_view Key)
   -> decltype(&InSection.Entries.front())
 {
-  for (auto& entry : InSection.Entries)
-    if (entry.IsKey && SameText(entry.Name, Key))
-      return &entry;
+  for (auto& Entry : InSection.Entries)
+    if (Entry.IsKey && SameText(Entry.Name, Key))
+      return &Entry;
   return nullptr;
 }
 
 bool TIniFile::ValueExists(std::string_view Section, std::string_view Key) const
 {
-  const TSection* section = FindSection(FSections, Section);
-  return section && FindKey(*section, Key);
+  const TSection* Found = FindSection(FSections, Section);
+  return Found && FindKey(*Found, Key);
 }
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Key,
                                  const std::string& Default) const
 {
-  const TSection* section = FindSection(FSections, Section);
-  const TEntry* entry = section ? FindKey(*section, Key) : nullptr;
-  return entry ? entry->Value : Default;
+  const TSection* Found = FindSection(FSections, Section);
+  const TEntry* Entry = Found ? FindKey(*Found, Key) : nullptr;
+  return Entry ? Entry->Value : Default;
 }
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Key, const std::string& Value)
 {
-  TSection* section = FindSection(FSections, Section);
-  if (!section)
-    section = &FSections.emplace_back(TSection{std::string(Section), {}});
-  if (TEntry* entry = FindKey(*section, Key))
-    entry->Value = Value;
+  TSection* Found = FindSection(FSections, Section);
+  if (!Found)
+    Found = &FSections.emplace_back(TSection{std::string(Section), {}});
+  if (TEntry* Entry = FindKey(*Found, Key))
+    Entry->Value = Value;
   else
-    section->Entries.push_back({true, std::string(Key), Value});
+    Found->Entries.push_back({true, std::string(Key), Value});
 }
 
 std::string TIniFile::Text() const
 {
-  std::string text(FHasBom ? Utf8Bom : std::string_view());
-  auto addLine = [&text](std::string_view line) {
-    text += line;
-    text += LineEnding;
+  std::string Text(FHasBom ? Utf8Bom : std::string_view());
+  auto AddLine = [&Text](std::string_view Line) {
+    Text += Line;
+    Text += LineEnding;
   };
-  for (const std::string& line : FPreamble)
-    addLine(line);
-  for (std::size_t i = 0; i < FSections.size(); ++i) {
-    if (i > 0)
-      addLine("");
-    addLine("[" + FSections[i].Name + "]");
-    for (const TEntry& entry : FSections[i].Entries)
-      addLine(entry.IsKey ? entry.Name + "=" + entry.Value : entry.Name);
+  for (const std::string& Line : FPreamble)
+    AddLine(Line);
+  for (std::size_t I = 0; I < FSections.size(); ++I) {
+    if (I > 0)
+      AddLine("");
+    AddLine("[" + FSections[I].Name + "]");
+    for (const TEntry& Entry : FSections[I].Entries)
+      AddLine(Entry.IsKey ? Entry.Name + "=" + Entry.Value : Entry.Name);
   }
-  return text;
+  return Text;
 }
 
 void TIniFile::UpdateFile() const
 {
-  const std::string folder = ExtractFilePath(FFileName);
-  std::error_code error;
-  if (!folder.empty()) {
-    const std::filesystem::path folderPath = FsPath(folder);
-    std::filesystem::create_directories(folderPath, error);
-    if (!std::filesystem::is_directory(folderPath, error))
+  const std::string Folder = ExtractFilePath(FFileName);
+  std::error_code Error;
+  if (!Folder.empty()) {
+    const std::filesystem::path FolderPath = FsPath(Folder);
+    std::filesystem::create_directories(FolderPath, Error);
+    if (!std::filesystem::is_directory(FolderPath, Error))
       throw std::runtime_error("Could not create directory \""
-                               + IncludeTrailingPathDelimiter(folder) + "\"");
+                               + IncludeTrailingPathDelimiter(Folder) + "\"");
   }
 
-  const std::filesystem::path target = FinalTarget(FsPath(FFileName));
-  CheckFileWritable(target, FFileName);
+  const std::filesystem::path Target = FinalTarget(FsPath(FFileName));
+  CheckFileWritable(Target, FFileName);
   // The new text goes to a sibling of the target first; only a complete file replaces the old one.
-  std::filesystem::path temporary = target;
-  temporary += FsPath(".tmp-" + UniqueNameSuffix());
+  std::filesystem::path Temporary = Target;
+  Temporary += FsPath(".tmp-" + UniqueNameSuffix());
   try {
 #ifdef _WIN32
-    WriteAll(temporary, Text(), FFileName);
+    WriteAll(Temporary, Text(), FFileName);
 #else
-    WriteAll(temporary, Text(), FFileName, ExistingMode(target));
+    WriteAll(Temporary, Text(), FFileName, ExistingMode(Target));
 #endif
-    std::filesystem::rename(temporary, target);
-  } catch (const std::filesystem::filesystem_error& failure) {
-    std::filesystem::remove(temporary, error);
-    ThrowWriteError(FFileName, failure.code().message());
+    std::filesystem::rename(Temporary, Target);
+  } catch (const std::filesystem::filesystem_error& Failure) {
+    std::filesystem::remove(Temporary, Error);
+    ThrowWriteError(FFileName, Failure.code().message());
   } catch (...) {
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(Temporary, Error);
     throw;
   }
 }

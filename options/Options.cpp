@@ -128,25 +128,25 @@ void TOptions::SaveToIni(TIniFile& Ini) const
 
 std::string TOptions::GetOutputFileName(const std::string& InputFileName) const
 {
-  std::string name = ExtractFileName(InputFileName);
+  std::string Name = ExtractFileName(InputFileName);
   if (DefaultOutputFileOptions)
-    return ExtractFilePath(InputFileName) + std::string(OutputPrefix) + name;
+    return ExtractFilePath(InputFileName) + std::string(OutputPrefix) + Name;
 
   if (OutputFileFormat != TFileFormat::ffSameAsInput)
-    name = ChangeFileExt(name, FileFormatExts[static_cast<std::size_t>(OutputFileFormat)]);
+    Name = ChangeFileExt(Name, FileFormatExts[static_cast<std::size_t>(OutputFileFormat)]);
 
   // No output folder means the input's own folder, never the root folder.
-  const std::string folder = OutputFolder.empty() ? ExtractFilePath(InputFileName)
+  const std::string Folder = OutputFolder.empty() ? ExtractFilePath(InputFileName)
                                                   : IncludeTrailingPathDelimiter(OutputFolder);
-  const std::string candidate = folder + name;
-  return OutputEntryExists(candidate) ? folder + std::string(OutputPrefix) + name : candidate;
+  const std::string Candidate = Folder + Name;
+  return OutputEntryExists(Candidate) ? Folder + std::string(OutputPrefix) + Name : Candidate;
 }
 
 void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIndex) const
 {
-  const std::string& input = Files.at(static_cast<std::size_t>(FileIndex));
+  const std::string& Input = Files.at(static_cast<std::size_t>(FileIndex));
   Params.clear();
-  Params.insert(Params.end(), {"-o", GetOutputFileName(input)});
+  Params.insert(Params.end(), {"-o", GetOutputFileName(Input)});
   if (BackgroundColor != ToolDefaultBackground)
     Params.insert(Params.end(), {"-b", ColorToHex(BackgroundColor)});
   if (!IsClose(MaxAngle, ToolDefaultMaxAngle, 0.1))
@@ -157,5 +157,5 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
     Params.insert(
       Params.end(),
       {"-f", std::string(ForcedOutputFormatCodes[static_cast<std::size_t>(ForcedOutputFormat)])});
-  Params.push_back(input);
+  Params.push_back(Input);
 }

@@ -5,21 +5,21 @@
 
 namespace {
 
-bool IsFolderSeparator(char c)
+bool IsFolderSeparator(char C)
 {
 #ifdef _WIN32
-  if (c == ':')
+  if (C == ':')
     return true;
 #endif
-  return c == '/' || c == '\\';
+  return C == '/' || C == '\\';
 }
 
 // Position just after the last separator, 0 when there is none.
 std::size_t FileNameStart(std::string_view Path)
 {
-  for (std::size_t i = Path.size(); i > 0; --i)
-    if (IsFolderSeparator(Path[i - 1]))
-      return i;
+  for (std::size_t I = Path.size(); I > 0; --I)
+    if (IsFolderSeparator(Path[I - 1]))
+      return I;
   return 0;
 }
 
@@ -37,18 +37,18 @@ std::string ExtractFilePath(std::string_view Path)
 
 std::string IncludeTrailingPathDelimiter(std::string_view Folder)
 {
-  std::string result(Folder);
-  if (result.empty() || (result.back() != '/' && result.back() != '\\'))
-    result += PathDelim;
-  return result;
+  std::string Result(Folder);
+  if (Result.empty() || (Result.back() != '/' && Result.back() != '\\'))
+    Result += PathDelim;
+  return Result;
 }
 
 std::string ChangeFileExt(std::string_view Name, std::string_view Ext)
 {
-  const std::size_t dot = Name.rfind('.');
-  const std::string_view stem =
-    dot == std::string_view::npos || dot == 0 ? Name : Name.substr(0, dot);
-  return std::string(stem) + "." + std::string(Ext);
+  const std::size_t Dot = Name.rfind('.');
+  const std::string_view Stem =
+    Dot == std::string_view::npos || Dot == 0 ? Name : Name.substr(0, Dot);
+  return std::string(Stem) + "." + std::string(Ext);
 }
 
 std::filesystem::path FsPath(std::string_view Utf8)
@@ -58,30 +58,30 @@ std::filesystem::path FsPath(std::string_view Utf8)
 
 std::string Utf8Path(const std::filesystem::path& Path)
 {
-  const std::u8string text = Path.u8string();
-  return std::string(text.begin(), text.end());
+  const std::u8string Text = Path.u8string();
+  return std::string(Text.begin(), Text.end());
 }
 
 bool OutputEntryExists(const std::string& Path)
 {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(FsPath(Path), error);
+  std::error_code Error;
+  const auto Status = std::filesystem::symlink_status(FsPath(Path), Error);
 #ifdef _WIN32
-  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  return std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
 #else
-  return std::filesystem::exists(status);
+  return std::filesystem::exists(Status);
 #endif
 }
 
 bool DirectoryExists(const std::string& Path)
 {
-  std::error_code error;
-  return !Path.empty() && std::filesystem::is_directory(FsPath(Path), error);
+  std::error_code Error;
+  return !Path.empty() && std::filesystem::is_directory(FsPath(Path), Error);
 }
 
 bool FileExists(const std::string& Path)
 {
-  std::error_code error;
-  const auto status = std::filesystem::status(FsPath(Path), error);
-  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  std::error_code Error;
+  const auto Status = std::filesystem::status(FsPath(Path), Error);
+  return std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
 }

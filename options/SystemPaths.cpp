@@ -36,32 +36,32 @@ enum class TProbeResult { NotCreated, Created, Written };
 TProbeResult CreateAndWriteByte(const std::string& Path)
 {
 #ifdef _WIN32
-  HANDLE file = CreateFileW(FsPath(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  HANDLE File = CreateFileW(FsPath(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
+  if (File == INVALID_HANDLE_VALUE)
     return TProbeResult::NotCreated;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, "x", 1, &written, nullptr) && written == 1;
-  const bool closed = CloseHandle(file);
+  DWORD Written = 0;
+  const bool Ok = WriteFile(File, "x", 1, &Written, nullptr) && Written == 1;
+  const bool Closed = CloseHandle(File);
 #else
-  const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
+  const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (Fd < 0)
     return TProbeResult::NotCreated;
-  const bool ok = write(fd, "x", 1) == 1;
-  const bool closed = close(fd) == 0;
+  const bool Ok = write(Fd, "x", 1) == 1;
+  const bool Closed = close(Fd) == 0;
 #endif
-  return ok && closed ? TProbeResult::Written : TProbeResult::Created;
+  return Ok && Closed ? TProbeResult::Written : TProbeResult::Created;
 }
 
 #ifndef _WIN32
 std::string HomeDir()
 {
-  const char* home = std::getenv("HOME");
-  if (home && *home)
-    return home;
+  const char* Home = std::getenv("HOME");
+  if (Home && *Home)
+    return Home;
   // Without HOME the account's own home folder, never the root folder.
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-    return entry->pw_dir;
+  if (const passwd* Entry = getpwuid(getuid()); Entry && Entry->pw_dir)
+    return Entry->pw_dir;
   return {};
 }
 #endif
@@ -70,35 +70,35 @@ std::string HomeDir()
 
 std::string UniqueNameSuffix()
 {
-  static std::atomic<unsigned> counter{0};
+  static std::atomic<unsigned> Counter{0};
 #ifdef _WIN32
-  const unsigned long pid = GetCurrentProcessId();
+  const unsigned long Pid = GetCurrentProcessId();
 #else
-  const unsigned long pid = static_cast<unsigned long>(getpid());
+  const unsigned long Pid = static_cast<unsigned long>(getpid());
 #endif
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return std::to_string(pid) + "-" + std::to_string(ticks) + "-" + std::to_string(counter++);
+  const auto Ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::to_string(Pid) + "-" + std::to_string(Ticks) + "-" + std::to_string(Counter++);
 }
 
 std::string ExecutableDir()
 {
 #ifdef _WIN32
-  std::wstring buffer(MAX_PATH, L'\0');
+  std::wstring Buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-    if (length == 0)
+    const DWORD Length = GetModuleFileNameW(nullptr, Buffer.data(), DWORD(Buffer.size()));
+    if (Length == 0)
       return {};
-    if (length < buffer.size()) {
-      buffer.resize(length);
+    if (Length < Buffer.size()) {
+      Buffer.resize(Length);
       break;
     }
-    buffer.resize(buffer.size() * 2);
+    Buffer.resize(Buffer.size() * 2);
   }
-  return ExtractFilePath(WideToUtf8(buffer.c_str()));
+  return ExtractFilePath(WideToUtf8(Buffer.c_str()));
 #else
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : ExtractFilePath(Utf8Path(exe));
+  std::error_code Error;
+  const auto Exe = std::filesystem::read_symlink("/proc/self/exe", Error);
+  return Error ? std::string() : ExtractFilePath(Utf8Path(Exe));
 #endif
 }
 
@@ -111,9 +111,9 @@ std::string DefaultUnslantExePathIn(const std::string& Dir)
 {
   if (DirectoryExists(Dir)) {
 #ifdef _WIN32
-    for (const char* name : {"unslant64.exe", "unslant.exe", "unslant32.exe"})
-      if (FileExists(Dir + name))
-        return Dir + name;
+    for (const char* Name : {"unslant64.exe", "unslant.exe", "unslant32.exe"})
+      if (FileExists(Dir + Name))
+        return Dir + Name;
 #else
     if (OutputEntryExists(Dir + "unslant"))
       return Dir + "unslant";
@@ -126,38 +126,38 @@ std::string ResolveBareToolName(const std::string& Path)
 {
   if (Path.empty() || !ExtractFilePath(Path).empty() || !FileExists(Path))
     return Path;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(FsPath(Path), error);
-  return error ? Path : Utf8Path(absolute);
+  std::error_code Error;
+  const std::filesystem::path Absolute = std::filesystem::absolute(FsPath(Path), Error);
+  return Error ? Path : Utf8Path(Absolute);
 }
 
 std::string PerUserConfigDir()
 {
 #ifdef _WIN32
-  PWSTR folder = nullptr;
-  std::string base;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)))
-    base = WideToUtf8(folder);
-  CoTaskMemFree(folder);
-  return IncludeTrailingPathDelimiter(base) + ApplicationTitle + "\\";
+  PWSTR Folder = nullptr;
+  std::string Base;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &Folder)))
+    Base = WideToUtf8(Folder);
+  CoTaskMemFree(Folder);
+  return IncludeTrailingPathDelimiter(Base) + ApplicationTitle + "\\";
 #else
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const std::string base = xdg && *xdg ? IncludeTrailingPathDelimiter(xdg)
+  const char* Xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string Base = Xdg && *Xdg ? IncludeTrailingPathDelimiter(Xdg)
                                        : IncludeTrailingPathDelimiter(HomeDir()) + ".config/";
-  return base + ApplicationTitle + "/";
+  return Base + ApplicationTitle + "/";
 #endif
 }
 
 bool IsFolderWritable(const std::string& Dir)
 {
-  const std::string probe =
+  const std::string Probe =
     IncludeTrailingPathDelimiter(Dir) + ".unslantgui-probe-" + UniqueNameSuffix();
-  const TProbeResult result = CreateAndWriteByte(probe);
-  if (result != TProbeResult::NotCreated) {
-    std::error_code error;
-    std::filesystem::remove(FsPath(probe), error);
+  const TProbeResult Result = CreateAndWriteByte(Probe);
+  if (Result != TProbeResult::NotCreated) {
+    std::error_code Error;
+    std::filesystem::remove(FsPath(Probe), Error);
   }
-  return result == TProbeResult::Written;
+  return Result == TProbeResult::Written;
 }
 
 std::string ConfigDirFor(const std::string& ExeDir)

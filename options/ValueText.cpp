@@ -9,14 +9,14 @@ namespace {
 
 constexpr const char* HexDigits = "0123456789ABCDEF";
 
-int HexValue(char c)
+int HexValue(char C)
 {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
+  if (C >= '0' && C <= '9')
+    return C - '0';
+  if (C >= 'a' && C <= 'f')
+    return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F')
+    return C - 'A' + 10;
   return -1;
 }
 
@@ -25,57 +25,57 @@ std::optional<std::uint64_t> ParseHex64(std::string_view S)
 {
   if (S.empty())
     return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : S) {
-    const int digit = HexValue(c);
-    if (digit < 0 || value > (std::numeric_limits<std::uint64_t>::max() >> 4))
+  std::uint64_t Value = 0;
+  for (char C : S) {
+    const int Digit = HexValue(C);
+    if (Digit < 0 || Value > (std::numeric_limits<std::uint64_t>::max() >> 4))
       return std::nullopt;
-    value = (value << 4) | std::uint64_t(digit);
+    Value = (Value << 4) | std::uint64_t(Digit);
   }
-  return value;
+  return Value;
 }
 
 } // namespace
 
 std::string ColorToHex(std::uint32_t Color)
 {
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, Color >>= 4)
-    text[std::size_t(i)] = HexDigits[Color & 0xF];
-  return text;
+  std::string Text(8, '0');
+  for (int I = 7; I >= 0; --I, Color >>= 4)
+    Text[std::size_t(I)] = HexDigits[Color & 0xF];
+  return Text;
 }
 
 std::string ColorToStr(std::uint32_t Color)
 {
-  std::string text = "#";
-  text += ColorToHex(Color); // "#" + string: GCC 12 (MinGW) warns of an overlap wrongly
-  return text;
+  std::string Text = "#";
+  Text += ColorToHex(Color); // "#" + string: GCC 12 (MinGW) warns of an overlap wrongly
+  return Text;
 }
 
 std::uint32_t StrToColorDef(std::string_view S, std::uint32_t Default)
 {
   if (S.empty())
     return Default;
-  const auto value = ParseHex64(S.substr(1));
-  return value ? std::uint32_t(*value & 0xFFFFFFFFu) : Default;
+  const auto Value = ParseHex64(S.substr(1));
+  return Value ? std::uint32_t(*Value & 0xFFFFFFFFu) : Default;
 }
 
 std::string FloatToTwoDecimals(double Value)
 {
-  char buffer[400];
-  const auto result =
-    std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 2);
-  std::string text(buffer, result.ptr);
+  char Buffer[400];
+  const auto Result =
+    std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed, 2);
+  std::string Text(Buffer, Result.ptr);
   // A tiny negative value rounds to zero; it carries no sign.
-  return text == "-0.00" ? "0.00" : text;
+  return Text == "-0.00" ? "0.00" : Text;
 }
 
 std::string FloatToStr(double Value)
 {
-  char buffer[64];
-  const auto result =
-    std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::general, 15);
-  return std::string(buffer, result.ptr);
+  char Buffer[64];
+  const auto Result =
+    std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::general, 15);
+  return std::string(Buffer, Result.ptr);
 }
 
 std::optional<double> StrToFloat(std::string_view S)
@@ -89,37 +89,37 @@ std::optional<double> StrToFloat(std::string_view S)
     if (!S.empty() && S.front() == '-')
       return std::nullopt;
   }
-  double value = 0;
-  const auto [end, error] =
-    std::from_chars(S.data(), S.data() + S.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != S.data() + S.size() || !std::isfinite(value))
+  double Value = 0;
+  const auto [End, Error] =
+    std::from_chars(S.data(), S.data() + S.size(), Value, std::chars_format::general);
+  if (Error != std::errc() || End != S.data() + S.size() || !std::isfinite(Value))
     return std::nullopt;
-  return value;
+  return Value;
 }
 
 std::int32_t StrToIntDef(std::string_view S, std::int32_t Default)
 {
-  bool negative = false;
+  bool Negative = false;
   if (!S.empty() && (S.front() == '-' || S.front() == '+')) {
-    negative = S.front() == '-';
+    Negative = S.front() == '-';
     S.remove_prefix(1);
   }
-  std::optional<std::uint64_t> magnitude;
+  std::optional<std::uint64_t> Magnitude;
   if (!S.empty() && S.front() == '$') {
-    magnitude = ParseHex64(S.substr(1));
+    Magnitude = ParseHex64(S.substr(1));
   } else if (!S.empty()) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(S.data(), S.data() + S.size(), value, 10);
-    if (error == std::errc() && end == S.data() + S.size())
-      magnitude = value;
+    std::uint64_t Value = 0;
+    const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), Value, 10);
+    if (Error == std::errc() && End == S.data() + S.size())
+      Magnitude = Value;
   }
-  if (!magnitude)
+  if (!Magnitude)
     return Default;
-  const std::int64_t limit = negative ? std::int64_t(1) << 31 : (std::int64_t(1) << 31) - 1;
-  if (*magnitude > std::uint64_t(limit))
+  const std::int64_t Limit = Negative ? std::int64_t(1) << 31 : (std::int64_t(1) << 31) - 1;
+  if (*Magnitude > std::uint64_t(Limit))
     return Default;
-  const auto value = std::int64_t(*magnitude);
-  return std::int32_t(negative ? -value : value);
+  const auto Value = std::int64_t(*Magnitude);
+  return std::int32_t(Negative ? -Value : Value);
 }
 
 std::string BoolToStr(bool Value)
@@ -129,8 +129,8 @@ std::string BoolToStr(bool Value)
 
 bool StrToBoolDef(std::string_view S, bool Default)
 {
-  if (const auto number = StrToFloat(S))
-    return *number != 0;
+  if (const auto Number = StrToFloat(S))
+    return *Number != 0;
   if (SameText(S, "true"))
     return true;
   if (SameText(S, "false"))
@@ -140,21 +140,21 @@ bool StrToBoolDef(std::string_view S, bool Default)
 
 std::string_view Trim(std::string_view S)
 {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!S.empty() && blank(S.front()))
+  auto Blank = [](char C) { return static_cast<unsigned char>(C) <= 32; };
+  while (!S.empty() && Blank(S.front()))
     S.remove_prefix(1);
-  while (!S.empty() && blank(S.back()))
+  while (!S.empty() && Blank(S.back()))
     S.remove_suffix(1);
   return S;
 }
 
 bool SameText(std::string_view A, std::string_view B)
 {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
   if (A.size() != B.size())
     return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (lower(A[i]) != lower(B[i]))
+  for (std::size_t I = 0; I < A.size(); ++I)
+    if (Lower(A[I]) != Lower(B[I]))
       return false;
   return true;
 }
