@@ -74,6 +74,7 @@ if(TARGET unslantgui)
 endif()
 
 if(TARGET unslant)
+  install(TARGETS unslant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(UNIX)
     unslant_add_gzipped(packaging_docs ${RESOURCE_DIR}/unslant.1 unslant.1)
     install(FILES ${PACKAGING_DIR}/unslant.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

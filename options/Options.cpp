@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::string_view OutputPrefix = "unslanted-";
+constexpr std::string_view OutputPrefix = ToolDefaultOutputPrefix;
 
 constexpr std::string_view SectionOptions = "Options";
 constexpr std::string_view SectionAdvanced = "Advanced";

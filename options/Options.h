@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EnumUtils.h"
+#include "ToolFormats.h"
 
 #include <array>
 #include <cstdint>
@@ -38,37 +39,42 @@ inline constexpr TForcedOutputFormat LastForcedOutputFormat = TForcedOutputForma
 struct TFileFormatEntry {
   TFileFormat Value;
   std::string_view Identifier;
-  std::string_view Extension; // without the dot
+  std::string_view Extension; // without the dot; one the tool writes
   std::string_view Caption;   // in the main window's format list
 };
 
 inline constexpr std::array<TFileFormatEntry, EnumCount(LastFileFormat)> FileFormatTable = {{
   {TFileFormat::ffSameAsInput, "ffSameAsInput", "", "Same as input"},
-  {TFileFormat::ffPng, "ffPng", "png", "PNG"},
-  {TFileFormat::ffJpeg, "ffJpeg", "jpg", "JPEG"},
-  {TFileFormat::ffTiff, "ffTiff", "tif", "TIFF (support depends on platform)"},
-  {TFileFormat::ffBmp, "ffBmp", "bmp", "BMP"},
-  {TFileFormat::ffPsd, "ffPsd", "psd", "PSD"},
-  {TFileFormat::ffTga, "ffTga", "tga", "TGA"},
-  {TFileFormat::ffJng, "ffJng", "jng", "JNG"},
-  {TFileFormat::ffPpm, "ffPpm", "ppm", "PPM"},
+  {TFileFormat::ffPng, "ffPng", unslant::ToolExtension("png"), "PNG"},
+  {TFileFormat::ffJpeg, "ffJpeg", unslant::ToolExtension("jpg"), "JPEG"},
+  {TFileFormat::ffTiff, "ffTiff", unslant::ToolExtension("tif"),
+   "TIFF (support depends on platform)"},
+  {TFileFormat::ffBmp, "ffBmp", unslant::ToolExtension("bmp"), "BMP"},
+  {TFileFormat::ffPsd, "ffPsd", unslant::ToolExtension("psd"), "PSD"},
+  {TFileFormat::ffTga, "ffTga", unslant::ToolExtension("tga"), "TGA"},
+  {TFileFormat::ffJng, "ffJng", unslant::ToolExtension("jng"), "JNG"},
+  {TFileFormat::ffPpm, "ffPpm", unslant::ToolExtension("ppm"), "PPM"},
 }};
 static_assert(IsInOrdinalOrder(FileFormatTable), "one entry per TFileFormat, in order");
 
 struct TForcedOutputFormatEntry {
   TForcedOutputFormat Value;
   std::string_view Identifier;
-  std::string_view Code;    // the value of the tool's "-f" argument
+  std::string_view Code;    // the value of the tool's "-f" argument, from its own table
   std::string_view Caption; // in the advanced options' output format list
 };
 
 inline constexpr std::array<TForcedOutputFormatEntry, EnumCount(LastForcedOutputFormat)>
   ForcedOutputFormatTable = {{
     {TForcedOutputFormat::fofNone, "fofNone", "", "Default (usually same as input)"},
-    {TForcedOutputFormat::fofBinary1, "fofBinary1", "b1", "1bit black and white"},
-    {TForcedOutputFormat::fofGray8, "fofGray8", "g8", "8bit grayscale"},
-    {TForcedOutputFormat::fofRgb24, "fofRgb24", "rgb24", "24bit RGB"},
-    {TForcedOutputFormat::fofRgba32, "fofRgba32", "rgba32", "32bit RGB + opacity"},
+    {TForcedOutputFormat::fofBinary1, "fofBinary1",
+     unslant::PixelFormatCode(unslant::TPixelFormat::BlackWhite), "1bit black and white"},
+    {TForcedOutputFormat::fofGray8, "fofGray8",
+     unslant::PixelFormatCode(unslant::TPixelFormat::Grey8), "8bit grayscale"},
+    {TForcedOutputFormat::fofRgb24, "fofRgb24",
+     unslant::PixelFormatCode(unslant::TPixelFormat::Rgb24), "24bit RGB"},
+    {TForcedOutputFormat::fofRgba32, "fofRgba32",
+     unslant::PixelFormatCode(unslant::TPixelFormat::Rgba32), "32bit RGB + opacity"},
   }};
 static_assert(IsInOrdinalOrder(ForcedOutputFormatTable),
               "one entry per TForcedOutputFormat, in order");

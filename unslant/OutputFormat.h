@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "OutputType.h"
 #include "ToolArguments.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include <vips/vips8>
 
 namespace unslant {
-
-enum class TFileKind : std::uint8_t { Png, Jpeg, Tiff, Webp, Gif, Pnm, Magick };
-
-// An output file type and what it can hold.
-struct TOutputType {
-  TFileKind Kind;
-  std::string_view Name; // the PNM variant or the ImageMagick format
-  bool HoldsAlpha;
-  bool HoldsGrey; // false: grey is written as colour
-  bool HoldsColour;
-  bool HoldsOneBit;
-  bool HoldsSixteenBits;
-};
-
-// The type an output path's extension names, compared without letter case; none when the
-// file name has no extension. Throws TUsageError naming the option for an extension that is
-// not known.
-[[nodiscard]] std::optional<TOutputType> OutputTypeOf(const std::string& Path,
-                                                      std::string_view Option);
-
-// The type of the readable image file Input, told by its first bytes (or, for TGA, which has
-// none of its own, by its extension); none for a file of no output type.
-[[nodiscard]] std::optional<TOutputType> FileTypeOf(const std::string& Input);
 
 struct TSaveSettings {
   int Quality = 0; // 0 = the library's

@@ -3,20 +3,16 @@
 
 #include "LibraryMessages.h"
 #include "LibraryStart.h"
+#include "PathNames.h"
+#include "Platform.h"
 #include "TiffPages.h"
 #include "WholeData.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace unslant {
 
@@ -46,18 +42,11 @@ void BlockOtherLoaders()
     vips_operation_block_set(Class, FALSE);
 }
 
-// A pipe or a device would be read without end, or wait for a writer; a file that cannot be
-// opened is named with the system's reason.
+// A file that cannot be read is named with the system's reason.
 void CheckReadableFile(const std::string& Path)
 {
-  std::error_code Error;
-  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
-  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-    throw VError("not a regular file");
-  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (File < 0)
-    throw VError(std::strerror(errno));
-  close(File);
+  if (const std::string Reason = platform::UnreadableReason(FsPath(Path)); !Reason.empty())
+    throw VError(Reason);
 }
 
 [[nodiscard]] VError Unsupported()
@@ -68,7 +57,7 @@ void CheckReadableFile(const std::string& Path)
 [[nodiscard]] std::string FileStart(const std::string& Path, std::size_t Size)
 {
   std::string Bytes(Size, '\0');
-  std::ifstream File(Path, std::ios::binary);
+  std::ifstream File(FsPath(Path), std::ios::binary);
   File.read(Bytes.data(), static_cast<std::streamsize>(Size));
   Bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(File.gcount(), 0)));
   return Bytes;
@@ -104,7 +93,7 @@ void CheckReadableFile(const std::string& Path)
 
 [[nodiscard]] std::shared_ptr<VipsBlob> Contents(const std::string& Path)
 {
-  std::ifstream File(Path, std::ios::binary);
+  std::ifstream File(FsPath(Path), std::ios::binary);
   const std::string Bytes{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
   return {vips_blob_copy(Bytes.data(), Bytes.size()),
           [](VipsBlob* Blob) { vips_area_unref(VIPS_AREA(Blob)); }};

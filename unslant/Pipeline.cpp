@@ -6,6 +6,7 @@
 #include "LibraryMessages.h"
 #include "OutputFormat.h"
 #include "PageSource.h"
+#include "PathNames.h"
 #include "RotatedImage.h"
 #include "SafeOutput.h"
 #include "PageSkew.h"
@@ -272,7 +273,7 @@ void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
 {
   std::error_code Error;
   if (IsOptionName(Arguments.Input)
-      && !std::filesystem::exists(std::filesystem::symlink_status(Arguments.Input, Error)))
+      && !std::filesystem::exists(std::filesystem::symlink_status(FsPath(Arguments.Input), Error)))
     throw TUsageError("missing input file (the last argument, '" + Arguments.Input
                       + "', is an option)");
   if (IsFolder(Arguments.Input))

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "PngWriter.h"
 
+#include "Platform.h"
+
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,9 +12,9 @@
 #include <future>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
-#include <unistd.h>
 #include <zlib.h>
 
 namespace unslant {
@@ -197,13 +198,10 @@ private:
 
   void Write(const std::string& Bytes)
   {
-    for (std::size_t Done = 0; Done < Bytes.size();) {
-      const ssize_t Written = write(FDescriptor, Bytes.data() + Done, Bytes.size() - Done);
-      if (Written < 0 && errno == EINTR)
-        continue;
-      if (Written < 0)
-        throw vips::VError(std::strerror(errno));
-      Done += static_cast<std::size_t>(Written);
+    try {
+      platform::WriteAll(FDescriptor, Bytes.data(), Bytes.size());
+    } catch (const std::system_error& Error) {
+      throw vips::VError(Error.code().message());
     }
   }
 

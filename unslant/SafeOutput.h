@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace unslant {
@@ -9,11 +10,11 @@ namespace unslant {
 // complete, so a failed or interrupted run leaves neither a partial file nor a damaged older
 // one. Where the file system allows, the temporary file has no name until it is complete, so
 // even a killed run leaves nothing behind; elsewhere it is a hidden named file, removed on
-// failure and by the signal handlers. Only one can be open at a time.
+// failure and by the signal cleanup. Only one can be open at a time.
 class TSafeOutput {
 public:
   // Creates the temporary file; throws TToolError when the folder takes no new file.
-  explicit TSafeOutput(std::string FinalPath);
+  explicit TSafeOutput(const std::string& FinalPath);
   ~TSafeOutput();
   TSafeOutput(const TSafeOutput&) = delete;
   TSafeOutput& operator=(const TSafeOutput&) = delete;
@@ -25,17 +26,15 @@ public:
   void Commit();
 
 private:
+  void CreateNamed();
   void LinkUnnamed();
 
-  std::string FFinalPath;
-  std::string FTempPath; // empty while the temporary file has no name
+  std::string FFinalText; // the final path as given, for messages
+  std::filesystem::path FFinalPath;
+  std::filesystem::path FTempPath; // empty while the temporary file has no name
   int FDescriptor = -1;
   bool FCommitted = false;
 };
-
-// Installs the handlers that remove a named temporary file when the tool is ended by a
-// signal; a signal ignored when the tool started (nohup) stays ignored.
-void InstallSignalCleanup();
 
 // True when both paths name one existing file (also through links).
 [[nodiscard]] bool SameFile(const std::string& A, const std::string& B);

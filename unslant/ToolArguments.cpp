@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ToolArguments.h"
 
+#include "OutputType.h"
+#include "PathNames.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -55,30 +60,32 @@ template <typename T>
   return Value.size() == 6 ? 0xFF000000u | Colour : Colour;
 }
 
-template <typename TEnum, std::size_t N>
-[[nodiscard]] TEnum ParseName(std::string_view Option, const std::string& Value,
-                              const std::array<std::pair<std::string_view, TEnum>, N>& Names)
+// The value of a table's entry whose Code is Value; an entry without a code is never named.
+template <typename TEntry, std::size_t N>
+[[nodiscard]] auto ParseCode(std::string_view Option, const std::string& Value,
+                             const std::array<TEntry, N>& Table)
 {
-  for (const auto& [Name, Item] : Names)
-    if (Value == Name)
-      return Item;
+  for (const TEntry& Entry : Table)
+    if (!Entry.Code.empty() && Value == Entry.Code)
+      return Entry.Value;
   Fail(Option, "unknown value", Value);
 }
 
-constexpr std::array<std::pair<std::string_view, TPixelFormat>, 4> FormatNames{{
-  {"b1", TPixelFormat::BlackWhite},
-  {"g8", TPixelFormat::Grey8},
-  {"rgb24", TPixelFormat::Rgb24},
-  {"rgba32", TPixelFormat::Rgba32},
-}};
-
-constexpr std::array<std::pair<std::string_view, TTiffCompression>, 5> CompressionNames{{
-  {"none", TTiffCompression::None},
-  {"lzw", TTiffCompression::Lzw},
-  {"deflate", TTiffCompression::Deflate},
-  {"jpeg", TTiffCompression::Jpeg},
-  {"g4", TTiffCompression::G4},
-}};
+// The codes of a table, "b1, g8, ...", each followed by its note in brackets where it has one.
+template <typename TEntry, std::size_t N>
+[[nodiscard]] std::string Codes(const std::array<TEntry, N>& Table)
+{
+  std::string Text;
+  for (const TEntry& Entry : Table) {
+    if (Entry.Code.empty())
+      continue;
+    Text += (Text.empty() ? "" : ", ") + std::string(Entry.Code);
+    if constexpr (requires { Entry.Note; })
+      if (!Entry.Note.empty())
+        Text += " (" + std::string(Entry.Note) + ")";
+  }
+  return Text;
+}
 
 using TSetter = std::function<void(TToolArguments&, std::string_view, const std::string&)>;
 
@@ -103,16 +110,17 @@ const std::array<TValueOption, 10>& ValueOptions()
     {"-b", [](TToolArguments& A, std::string_view O,
               const std::string& V) { A.Background = ParseColour(O, V); }},
     {"-f", [](TToolArguments& A, std::string_view O,
-              const std::string& V) { A.Format = ParseName(O, V, FormatNames); }},
+              const std::string& V) { A.Format = ParseCode(O, V, PixelFormatTable); }},
     {"-t", [](TToolArguments& A, std::string_view O,
               const std::string& V) { A.Threshold = V == "a" ? -1 : ParseInRange(O, V, 0, 255); }},
     {"-q", [](TToolArguments& A, std::string_view O,
               const std::string& V) { A.JpegQuality = ParseInRange(O, V, 1, 100); }},
     {"-c", [](TToolArguments& A, std::string_view O,
-              const std::string& V) { A.Compression = ParseName(O, V, CompressionNames); }},
+              const std::string& V) { A.Compression = ParseCode(O, V, TiffCompressionTable); }},
     {"-r", [](TToolArguments& A, std::string_view O,
               const std::string& V) { A.ForcedAngle = ParseInRange(O, V, -180.0, 180.0); }},
-    {"--max-megapixels", [](TToolArguments& A, std::string_view O, const std::string& V) {
+    {"--max-megapixels",
+     [](TToolArguments& A, std::string_view O, const std::string& V) {
        A.MaxMegapixels = ParseInRange(O, V, 1, 100'000'000);
      }},
   }};
@@ -134,6 +142,33 @@ const std::array<TValueOption, 10>& ValueOptions()
   if (Arg == "--version")
     return TRequest::Version;
   return std::nullopt;
+}
+
+// The usage text's width, and the column where the options' descriptions start.
+constexpr std::size_t UsageWidth = 80;
+constexpr std::size_t UsageIndent = 14;
+
+// Text that starts at UsageIndent, its words wrapped at UsageWidth onto lines indented as far.
+[[nodiscard]] std::string Wrapped(std::string_view Text)
+{
+  std::string Result;
+  std::size_t Column = UsageIndent;
+  for (std::size_t Start = 0; Start < Text.size();) {
+    const std::size_t End = std::min(Text.find(' ', Start), Text.size());
+    const std::string_view Word = Text.substr(Start, End - Start);
+    if (!Result.empty() && Column + 1 + Word.size() > UsageWidth) {
+      Result += '\n';
+      Result.append(UsageIndent, ' ');
+      Column = UsageIndent;
+    } else if (!Result.empty()) {
+      Result += ' ';
+      ++Column;
+    }
+    Result += Word;
+    Column += Word.size();
+    Start = End + 1;
+  }
+  return Result;
 }
 
 } // namespace
@@ -177,32 +212,37 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args)
 
 std::string DefaultOutputPath(const std::string& Input)
 {
-  const std::size_t Slash = Input.find_last_of('/');
-  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-  return Input.substr(0, NameStart) + "unslanted-" + Input.substr(NameStart);
+  std::filesystem::path Output = FsPath(Input);
+  Output.replace_filename(FsPath(ToolDefaultOutputPrefix) += Output.filename());
+  return Utf8Path(Output);
 }
 
 std::string UsageText()
 {
+  const std::string Margin(UsageIndent, ' ');
   return R"(Usage: unslant [options] INPUT
 Straightens a scanned page: finds the skew of its text lines and turns it back.
 
 Options (the value after an option is taken as it stands; the last argument is
 always the input file, even when it begins with "-"):
-  -o PATH     output file; its extension picks the format: png, jpg, jpeg, tif,
-              tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif; without an
-              extension, the input's own format
-              (default: the input's folder, "unslanted-", the input's name)
+  -o PATH     )"
+         + Wrapped("output file; its extension picks the format: " + KnownExtensions()
+                   + "; without an extension, the input's own format")
+         + "\n" + Margin + "(default: the input's folder, \"" + std::string(ToolDefaultOutputPrefix)
+         + R"(", the input's name)
   -a DEG      largest skew searched, both directions, 0-90 (default 10)
   -l DEG      skip angle: a smaller skew leaves the image unrotated (default 0.01)
   -b HEX      background of the uncovered corners, AARRGGBB or RRGGBB
               (default FF000000, opaque black)
-  -f CODE     output pixel format: b1, g8, rgb24, rgba32 (default: the input's)
+  -f CODE     )"
+         + Wrapped("output pixel format: " + Codes(PixelFormatTable) + " (default: the input's)")
+         + R"(
   -t LEVEL    grey level 0-255 at or below which a pixel counts as text when
               detecting; "a" = automatic (default)
   -q N        JPEG and WebP quality 1-100 (default: the library's)
-  -c NAME     TIFF compression: none, lzw, deflate, jpeg, g4 (1-bit only)
-              (default: g4 for 1-bit images, lzw otherwise)
+  -c NAME     )"
+         + Wrapped("TIFF compression: " + Codes(TiffCompressionTable)) + "\n" + Margin
+         + R"((default: g4 for 1-bit images, lzw otherwise)
   -r DEG      rotate by this skew instead of detecting one (same sign as the
               "Skew angle:" line)
   --detect    report the detected skew only; write nothing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ToolDefaults.h"
+#include "ToolFormats.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace unslant {
-
-// Pixel format of the output, as -f names it.
-enum class TPixelFormat : std::uint8_t { Keep, BlackWhite, Grey8, Rgb24, Rgba32 };
-
-enum class TTiffCompression : std::uint8_t { Default, None, Lzw, Deflate, Jpeg, G4 };
 
 // What the command line asks for; what it leaves out has the contract's default.
 struct TToolArguments {

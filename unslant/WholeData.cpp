@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WholeData.h"
 
+#include "PathNames.h"
+
 #include <cstdint>
 #include <fstream>
 
@@ -84,7 +86,7 @@ constexpr TCount LargestSide = TCount{1} << 24;
 
 bool HoldsWholePnmData(const std::string& Path)
 {
-  std::ifstream In(Path, std::ios::binary);
+  std::ifstream In(FsPath(Path), std::ios::binary);
   if (In.get() != 'P')
     return false;
   const int Kind = In.get();
@@ -118,7 +120,7 @@ bool HoldsWholePnmData(const std::string& Path)
 
 bool HoldsWholePsdData(const std::string& Path)
 {
-  std::ifstream In(Path, std::ios::binary);
+  std::ifstream In(FsPath(Path), std::ios::binary);
   if (BigEndian(In, 4) != 0x38425053) // "8BPS"
     return false;
   const TCount Version = BigEndian(In, 2); // 2: the large document format

@@ -5,8 +5,9 @@
 #include "LibraryMessages.h"
 #include "LibraryStart.h"
 #include "Pipeline.h"
-#include "SafeOutput.h"
+#include "Platform.h"
 #include "ToolArguments.h"
+#include "Version.h"
 
 #include <exception>
 #include <iostream>
@@ -31,15 +32,16 @@ int main(int argc, char** argv)
     std::cerr << "unslant: cannot start libvips\n";
     return 1;
   }
-  unslant::InstallSignalCleanup();
+  unslant::platform::InstallSignalCleanup();
   try {
-    const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine({argv + 1, argv + argc});
+    const unslant::TParsedCommandLine Parsed =
+      unslant::ParseCommandLine(unslant::platform::CommandLineArguments(argc, argv));
     switch (Parsed.Request) {
     case unslant::TRequest::Help:
       std::cout << unslant::UsageText();
       return 0;
     case unslant::TRequest::Version:
-      std::cout << "unslant " UNSLANT_VERSION "\n";
+      std::cout << "unslant " << UNSLANT_VERSION_MAJOR << '.' << UNSLANT_VERSION_MINOR << '\n';
       return 0;
     case unslant::TRequest::Run:
       return unslant::Run(Parsed.Arguments);

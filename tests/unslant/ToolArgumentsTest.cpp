@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The tool's command-line parser.
 
+#include "OutputType.h"
 #include "ToolArguments.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,50 @@ TEST(ToolArguments, DefaultOutputSitsBesideTheInput)
   EXPECT_EQ(unslant::DefaultOutputPath("a.png"), "unslanted-a.png");
   EXPECT_EQ(unslant::DefaultOutputPath("-a.png"), "unslanted--a.png");
   EXPECT_EQ(unslant::DefaultOutputPath("dir/sub/x"), "dir/sub/unslanted-x");
+#ifdef _WIN32
+  EXPECT_EQ(unslant::DefaultOutputPath("C:\\scans\\page 1.tif"), "C:\\scans\\unslanted-page 1.tif");
+  EXPECT_EQ(unslant::DefaultOutputPath("C:page.png"), "C:unslanted-page.png");
+#else
+  EXPECT_EQ(unslant::DefaultOutputPath("scans\\page.png"), "unslanted-scans\\page.png");
+#endif
+}
+
+TEST(ToolArguments, OutputTypeIsNamedByTheFileNamesExtension)
+{
+  struct TCase {
+    const char* Path;
+    std::optional<unslant::TFileKind> Kind;
+  };
+  std::vector<TCase> Cases{
+    {"out.PNG", unslant::TFileKind::Png},
+    {"dir/page.Tiff", unslant::TFileKind::Tiff},
+    {"a.b/.hidden.jpg", unslant::TFileKind::Jpeg},
+    {"dir.d/out", std::nullopt},
+    {".png", std::nullopt},
+    {"out.", std::nullopt},
+  };
+#ifdef _WIN32
+  // Both separators end a folder's name, and a drive's prefix ends at its colon.
+  Cases.insert(Cases.end(), {{"C:\\scans.d\\out", std::nullopt},
+                             {"C:\\scans\\out.Jpg", unslant::TFileKind::Jpeg},
+                             {"C:.png", std::nullopt}});
+#endif
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Path);
+    const auto Type = unslant::OutputTypeOf(Case.Path, "-o");
+    ASSERT_EQ(Type.has_value(), Case.Kind.has_value());
+    if (Type) {
+      EXPECT_EQ(Type->Kind, *Case.Kind);
+    }
+  }
+  try {
+    (void)unslant::OutputTypeOf("out.xyz", "-o");
+    FAIL() << "no error";
+  } catch (const unslant::TUsageError& Error) {
+    EXPECT_EQ(std::string(Error.what()),
+              "-o: unknown output file extension 'xyz' in 'out.xyz' (known: png, jpg, jpeg, tif, "
+              "tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif)");
+  }
 }
 
 } // namespace

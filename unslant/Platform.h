@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The few calls of the tool that differ between POSIX systems and Windows, implemented once for
+// each in Platform_posix.cpp and Platform_windows.cpp. Files are C runtime descriptors, which
+// libvips and libtiff take on both. Failures throw std::system_error, whose code's message is
+// the system's reason.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace unslant::platform {
+
+// The command line after the program name, as UTF-8 (on Windows read from the UTF-16 command
+// line, as argv is in the ANSI code page).
+[[nodiscard]] std::vector<std::string> CommandLineArguments(int Argc, char** Argv);
+
+// A new file in Folder without a name, open for reading and writing, where the system and the
+// file system have such files; else -1.
+[[nodiscard]] int OpenUnnamedFile(const std::filesystem::path& Folder);
+// Gives the unnamed file open as File the name Path; false when Path is taken.
+[[nodiscard]] bool LinkUnnamedFile(int File, const std::filesystem::path& Path);
+
+// A new file Path with the usual permissions, open for reading and writing; -1 when Path is
+// taken. A named temporary file is recorded for the signal cleanup until it is moved or
+// removed; make it and record it while the cleanup is held back (TCleanupHeld).
+[[nodiscard]] int CreateNewFile(const std::filesystem::path& Path);
+
+// Writes all of Bytes to File.
+void WriteAll(int File, const char* Bytes, std::size_t Size);
+// Flushes File's data to the disc.
+void FlushToDisc(int File);
+void CloseFile(int File) noexcept;
+
+// Puts the file From in place of To, replacing an older file To in one step.
+void MoveIntoPlace(const std::filesystem::path& From, const std::filesystem::path& To);
+// Removes the temporary file Path; a missing file is no error.
+void RemoveFile(const std::filesystem::path& Path) noexcept;
+
+// Installs the handlers that remove the recorded temporary file when the tool is ended by a
+// signal; a signal ignored when the tool started (nohup) stays ignored.
+void InstallSignalCleanup();
+// Records Path as the file the signal cleanup removes, or none.
+void RecordTemporaryFile(const std::filesystem::path& Path) noexcept;
+void ForgetTemporaryFile() noexcept;
+
+// Holds the cleanup back while a temporary file is made, named, recorded, moved or removed, so
+// that it neither misses the file nor removes another file of that name.
+class TCleanupHeld {
+public:
+  TCleanupHeld();
+  ~TCleanupHeld();
+  TCleanupHeld(const TCleanupHeld&) = delete;
+  TCleanupHeld& operator=(const TCleanupHeld&) = delete;
+
+private:
+  struct TBefore;
+  std::unique_ptr<TBefore> FBefore; // what was held back before, where signals are held
+};
+
+// Empty when Path is a regular file that opens for reading, else why it cannot be read: a pipe
+// or a device would be read without end, or wait for a writer.
+[[nodiscard]] std::string UnreadableReason(const std::filesystem::path& Path);
+
+} // namespace unslant::platform

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// The platform calls on Linux and other POSIX systems.
+
+#include "Platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace unslant::platform {
+
+namespace {
+
+[[noreturn]] void ThrowErrno()
+{
+  throw std::system_error(errno, std::generic_category());
+}
+
+// The recorded temporary file's path, for the signal handler, which may only use a plain buffer.
+std::array<char, 4096> PendingTemp{};
+volatile std::sig_atomic_t HasPendingTemp = 0;
+
+extern "C" void RemovePendingTemp(int Signal)
+{
+  if (HasPendingTemp)
+    unlink(PendingTemp.data());
+  std::signal(Signal, SIG_DFL);
+  std::raise(Signal);
+}
+
+// The signals whose handlers remove the recorded temporary file.
+constexpr std::array<int, 5> CleanupSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+
+// Errors of open(O_TMPFILE) that mean the kernel or the file system has no unnamed files.
+[[nodiscard]] bool NoUnnamedFiles(int Error)
+{
+  return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL;
+}
+
+} // namespace
+
+std::vector<std::string> CommandLineArguments(int Argc, char** Argv)
+{
+  return {Argv + 1, Argv + Argc};
+}
+
+int OpenUnnamedFile(const std::filesystem::path& Folder)
+{
+  const int File = open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (File < 0 && !NoUnnamedFiles(errno))
+    ThrowErrno();
+  return File;
+}
+
+bool LinkUnnamedFile(int File, const std::filesystem::path& Path)
+{
+  if (linkat(File, "", AT_FDCWD, Path.c_str(), AT_EMPTY_PATH) == 0)
+    return true;
+  if (errno == EEXIST)
+    return false;
+  // Without the capability AT_EMPTY_PATH needs, the file is linked through /proc.
+  const std::string Proc = "/proc/self/fd/" + std::to_string(File);
+  if (linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno == EEXIST)
+    return false;
+  ThrowErrno();
+}
+
+int CreateNewFile(const std::filesystem::path& Path)
+{
+  const int File = open(Path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+  if (File < 0 && errno != EEXIST)
+    ThrowErrno();
+  return File;
+}
+
+void WriteAll(int File, const char* Bytes, std::size_t Size)
+{
+  for (std::size_t Done = 0; Done < Size;) {
+    const ssize_t Written = write(File, Bytes + Done, Size - Done);
+    if (Written < 0 && errno == EINTR)
+      continue;
+    if (Written < 0)
+      ThrowErrno();
+    Done += static_cast<std::size_t>(Written);
+  }
+}
+
+void FlushToDisc(int File)
+{
+  if (fsync(File) != 0)
+    ThrowErrno();
+}
+
+void CloseFile(int File) noexcept
+{
+  close(File);
+}
+
+void MoveIntoPlace(const std::filesystem::path& From, const std::filesystem::path& To)
+{
+  if (std::rename(From.c_str(), To.c_str()) != 0)
+    ThrowErrno();
+}
+
+void RemoveFile(const std::filesystem::path& Path) noexcept
+{
+  unlink(Path.c_str());
+}
+
+void InstallSignalCleanup()
+{
+  for (int Signal : CleanupSignals) {
+    struct sigaction Current {};
+    if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction Cleanup {};
+    Cleanup.sa_handler = RemovePendingTemp;
+    sigemptyset(&Cleanup.sa_mask);
+    sigaction(Signal, &Cleanup, nullptr);
+  }
+}
+
+void RecordTemporaryFile(const std::filesystem::path& Path) noexcept
+{
+  HasPendingTemp = 0;
+  const std::size_t Length = std::min(Path.native().size(), PendingTemp.size() - 1);
+  std::memcpy(PendingTemp.data(), Path.c_str(), Length);
+  PendingTemp[Length] = '\0';
+  HasPendingTemp = 1;
+}
+
+void ForgetTemporaryFile() noexcept
+{
+  HasPendingTemp = 0;
+}
+
+struct TCleanupHeld::TBefore {
+  sigset_t Mask;
+};
+
+TCleanupHeld::TCleanupHeld() :
+  FBefore(std::make_unique<TBefore>())
+{
+  sigset_t Held;
+  sigemptyset(&Held);
+  for (int Signal : CleanupSignals)
+    sigaddset(&Held, Signal);
+  pthread_sigmask(SIG_BLOCK, &Held, &FBefore->Mask);
+}
+
+TCleanupHeld::~TCleanupHeld()
+{
+  pthread_sigmask(SIG_SETMASK, &FBefore->Mask, nullptr);
+}
+
+std::string UnreadableReason(const std::filesystem::path& Path)
+{
+  std::error_code Error;
+  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+    return "not a regular file";
+  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (File < 0)
+    return std::strerror(errno);
+  close(File);
+  return {};
+}
+
+} // namespace unslant::platform

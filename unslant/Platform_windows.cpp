@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// The platform calls on Windows. It has no unnamed files, so the temporary file always has a
+// hidden name beside the output; Ctrl+C and Ctrl+Break remove it, a forced end leaves it.
+
+#include "Platform.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+#include <system_error>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+namespace unslant::platform {
+
+namespace {
+
+[[noreturn]] void ThrowErrno()
+{
+  throw std::system_error(errno, std::generic_category());
+}
+
+[[noreturn]] void ThrowLastError()
+{
+  throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+}
+
+[[nodiscard]] std::string Utf8(const wchar_t* Text)
+{
+  const int Size = WideCharToMultiByte(CP_UTF8, 0, Text, -1, nullptr, 0, nullptr, nullptr);
+  std::string Result(static_cast<std::size_t>(Size > 0 ? Size : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Text, -1, Result.data(), Size, nullptr, nullptr);
+  Result.resize(Result.size() - 1);
+  return Result;
+}
+
+// The recorded temporary file's path, for the signal handler, which may only use a plain buffer.
+std::array<wchar_t, 32768> PendingTemp{};
+volatile std::sig_atomic_t HasPendingTemp = 0;
+
+extern "C" void RemovePendingTemp(int Signal)
+{
+  if (HasPendingTemp)
+    DeleteFileW(PendingTemp.data());
+  std::signal(Signal, SIG_DFL);
+  std::raise(Signal);
+}
+
+constexpr std::array<int, 3> CleanupSignals{SIGINT, SIGTERM, SIGBREAK};
+
+} // namespace
+
+std::vector<std::string> CommandLineArguments(int, char**)
+{
+  int Count = 0;
+  wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  std::vector<std::string> Arguments;
+  for (int I = 1; Wide && I < Count; ++I)
+    Arguments.push_back(Utf8(Wide[I]));
+  LocalFree(Wide);
+  return Arguments;
+}
+
+int OpenUnnamedFile(const std::filesystem::path&)
+{
+  return -1;
+}
+
+bool LinkUnnamedFile(int, const std::filesystem::path&)
+{
+  throw std::system_error(std::make_error_code(std::errc::operation_not_supported));
+}
+
+int CreateNewFile(const std::filesystem::path& Path)
+{
+  // Shared for deleting, so that the file can be moved in place while it is still open.
+  const HANDLE Handle = CreateFileW(Path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+      return -1;
+    ThrowLastError();
+  }
+  const int File = _open_osfhandle(reinterpret_cast<intptr_t>(Handle), _O_RDWR | _O_BINARY);
+  if (File < 0) {
+    CloseHandle(Handle);
+    ThrowErrno();
+  }
+  return File;
+}
+
+void WriteAll(int File, const char* Bytes, std::size_t Size)
+{
+  constexpr std::size_t MaxChunk = 1 << 30; // _write takes an unsigned int
+  for (std::size_t Done = 0; Done < Size;) {
+    const unsigned Chunk = static_cast<unsigned>(std::min(Size - Done, MaxChunk));
+    const int Written = _write(File, Bytes + Done, Chunk);
+    if (Written < 0)
+      ThrowErrno();
+    Done += static_cast<std::size_t>(Written);
+  }
+}
+
+void FlushToDisc(int File)
+{
+  if (_commit(File) != 0)
+    ThrowErrno();
+}
+
+void CloseFile(int File) noexcept
+{
+  _close(File);
+}
+
+void MoveIntoPlace(const std::filesystem::path& From, const std::filesystem::path& To)
+{
+  if (!MoveFileExW(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    ThrowLastError();
+}
+
+void RemoveFile(const std::filesystem::path& Path) noexcept
+{
+  DeleteFileW(Path.c_str());
+}
+
+void InstallSignalCleanup()
+{
+  for (int Signal : CleanupSignals)
+    std::signal(Signal, RemovePendingTemp);
+}
+
+void RecordTemporaryFile(const std::filesystem::path& Path) noexcept
+{
+  HasPendingTemp = 0;
+  const std::size_t Length = std::min(Path.native().size(), PendingTemp.size() - 1);
+  std::wmemcpy(PendingTemp.data(), Path.c_str(), Length);
+  PendingTemp[Length] = L'\0';
+  HasPendingTemp = 1;
+}
+
+void ForgetTemporaryFile() noexcept
+{
+  HasPendingTemp = 0;
+}
+
+// Windows has no signal mask; its handlers are few and run in a thread of their own.
+struct TCleanupHeld::TBefore {};
+
+TCleanupHeld::TCleanupHeld() = default;
+
+TCleanupHeld::~TCleanupHeld() = default;
+
+std::string UnreadableReason(const std::filesystem::path& Path)
+{
+  std::error_code Error;
+  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
+    return "not a regular file";
+  const int File = _wopen(Path.c_str(), _O_RDONLY | _O_BINARY);
+  if (File < 0)
+    return std::strerror(errno);
+  _close(File);
+  return {};
+}
+
+} // namespace unslant::platform
