@@ -19,10 +19,10 @@ constexpr int TitlePixelSize = 30;
 
 QUrl ProjectAddress(const QString& ProgramDir)
 {
-  const QDir dir(ProgramDir);
-  const QString beside = dir.filePath(QStringLiteral("README.md"));
-  const QString installed = QDir::cleanPath(dir.filePath(QStringLiteral(UNSLANT_INSTALLED_README)));
-  return QUrl::fromLocalFile(QFileInfo(beside).isFile() ? beside : installed);
+  const QDir Dir(ProgramDir);
+  const QString Beside = Dir.filePath(QStringLiteral("README.md"));
+  const QString Installed = QDir::cleanPath(Dir.filePath(QStringLiteral(UNSLANT_INSTALLED_README)));
+  return QUrl::fromLocalFile(QFileInfo(Beside).isFile() ? Beside : Installed);
 }
 
 TFormAbout::TFormAbout(QWidget* Parent) :
@@ -34,21 +34,21 @@ TFormAbout::TFormAbout(QWidget* Parent) :
   SetWhiteBackground(this);
   MakeHeading(FUi->LabTitle, TitlePixelSize);
   SetTextColor(FUi->LabWeb, LinkColor);
-  QFont linkFont = FUi->LabWeb->font();
-  linkFont.setUnderline(true);
-  FUi->LabWeb->setFont(linkFont);
+  QFont LinkFont = FUi->LabWeb->font();
+  LinkFont.setUnderline(true);
+  FUi->LabWeb->setFont(LinkFont);
 
   FUi->LabWeb->setText(ProjectAddress(QCoreApplication::applicationDirPath()).toString());
   FUi->LabVersion->setText(QStringLiteral("v") + QString::fromStdString(Module->VersionText));
   // Scaled without smoothing, so the icon's hard edges stay hard, and in the screen's own pixels,
   // so that it fills its area on a scaled screen too.
-  const QSize area = FUi->ImageIcon->size();
-  const qreal ratio = FUi->ImageIcon->devicePixelRatio();
-  QPixmap icon = ProgramIcon()
-                   .pixmap(area, ratio)
-                   .scaled(area * ratio, Qt::KeepAspectRatio, Qt::FastTransformation);
-  icon.setDevicePixelRatio(ratio);
-  FUi->ImageIcon->setPixmap(icon);
+  const QSize Area = FUi->ImageIcon->size();
+  const qreal Ratio = FUi->ImageIcon->devicePixelRatio();
+  QPixmap Icon = ProgramIcon()
+                   .pixmap(Area, Ratio)
+                   .scaled(Area * Ratio, Qt::KeepAspectRatio, Qt::FastTransformation);
+  Icon.setDevicePixelRatio(Ratio);
+  FUi->ImageIcon->setPixmap(Icon);
 
   connect(FUi->BtnClose, &QPushButton::clicked, this, &TFormAbout::close);
   connect(FUi->LabWeb, &TClickLabel::Clicked, this, &TFormAbout::LabWebClick);

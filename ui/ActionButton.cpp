@@ -6,11 +6,11 @@
 
 void BindButtonToAction(QAbstractButton* Button, QAction* Action)
 {
-  const auto follow = [Button, Action] {
+  const auto Follow = [Button, Action] {
     Button->setText(Action->text());
     Button->setEnabled(Action->isEnabled());
   };
-  follow();
-  QObject::connect(Action, &QAction::changed, Button, follow);
+  Follow();
+  QObject::connect(Action, &QAction::changed, Button, Follow);
   QObject::connect(Button, &QAbstractButton::clicked, Action, &QAction::trigger);
 }

@@ -110,22 +110,22 @@ void TFormAdvOptions::keyPressEvent(QKeyEvent* Event)
 
 void TFormAdvOptions::AtcBrowseUnslantExeExecute()
 {
-  QFileDialog& dialog = *Module->OpenDialogSingle;
-  dialog.setWindowTitle(QStringLiteral("Select Unslant Binary Executable"));
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    FUi->EdUnslantExePath->setText(dialog.selectedFiles().constFirst());
+  QFileDialog& Dialog = *Module->OpenDialogSingle;
+  Dialog.setWindowTitle(QStringLiteral("Select Unslant Binary Executable"));
+  if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
+    FUi->EdUnslantExePath->setText(Dialog.selectedFiles().constFirst());
 }
 
 // Resets every option, not only this dialog's, and shows the defaults in both windows at once.
 void TFormAdvOptions::ActResetOptionsExecute()
 {
-  QMessageBox question(QMessageBox::Question, QStringLiteral("Reset Options"),
+  QMessageBox Question(QMessageBox::Question, QStringLiteral("Reset Options"),
                        QStringLiteral("Do you really want to reset the options to default?"),
                        QMessageBox::Cancel, this);
-  const QPushButton* reset = question.addButton(QStringLiteral("Reset"), QMessageBox::AcceptRole);
-  question.setDefaultButton(QMessageBox::Cancel);
-  question.exec();
-  if (question.clickedButton() != reset)
+  const QPushButton* Reset = Question.addButton(QStringLiteral("Reset"), QMessageBox::AcceptRole);
+  Question.setDefaultButton(QMessageBox::Cancel);
+  Question.exec();
+  if (Question.clickedButton() != Reset)
     return;
   Module->AppOptions->Reset();
   OptionsToControls(*Module->AppOptions);

@@ -19,23 +19,23 @@ void TColorButton::SetColor(const QColor& Color)
 
 QSize TColorButton::sizeHint() const
 {
-  const int height = QPushButton::sizeHint().height();
-  return {3 * height, height};
+  const int Height = QPushButton::sizeHint().height();
+  return {3 * Height, Height};
 }
 
 void TColorButton::paintEvent(QPaintEvent* Event)
 {
   QPushButton::paintEvent(Event);
-  QPainter painter(this);
-  const int inset = height() / 5;
-  painter.setPen(palette().color(QPalette::Dark));
-  painter.setBrush(FColor);
-  painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+  QPainter Painter(this);
+  const int Inset = height() / 5;
+  Painter.setPen(palette().color(QPalette::Dark));
+  Painter.setBrush(FColor);
+  Painter.drawRect(rect().adjusted(Inset, Inset, -Inset - 1, -Inset - 1));
 }
 
 void TColorButton::ChooseColor()
 {
-  const QColor chosen = QColorDialog::getColor(FColor, this);
-  if (chosen.isValid())
-    SetColor(chosen);
+  const QColor Chosen = QColorDialog::getColor(FColor, this);
+  if (Chosen.isValid())
+    SetColor(Chosen);
 }

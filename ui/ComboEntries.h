@@ -12,9 +12,9 @@ template <typename TEntry, std::size_t N>
 void FillCombo(QComboBox* Combo, const std::array<TEntry, N>& Table)
 {
   Combo->clear();
-  for (const TEntry& entry : Table)
-    Combo->addItem(QString::fromUtf8(entry.Caption.data(), qsizetype(entry.Caption.size())),
-                   static_cast<int>(entry.Value));
+  for (const TEntry& Entry : Table)
+    Combo->addItem(QString::fromUtf8(Entry.Caption.data(), qsizetype(Entry.Caption.size())),
+                   static_cast<int>(Entry.Value));
   Combo->setCurrentIndex(0);
 }
 

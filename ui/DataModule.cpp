@@ -17,20 +17,20 @@ namespace {
 std::unique_ptr<QFileDialog> MakeOpenDialog(QFileDialog::FileMode Mode,
                                             QFileDialog::Options Options)
 {
-  auto dialog = std::make_unique<QFileDialog>();
-  dialog->setFileMode(Mode);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setViewMode(QFileDialog::Detail);
-  dialog->setOptions(Options);
-  return dialog;
+  auto Dialog = std::make_unique<QFileDialog>();
+  Dialog->setFileMode(Mode);
+  Dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  Dialog->setViewMode(QFileDialog::Detail);
+  Dialog->setOptions(Options);
+  return Dialog;
 }
 
 std::unique_ptr<QFileDialog> MakeDirectoryDialog()
 {
-  auto dialog = std::make_unique<QFileDialog>();
-  dialog->setFileMode(QFileDialog::Directory);
-  dialog->setOption(QFileDialog::ShowDirsOnly);
-  return dialog;
+  auto Dialog = std::make_unique<QFileDialog>();
+  Dialog->setFileMode(QFileDialog::Directory);
+  Dialog->setOption(QFileDialog::ShowDirsOnly);
+  return Dialog;
 }
 
 } // namespace
@@ -55,8 +55,8 @@ TModule::~TModule()
 // gives 0.90, 10.2.0.0 gives 10, and 1.2 gives nothing.
 std::string TModule::ReadVersion(std::string_view FileVersion)
 {
-  const std::size_t dot = FileVersion.find('.', 2);
-  return dot == std::string_view::npos ? std::string() : std::string(FileVersion.substr(0, dot));
+  const std::size_t Dot = FileVersion.find('.', 2);
+  return Dot == std::string_view::npos ? std::string() : std::string(FileVersion.substr(0, Dot));
 }
 
 // A settings file that cannot be read leaves the defaults, so the program always starts; the
@@ -64,10 +64,10 @@ std::string TModule::ReadVersion(std::string_view FileVersion)
 void TModule::LoadOptions()
 {
   try {
-    const TIniFile ini(IniPath);
-    AppOptions->LoadFromIni(ini);
-  } catch (const std::exception& error) {
-    qWarning("Settings not loaded from %s: %s", IniPath.c_str(), error.what());
+    const TIniFile Ini(IniPath);
+    AppOptions->LoadFromIni(Ini);
+  } catch (const std::exception& Error) {
+    qWarning("Settings not loaded from %s: %s", IniPath.c_str(), Error.what());
   }
 }
 
@@ -75,9 +75,9 @@ void TModule::LoadOptions()
 void TModule::SaveOptions()
 {
   try {
-    TIniFile ini(IniPath);
-    AppOptions->SaveToIni(ini);
-  } catch (const std::exception& error) {
-    qWarning("Settings not saved to %s: %s", IniPath.c_str(), error.what());
+    TIniFile Ini(IniPath);
+    AppOptions->SaveToIni(Ini);
+  } catch (const std::exception& Error) {
+    qWarning("Settings not saved to %s: %s", IniPath.c_str(), Error.what());
   }
 }

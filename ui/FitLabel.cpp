@@ -11,15 +11,15 @@ constexpr int SmallestPixelSize = 7;
 
 QFont TFitLabel::FittedFont() const
 {
-  QFont fitted = font();
-  const int width = contentsRect().width();
-  for (int size = QFontInfo(fitted).pixelSize(); size > SmallestPixelSize; --size) {
-    fitted.setPixelSize(size);
-    if (QFontMetrics(fitted).horizontalAdvance(text()) <= width)
-      return fitted;
+  QFont Fitted = font();
+  const int Width = contentsRect().width();
+  for (int Size = QFontInfo(Fitted).pixelSize(); Size > SmallestPixelSize; --Size) {
+    Fitted.setPixelSize(Size);
+    if (QFontMetrics(Fitted).horizontalAdvance(text()) <= Width)
+      return Fitted;
   }
-  fitted.setPixelSize(SmallestPixelSize);
-  return fitted;
+  Fitted.setPixelSize(SmallestPixelSize);
+  return Fitted;
 }
 
 QSize TFitLabel::sizeHint() const
@@ -29,18 +29,18 @@ QSize TFitLabel::sizeHint() const
 
 QSize TFitLabel::minimumSizeHint() const
 {
-  const QMargins margins = contentsMargins();
-  return {QFontMetrics(font()).averageCharWidth() * 4 + margins.left() + margins.right(),
-          QFontMetrics(font()).height() + margins.top() + margins.bottom()};
+  const QMargins Margins = contentsMargins();
+  return {QFontMetrics(font()).averageCharWidth() * 4 + Margins.left() + Margins.right(),
+          QFontMetrics(font()).height() + Margins.top() + Margins.bottom()};
 }
 
 void TFitLabel::paintEvent(QPaintEvent*)
 {
-  QPainter painter(this);
-  const QFont fitted = FittedFont();
-  const QRect area = contentsRect();
-  painter.setFont(fitted);
-  painter.setPen(palette().color(foregroundRole()));
-  const QString shown = QFontMetrics(fitted).elidedText(text(), Qt::ElideMiddle, area.width());
-  painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
+  QPainter Painter(this);
+  const QFont Fitted = FittedFont();
+  const QRect Area = contentsRect();
+  Painter.setFont(Fitted);
+  Painter.setPen(palette().color(foregroundRole()));
+  const QString Shown = QFontMetrics(Fitted).elidedText(text(), Qt::ElideMiddle, Area.width());
+  Painter.drawText(Area, static_cast<int>(alignment()) | Qt::TextSingleLine, Shown);
 }

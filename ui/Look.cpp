@@ -17,10 +17,10 @@ const QColor HeadingColor(0x00, 0x61, 0xAE);
 
 void SetFontPixelSize(QWidget* Widget, int PixelSize, bool Bold)
 {
-  QFont font = Widget->font();
-  font.setPixelSize(PixelSize);
-  font.setBold(Bold);
-  Widget->setFont(font);
+  QFont Font = Widget->font();
+  Font.setPixelSize(PixelSize);
+  Font.setBold(Bold);
+  Widget->setFont(Font);
 }
 
 void MakeHeading(QLabel* Label, int PixelSize)
@@ -31,27 +31,27 @@ void MakeHeading(QLabel* Label, int PixelSize)
 
 void SetTextColor(QWidget* Widget, const QColor& Color)
 {
-  QPalette palette = Widget->palette();
-  palette.setColor(QPalette::WindowText, Color);
-  Widget->setPalette(palette);
+  QPalette Palette = Widget->palette();
+  Palette.setColor(QPalette::WindowText, Color);
+  Widget->setPalette(Palette);
 }
 
 void SetWhiteBackground(QWidget* Window)
 {
-  QPalette palette = Window->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  Window->setPalette(palette);
+  QPalette Palette = Window->palette();
+  Palette.setColor(QPalette::Window, Qt::white);
+  Window->setPalette(Palette);
   Window->setAutoFillBackground(true);
 }
 
 void FitButtonToCaption(QPushButton* Button)
 {
-  const int margins =
+  const int Margins =
     2
     * (Button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Button)
        + Button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Button));
-  const int width = Button->fontMetrics().horizontalAdvance(Button->text()) + margins;
-  Button->setFixedWidth(std::max(width, Button->sizeHint().height()));
+  const int Width = Button->fontMetrics().horizontalAdvance(Button->text()) + Margins;
+  Button->setFixedWidth(std::max(Width, Button->sizeHint().height()));
 }
 
 void MakeFixedDialog(QDialog* Dialog)
@@ -64,9 +64,9 @@ void MakeFixedDialog(QDialog* Dialog)
 
 QIcon ProgramIcon()
 {
-  QIcon icon;
+  QIcon Icon;
   // The resource holds one PNG per size; each file's size is read from its header.
-  for (const QFileInfo& file : QDir(QStringLiteral(":/MAINICON")).entryInfoList(QDir::Files))
-    icon.addFile(file.filePath());
-  return icon;
+  for (const QFileInfo& File : QDir(QStringLiteral(":/MAINICON")).entryInfoList(QDir::Files))
+    Icon.addFile(File.filePath());
+  return Icon;
 }

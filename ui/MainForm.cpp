@@ -59,18 +59,18 @@ constexpr int LogPixelSize = 12;
 
 [[nodiscard]] bool IsEnterKey(const QKeyEvent* Event)
 {
-  const bool plain = Event->modifiers() == Qt::NoModifier
+  const bool Plain = Event->modifiers() == Qt::NoModifier
                      || (Event->modifiers() == Qt::KeypadModifier && Event->key() == Qt::Key_Enter);
-  return plain && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter);
+  return Plain && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter);
 }
 
 [[nodiscard]] QStringList DraggedFiles(const QMimeData* Data)
 {
-  QStringList files;
-  for (const QUrl& url : Data->urls())
-    if (url.isLocalFile())
-      files.append(url.toLocalFile());
-  return files;
+  QStringList Files;
+  for (const QUrl& Url : Data->urls())
+    if (Url.isLocalFile())
+      Files.append(Url.toLocalFile());
+  return Files;
 }
 
 } // namespace
@@ -112,70 +112,71 @@ TFormMain::~TFormMain()
 void TFormMain::ApplyLook()
 {
   SetWhiteBackground(this);
-  for (QLabel* heading : {FUi->LabInputFilesTitle, FUi->LabOptionsTitle,
+  for (QLabel* Heading : {FUi->LabInputFilesTitle, FUi->LabOptionsTitle,
                           FUi->LabUnslantProgressTitle, FUi->LabOutputLogTitle})
-    MakeHeading(heading);
+    MakeHeading(Heading);
   SetFontPixelSize(FUi->BtnAddFiles, FileButtonPixelSize);
   SetFontPixelSize(FUi->BtnClear, FileButtonPixelSize);
   SetFontPixelSize(FUi->BtnUnslant, BigButtonPixelSize);
   SetFontPixelSize(FUi->BtnFinish, BigButtonPixelSize);
   SetFontPixelSize(FUi->LabCurrentFile, CurrentFilePixelSize, true);
-  QFont logFont(QStringLiteral("Courier New"));
-  logFont.setStyleHint(QFont::Monospace);
-  logFont.setPixelSize(LogPixelSize);
-  FUi->MemoOutput->setFont(logFont);
+  QFont LogFont(QStringLiteral("Courier New"));
+  LogFont.setStyleHint(QFont::Monospace);
+  LogFont.setPixelSize(LogPixelSize);
+  FUi->MemoOutput->setFont(LogFont);
   // Both stay in place while hidden, so the page does not jump when a batch starts.
-  for (QWidget* label : std::array<QWidget*, 2>{FUi->LabProgressTitle, FUi->LabCurrentFile}) {
-    QSizePolicy policy = label->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    label->setSizePolicy(policy);
+  for (QWidget* Label : std::array<QWidget*, 2>{FUi->LabProgressTitle, FUi->LabCurrentFile}) {
+    QSizePolicy Policy = Label->sizePolicy();
+    Policy.setRetainSizeWhenHidden(true);
+    Label->setSizePolicy(Policy);
   }
 }
 
 // Files dropped anywhere on the window are listed, also over controls that take text drops.
 void TFormMain::ListenForFileDrops()
 {
-  for (QWidget* child : findChildren<QWidget*>())
-    if (child->acceptDrops())
-      child->installEventFilter(this);
+  for (QWidget* Child : findChildren<QWidget*>())
+    if (Child->acceptDrops())
+      Child->installEventFilter(this);
 }
 
 void TFormMain::BindActions()
 {
-  const Ui::TFormMain& ui = *FUi;
-  const std::array<std::pair<QAbstractButton*, QAction*>, 7> bindings = {{
-    {ui.BtnUnslant, ui.ActUnslant},
-    {ui.BtnFinish, ui.ActFinish},
-    {ui.BtnAddFiles, ui.ActAddFiles},
-    {ui.BtnClear, ui.ActClearFiles},
-    {ui.BtnBrowseOutputDir, ui.ActBrowseOutputDir},
-    {ui.BtnAdvOptions, ui.ActShowAdvOptions},
-    {ui.BtnAbout, ui.ActShowAbout},
+  const Ui::TFormMain& Form = *FUi;
+  const std::array<std::pair<QAbstractButton*, QAction*>, 7> Bindings = {{
+    {Form.BtnUnslant, Form.ActUnslant},
+    {Form.BtnFinish, Form.ActFinish},
+    {Form.BtnAddFiles, Form.ActAddFiles},
+    {Form.BtnClear, Form.ActClearFiles},
+    {Form.BtnBrowseOutputDir, Form.ActBrowseOutputDir},
+    {Form.BtnAdvOptions, Form.ActShowAdvOptions},
+    {Form.BtnAbout, Form.ActShowAbout},
   }};
-  for (const auto& [button, action] : bindings)
-    BindButtonToAction(button, action);
-  ui.BtnFinish->installEventFilter(this);
+  for (const auto& [Button, Action] : Bindings)
+    BindButtonToAction(Button, Action);
+  Form.BtnFinish->installEventFilter(this);
 
-  connect(ui.ActUnslant, &QAction::triggered, this, &TFormMain::ActUnslantExecute);
-  connect(ui.ActFinish, &QAction::triggered, this, &TFormMain::ActFinishExecute);
-  connect(ui.ActAddFiles, &QAction::triggered, this, &TFormMain::ActAddFilesExecute);
-  connect(ui.ActClearFiles, &QAction::triggered, this, &TFormMain::ActClearFilesExecute);
-  connect(ui.ActBrowseOutputDir, &QAction::triggered, this, &TFormMain::ActBrowseOutputDirExecute);
-  connect(ui.ActShowAdvOptions, &QAction::triggered, this, &TFormMain::ActShowAdvOptionsExecute);
-  connect(ui.ActShowAbout, &QAction::triggered, this, &TFormMain::ActShowAboutExecute);
+  connect(Form.ActUnslant, &QAction::triggered, this, &TFormMain::ActUnslantExecute);
+  connect(Form.ActFinish, &QAction::triggered, this, &TFormMain::ActFinishExecute);
+  connect(Form.ActAddFiles, &QAction::triggered, this, &TFormMain::ActAddFilesExecute);
+  connect(Form.ActClearFiles, &QAction::triggered, this, &TFormMain::ActClearFilesExecute);
+  connect(Form.ActBrowseOutputDir, &QAction::triggered, this,
+          &TFormMain::ActBrowseOutputDirExecute);
+  connect(Form.ActShowAdvOptions, &QAction::triggered, this, &TFormMain::ActShowAdvOptionsExecute);
+  connect(Form.ActShowAbout, &QAction::triggered, this, &TFormMain::ActShowAboutExecute);
 
   // Enabled states follow the controls they depend on as soon as those change.
-  connect(ui.MemoFiles, &QPlainTextEdit::textChanged, this, &TFormMain::ActUnslantUpdate);
-  connect(ui.CheckDefaultOutputFileOptions, &QCheckBox::toggled, this,
+  connect(Form.MemoFiles, &QPlainTextEdit::textChanged, this, &TFormMain::ActUnslantUpdate);
+  connect(Form.CheckDefaultOutputFileOptions, &QCheckBox::toggled, this,
           &TFormMain::ApplicationPropertiesIdle);
 }
 
 // The first start places the window in the middle of the screen's work area, and never larger.
 void TFormMain::CentreOnScreen()
 {
-  const QRect area = screen()->availableGeometry();
-  resize(size().boundedTo(area.size()));
-  move(area.center() - rect().center());
+  const QRect Area = screen()->availableGeometry();
+  resize(size().boundedTo(Area.size()));
+  move(Area.center() - rect().center());
 }
 
 void TFormMain::OptionsToControls(const TOptions& Options)
@@ -192,12 +193,12 @@ void TFormMain::OptionsToControls(const TOptions& Options)
 void TFormMain::ControlsToOptions(TOptions& Options) const
 {
   Options.Files.clear();
-  for (QTextBlock block = FUi->MemoFiles->document()->firstBlock(); block.isValid();
-       block = block.next())
-    for (const QString& line : BlockLines(block)) {
-      const std::string utf8 = line.toStdString();
-      if (const std::string_view path = Trim(utf8); !path.empty())
-        Options.Files.emplace_back(path);
+  for (QTextBlock Block = FUi->MemoFiles->document()->firstBlock(); Block.isValid();
+       Block = Block.next())
+    for (const QString& Line : BlockLines(Block)) {
+      const std::string Utf8 = Line.toStdString();
+      if (const std::string_view Path = Trim(Utf8); !Path.empty())
+        Options.Files.emplace_back(Path);
     }
   Options.DefaultOutputFileOptions = FUi->CheckDefaultOutputFileOptions->isChecked();
   Options.OutputFolder = FUi->EdDirOutput->text().toStdString();
@@ -215,22 +216,22 @@ void TFormMain::ActUnslantUpdate()
 // Named after the idle handler it stands in for; it runs whenever the check box changes.
 void TFormMain::ApplicationPropertiesIdle()
 {
-  const bool custom = !FUi->CheckDefaultOutputFileOptions->isChecked();
-  FUi->ActBrowseOutputDir->setEnabled(custom);
+  const bool Custom = !FUi->CheckDefaultOutputFileOptions->isChecked();
+  FUi->ActBrowseOutputDir->setEnabled(Custom);
   FUi->EdDirOutput->setEnabled(FUi->ActBrowseOutputDir->isEnabled());
-  FUi->ComboFileFormat->setEnabled(custom);
-  FUi->LabOptOutputFolder->setEnabled(custom);
-  FUi->LabOptFileFormat->setEnabled(custom);
+  FUi->ComboFileFormat->setEnabled(Custom);
+  FUi->LabOptOutputFolder->setEnabled(Custom);
+  FUi->LabOptFileFormat->setEnabled(Custom);
 }
 
 void TFormMain::ActUnslantExecute()
 {
-  TOptions& options = *Module->AppOptions;
-  ControlsToOptions(options);
-  FormAdvOptions->ControlsToOptions(options);
+  TOptions& Options = *Module->AppOptions;
+  ControlsToOptions(Options);
+  FormAdvOptions->ControlsToOptions(Options);
   FUi->ActFinish->setText(FFinishCaption);
   FUi->MemoOutput->clear();
-  FUi->ProgressBar->setRange(0, static_cast<int>(options.Files.size()));
+  FUi->ProgressBar->setRange(0, static_cast<int>(Options.Files.size()));
   FUi->ProgressBar->setValue(0);
   FUi->LabCurrentFile->hide();
   FUi->LabProgressTitle->hide();
@@ -242,7 +243,7 @@ void TFormMain::ActUnslantExecute()
   // Draws the output page before the first tool starts. Clicks are held back until the batch
   // runs, so that none reaches "Stop" before there is a batch to stop.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FRunner->Run(options);
+  FRunner->Run(Options);
 }
 
 void TFormMain::ActFinishExecute()
@@ -258,10 +259,10 @@ void TFormMain::ActFinishExecute()
 
 void TFormMain::ActAddFilesExecute()
 {
-  QFileDialog& dialog = *Module->OpenDialogMulti;
-  dialog.setWindowTitle(QStringLiteral("Select Picture Files"));
-  if (dialog.exec() == QDialog::Accepted)
-    AppendFileLines(dialog.selectedFiles());
+  QFileDialog& Dialog = *Module->OpenDialogMulti;
+  Dialog.setWindowTitle(QStringLiteral("Select Picture Files"));
+  if (Dialog.exec() == QDialog::Accepted)
+    AppendFileLines(Dialog.selectedFiles());
 }
 
 void TFormMain::ActClearFilesExecute()
@@ -271,9 +272,9 @@ void TFormMain::ActClearFilesExecute()
 
 void TFormMain::ActBrowseOutputDirExecute()
 {
-  QFileDialog& dialog = *Module->SelectDirectoryDialog;
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    FUi->EdDirOutput->setText(dialog.selectedFiles().constFirst());
+  QFileDialog& Dialog = *Module->SelectDirectoryDialog;
+  if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
+    FUi->EdDirOutput->setText(Dialog.selectedFiles().constFirst());
 }
 
 void TFormMain::ActShowAdvOptionsExecute()
@@ -290,11 +291,11 @@ void TFormMain::keyPressEvent(QKeyEvent* Event)
 {
   // Enter that no control used presses the focused button, else the default button "Add files...".
   if (IsEnterKey(Event)) {
-    auto* button = qobject_cast<QPushButton*>(focusWidget());
-    if (!button)
-      button = FUi->BtnAddFiles;
-    if (button->isVisible() && button->isEnabled()) {
-      button->click();
+    auto* Button = qobject_cast<QPushButton*>(focusWidget());
+    if (!Button)
+      Button = FUi->BtnAddFiles;
+    if (Button->isVisible() && Button->isEnabled()) {
+      Button->click();
       return;
     }
   }
@@ -339,22 +340,22 @@ bool TFormMain::DropUnslantSecondClick(const QEvent* Event)
 {
   if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonDblClick)
     return false;
-  const bool secondPress =
+  const bool SecondPress =
     Event->type() == QEvent::MouseButtonDblClick
     || static_cast<const QMouseEvent*>(Event)->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
-  if (!secondPress)
+  if (!SecondPress)
     FUnslantClickOpen = false;
-  return secondPress && FUnslantClickOpen;
+  return SecondPress && FUnslantClickOpen;
 }
 
 bool TFormMain::HandleFileDrag(QDropEvent* Event)
 {
-  const QStringList files = DraggedFiles(Event->mimeData());
-  if (files.isEmpty())
+  const QStringList Files = DraggedFiles(Event->mimeData());
+  if (Files.isEmpty())
     return false;
   Event->acceptProposedAction();
   if (Event->type() == QEvent::Drop)
-    FormDropFiles(files);
+    FormDropFiles(Files);
   return true;
 }
 
@@ -369,25 +370,25 @@ void TFormMain::AppendFileLines(const QStringList& FileNames)
 {
   if (FileNames.isEmpty())
     return;
-  QTextCursor cursor(FUi->MemoFiles->document());
-  cursor.beginEditBlock();
-  cursor.movePosition(QTextCursor::End);
-  if (!cursor.block().text().isEmpty())
-    cursor.insertBlock();
-  cursor.insertText(FileNames.join(QLatin1Char('\n')));
-  cursor.endEditBlock();
+  QTextCursor Cursor(FUi->MemoFiles->document());
+  Cursor.beginEditBlock();
+  Cursor.movePosition(QTextCursor::End);
+  if (!Cursor.block().text().isEmpty())
+    Cursor.insertBlock();
+  Cursor.insertText(FileNames.join(QLatin1Char('\n')));
+  Cursor.endEditBlock();
 }
 
 void TFormMain::RunnerProgress(TRunner& Sender, std::int32_t Index)
 {
-  const std::vector<std::string>& files = Module->AppOptions->Files;
+  const std::vector<std::string>& Files = Module->AppOptions->Files;
   // One file at a time, the bar counts the file being started; several at once, the ended runs.
   if (Sender.ParallelFiles() == 1)
     FUi->ProgressBar->setValue(Index + 1);
   FUi->LabCurrentFile->setText(
     QStringLiteral("%1 [%2/%3]")
-      .arg(QString::fromStdString(ExtractFileName(files[static_cast<std::size_t>(Index)])),
-           QString::number(Index + 1), QString::number(files.size())));
+      .arg(QString::fromStdString(ExtractFileName(Files[static_cast<std::size_t>(Index)])),
+           QString::number(Index + 1), QString::number(Files.size())));
   FUi->LabCurrentFile->show();
   FUi->LabProgressTitle->show();
 }
@@ -405,8 +406,8 @@ void TFormMain::RunnerFinished(TRunner& Sender, TFinishReason Reason)
   FUi->ActFinish->setText(QString::fromUtf8(BackToInputCaption));
   FUi->LabUnslantProgressTitle->setText(
     QString::fromUtf8(FinishTitles[static_cast<std::size_t>(Reason)]));
-  QString summary = QStringLiteral("%1 files processed").arg(Sender.CurrentIndex());
+  QString Summary = QStringLiteral("%1 files processed").arg(Sender.CurrentIndex());
   if (Sender.FailedCount() > 0)
-    summary += QStringLiteral(", %1 failed").arg(Sender.FailedCount());
-  FUi->LabProgressTitle->setText(summary);
+    Summary += QStringLiteral(", %1 failed").arg(Sender.FailedCount());
+  FUi->LabProgressTitle->setText(Summary);
 }

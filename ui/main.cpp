@@ -11,12 +11,12 @@ int main(int argc, char* argv[])
 {
   // The per-user settings folder is named after the title, so it comes before anything else.
   QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
-  QApplication application(argc, argv);
+  QApplication Application(argc, argv);
   QApplication::setWindowIcon(ProgramIcon());
   // Lets the desktop match the windows to the installed desktop entry, named by the program's id.
   QGuiApplication::setDesktopFileName(QStringLiteral(UNSLANT_APP_ID));
 
-  const TProgram program(GetConfigDir());
+  const TProgram Program(GetConfigDir());
   FormMain->show();
   return QApplication::exec();
 }
