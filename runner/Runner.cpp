@@ -175,13 +175,7 @@ void TRunner::Stop()
 
 void TRunner::TimerTick()
 {
-  std::vector<TRun*> Busy;
-  for (TRun& Run : FRuns)
-    if (Run.Index >= 0)
-      Busy.push_back(&Run);
-  std::sort(Busy.begin(), Busy.end(),
-            [](const TRun* A, const TRun* B) { return A->Index < B->Index; });
-  for (TRun* Run : Busy) {
+  for (TRun* Run : FBusy) {
     if (Run->Ended)
       continue;
     ReadOutput(*Run);
@@ -193,9 +187,12 @@ void TRunner::TimerTick()
   // A run counts as ended, and the next file starts, once the log holds all its output.
   if (FLog.Write(LogWriteBudget))
     return;
-  for (TRun* Run : Busy) {
-    if (!Run->Ended)
-      continue;
+  // The ended runs leave the busy list, keeping their order, before anyone is told of them.
+  const auto FirstEnded =
+    std::stable_partition(FBusy.begin(), FBusy.end(), [](const TRun* Run) { return !Run->Ended; });
+  const std::vector<TRun*> EndedRuns(FirstEnded, FBusy.end());
+  FBusy.erase(FirstEnded, FBusy.end());
+  for (TRun* Run : EndedRuns) {
     if (RunFailed(*Run))
       ++FFailedCount;
     ++FEndedCount;
@@ -246,6 +243,7 @@ void TRunner::StartFile(TRun& Run)
     AddToLog(Run, ProcessErrorLine(Run));
   }
   Run.Index = FCurrentIndex;
+  FBusy.push_back(&Run);
 }
 
 void TRunner::AddToLog(TRun& Run, const QString& Piece)
@@ -277,7 +275,7 @@ void TRunner::EndRun(TRun& Run)
 
 bool TRunner::AnyRunBusy() const
 {
-  return std::any_of(FRuns.begin(), FRuns.end(), [](const TRun& Run) { return Run.Index >= 0; });
+  return !FBusy.empty();
 }
 
 void TRunner::FinishIfIdle()

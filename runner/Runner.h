@@ -103,7 +103,9 @@ private:
   void ReportStartFailure(const TRun& Run);
   [[nodiscard]] static QString ProcessErrorLine(const TRun& Run);
 
-  std::vector<TRun> FRuns; // the first one is made by the constructor
+  std::vector<TRun> FRuns; // the first one is made by the constructor; more only between batches
+  // The runs that have a file, in the order they started, which is the order of their files.
+  std::vector<TRun*> FBusy;
   std::unique_ptr<QTimer> FTimer;
   QPlainTextEdit& FOutputMemo;
   TRunnerLog FLog;
