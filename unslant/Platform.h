@@ -7,6 +7,7 @@
 // the system's reason.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,16 @@ namespace unslant::platform {
 // taken. A named temporary file is recorded for the signal cleanup until it is moved or
 // removed; make it and record it while the cleanup is held back (TCleanupHeld).
 [[nodiscard]] int CreateNewFile(const std::filesystem::path& Path);
+
+// An existing file Path, open for reading only.
+[[nodiscard]] int OpenForReading(const std::filesystem::path& Path);
+// The size of the open file File in bytes.
+[[nodiscard]] std::uint64_t FileSize(int File);
+// Up to Length bytes of File at Offset, less only at the file's end; the count read, or -1 with
+// errno set. Leaves the file's position alone, so that threads may read one file at once.
+[[nodiscard]] std::ptrdiff_t ReadAt(int File, std::uint64_t Offset, void* Data, std::size_t Length);
+// A second descriptor of the open file File, for a library that closes what it is given.
+[[nodiscard]] int DuplicateFile(int File);
 
 // Writes all of Bytes to File.
 void WriteAll(int File, const char* Bytes, std::size_t Size);

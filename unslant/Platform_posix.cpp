@@ -83,6 +83,47 @@ int CreateNewFile(const std::filesystem::path& Path)
   return File;
 }
 
+int OpenForReading(const std::filesystem::path& Path)
+{
+  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (File < 0)
+    ThrowErrno();
+  return File;
+}
+
+std::uint64_t FileSize(int File)
+{
+  struct stat Status {};
+  if (fstat(File, &Status) != 0)
+    ThrowErrno();
+  return static_cast<std::uint64_t>(Status.st_size);
+}
+
+std::ptrdiff_t ReadAt(int File, std::uint64_t Offset, void* Data, std::size_t Length)
+{
+  auto* Bytes = static_cast<unsigned char*>(Data);
+  std::size_t Done = 0;
+  while (Done < Length) {
+    const ssize_t Got = pread(File, Bytes + Done, Length - Done, static_cast<off_t>(Offset + Done));
+    if (Got < 0 && errno == EINTR)
+      continue;
+    if (Got < 0)
+      return -1;
+    if (Got == 0)
+      break;
+    Done += static_cast<std::size_t>(Got);
+  }
+  return static_cast<std::ptrdiff_t>(Done);
+}
+
+int DuplicateFile(int File)
+{
+  const int Copy = fcntl(File, F_DUPFD_CLOEXEC, 0);
+  if (Copy < 0)
+    ThrowErrno();
+  return Copy;
+}
+
 void WriteAll(int File, const char* Bytes, std::size_t Size)
 {
   for (std::size_t Done = 0; Done < Size;) {

@@ -4,6 +4,7 @@
 
 #include "Platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -94,6 +95,55 @@ int CreateNewFile(const std::filesystem::path& Path)
     ThrowErrno();
   }
   return File;
+}
+
+int OpenForReading(const std::filesystem::path& Path)
+{
+  const int File = _wopen(Path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (File < 0)
+    ThrowErrno();
+  return File;
+}
+
+std::uint64_t FileSize(int File)
+{
+  const __int64 Size = _filelengthi64(File);
+  if (Size < 0)
+    ThrowErrno();
+  return static_cast<std::uint64_t>(Size);
+}
+
+std::ptrdiff_t ReadAt(int File, std::uint64_t Offset, void* Data, std::size_t Length)
+{
+  const auto Handle = reinterpret_cast<HANDLE>(_get_osfhandle(File));
+  auto* Bytes = static_cast<unsigned char*>(Data);
+  std::size_t Done = 0;
+  while (Done < Length) {
+    // A read at the offset given in OVERLAPPED, on a handle opened for plain reads.
+    OVERLAPPED At{};
+    At.Offset = static_cast<DWORD>(Offset + Done);
+    At.OffsetHigh = static_cast<DWORD>((Offset + Done) >> 32);
+    const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(Length - Done, 1u << 30));
+    DWORD Got = 0;
+    if (!ReadFile(Handle, Bytes + Done, Chunk, &Got, &At)) {
+      if (GetLastError() == ERROR_HANDLE_EOF)
+        break;
+      errno = EIO;
+      return -1;
+    }
+    if (Got == 0)
+      break;
+    Done += Got;
+  }
+  return static_cast<std::ptrdiff_t>(Done);
+}
+
+int DuplicateFile(int File)
+{
+  const int Copy = _dup(File);
+  if (Copy < 0)
+    ThrowErrno();
+  return Copy;
 }
 
 void WriteAll(int File, const char* Bytes, std::size_t Size)

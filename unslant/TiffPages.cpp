@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "TiffPages.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <unordered_set>
+#include "PathNames.h"
+#include "Platform.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <array>
+#include <cstddef>
+#include <system_error>
+#include <unordered_set>
 
 namespace unslant {
 
@@ -25,33 +24,20 @@ struct TTiffPages::TFile {
   ~TFile()
   {
     if (Descriptor >= 0)
-      close(Descriptor);
+      platform::CloseFile(Descriptor);
   }
 
   [[nodiscard]] int PointerSize() const { return Big ? 8 : 4; }
 
   // Up to Length bytes at Offset; the count read, or -1.
-  [[nodiscard]] ssize_t ReadAt(std::uint64_t Offset, void* Data, std::size_t Length) const
+  [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t Offset, void* Data, std::size_t Length) const
   {
-    auto* Bytes = static_cast<unsigned char*>(Data);
-    std::size_t Done = 0;
-    while (Done < Length) {
-      const ssize_t Got =
-        pread(Descriptor, Bytes + Done, Length - Done, static_cast<off_t>(Offset + Done));
-      if (Got < 0 && errno == EINTR)
-        continue;
-      if (Got < 0)
-        return -1;
-      if (Got == 0)
-        break;
-      Done += static_cast<std::size_t>(Got);
-    }
-    return static_cast<ssize_t>(Done);
+    return platform::ReadAt(Descriptor, Offset, Data, Length);
   }
 
   [[nodiscard]] bool ReadAll(std::uint64_t Offset, void* Data, std::size_t Length) const
   {
-    return ReadAt(Offset, Data, Length) == static_cast<ssize_t>(Length);
+    return ReadAt(Offset, Data, Length) == static_cast<std::ptrdiff_t>(Length);
   }
 
   // The Width-byte number at Bytes, in the file's byte order.
@@ -100,8 +86,8 @@ struct TPageView {
 gint64 ReadPageView(VipsSourceCustom*, void* Buffer, gint64 Length, gpointer Data)
 {
   TPageView& View = *static_cast<TPageView*>(Data);
-  const ssize_t Got = View.File->ReadAt(static_cast<std::uint64_t>(View.Position), Buffer,
-                                        static_cast<std::size_t>(Length));
+  const std::ptrdiff_t Got = View.File->ReadAt(static_cast<std::uint64_t>(View.Position), Buffer,
+                                               static_cast<std::size_t>(Length));
   if (Got < 0)
     return -1;
   auto* Bytes = static_cast<unsigned char*>(Buffer);
@@ -159,11 +145,12 @@ void ReadHeader(TFile& File)
 TTiffPages::TTiffPages(const std::string& Path)
 {
   auto File = std::make_shared<TFile>();
-  File->Descriptor = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat Status {};
-  if (File->Descriptor < 0 || fstat(File->Descriptor, &Status) != 0)
-    Fail(std::strerror(errno));
-  File->Size = static_cast<std::uint64_t>(Status.st_size);
+  try {
+    File->Descriptor = platform::OpenForReading(FsPath(Path));
+    File->Size = platform::FileSize(File->Descriptor);
+  } catch (const std::system_error& Error) {
+    Fail(Error.code().message());
+  }
   ReadHeader(*File);
 
   const int PointerSize = File->PointerSize();

@@ -2,16 +2,16 @@
 #include "TiffWriter.h"
 
 #include "OneBit.h"
+#include "Platform.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 namespace unslant {
 
@@ -129,8 +129,7 @@ void SetLayout(TIFF* Tiff, const VImage& Image, TTiffCompression Compression, bo
     TIFFSetField(Tiff, TIFFTAG_JPEGQUALITY, Quality > 0 ? Quality : DefaultJpegQuality);
   if (YCbCr)
     TIFFSetField(Tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-  if (!OneBit
-      && (Compression == TTiffCompression::Lzw || Compression == TTiffCompression::Deflate))
+  if (!OneBit && (Compression == TTiffCompression::Lzw || Compression == TTiffCompression::Deflate))
     TIFFSetField(Tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   if (Bands == 2 || Bands == 4) {
     const std::uint16_t Alpha = EXTRASAMPLE_UNASSALPHA;
@@ -174,16 +173,19 @@ TTiffCompression TTiffWriter::CompressionFor(const TSaveSettings& Settings)
 TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :
   FState(std::make_unique<TState>())
 {
-  const int Copy = fcntl(Descriptor, F_DUPFD_CLOEXEC, 0);
-  if (Copy < 0)
-    throw vips::VError(std::strerror(errno));
+  int Copy = -1;
+  try {
+    Copy = platform::DuplicateFile(Descriptor);
+  } catch (const std::system_error& Error) {
+    throw vips::VError(Error.code().message());
+  }
   TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepError, FState.get());
   TIFFOpenOptionsSetWarningHandlerExtR(Options, DropWarning, nullptr);
   FState->Tiff = TIFFFdOpenExt(Copy, Name.c_str(), Big ? "w8" : "w", Options);
   TIFFOpenOptionsFree(Options);
   if (!FState->Tiff) {
-    close(Copy);
+    platform::CloseFile(Copy);
     Fail(*FState);
   }
 }

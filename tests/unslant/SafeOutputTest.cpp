@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -123,6 +124,27 @@ TEST(PathChecks, FilesAndFoldersAreToldApart)
   EXPECT_EQ(unslant::platform::UnreadableReason(Temp.Path() / "a.png"), "");
   EXPECT_EQ(unslant::platform::UnreadableReason(Temp.Path()), "not a regular file");
   EXPECT_NE(unslant::platform::UnreadableReason(Temp.Path() / "missing.png"), "");
+}
+
+TEST(PlatformFiles, ReadAtReadsWhereAskedAndLessOnlyAtTheEnd)
+{
+  TTempDir Temp;
+  Temp.WriteFile("data", "0123456789");
+  const int File = unslant::platform::OpenForReading(Temp.Path() / "data");
+  EXPECT_EQ(unslant::platform::FileSize(File), 10u);
+  std::string Bytes(4, '\0');
+  EXPECT_EQ(unslant::platform::ReadAt(File, 6, Bytes.data(), 4), 4);
+  EXPECT_EQ(Bytes, "6789");
+  // A second descriptor reads the same file; the first read moved no position.
+  const int Copy = unslant::platform::DuplicateFile(File);
+  EXPECT_EQ(unslant::platform::ReadAt(Copy, 1, Bytes.data(), 4), 4);
+  EXPECT_EQ(Bytes, "1234");
+  EXPECT_EQ(unslant::platform::ReadAt(File, 8, Bytes.data(), 4), 2);
+  EXPECT_EQ(Bytes.substr(0, 2), "89");
+  EXPECT_EQ(unslant::platform::ReadAt(File, 20, Bytes.data(), 4), 0);
+  unslant::platform::CloseFile(Copy);
+  unslant::platform::CloseFile(File);
+  EXPECT_THROW((void)unslant::platform::OpenForReading(Temp.Path() / "missing"), std::system_error);
 }
 
 } // namespace
