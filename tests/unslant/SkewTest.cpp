@@ -206,8 +206,7 @@ TEST_F(SkewDetection, SignFollowsTheTurnOnScreen)
 TEST_F(SkewDetection, BorderFromTheRotationDoesNotCompeteWithText)
 {
   // Black corners left by an earlier turn have long straight edges at another angle.
-  const TBuffer Page =
-    BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::Sparse), 2.0, 0.0));
+  const TBuffer Page = BufferOf(fixtures::Skewed(fixtures::MakePage(TPageKind::Sparse), 2.0, 0.0));
   const skew::TSkewResult Found = skew::DetectSkew(Page.View(), {});
   EXPECT_NEAR(Found.Angle, 2.0, 0.1);
 }
@@ -313,6 +312,43 @@ TEST(OtsuThreshold, SplitsTwoGreyLevels)
   EXPECT_GE(Threshold, 40);
   EXPECT_LT(Threshold, 200);
   EXPECT_DOUBLE_EQ(Separation, 160.0);
+}
+
+TEST(ReducedGrey, EachPixelIsTheMeanGreyOfItsBlock)
+{
+  // 23 x 17 pixels of every grey, colour and transparency; the last columns and rows that
+  // make no whole block are left out.
+  constexpr int Width = 23;
+  constexpr int Height = 17;
+  std::mt19937 Random(2024);
+  std::uniform_int_distribution<int> Level(0, 255);
+  std::vector<std::uint8_t> Pixels(Width * Height * 4);
+  for (std::uint8_t& Value : Pixels)
+    Value = static_cast<std::uint8_t>(Level(Random));
+  auto GreyAt = [&](int X, int Y, int Bands) {
+    const std::uint8_t* P = Pixels.data() + (Y * Width + X) * Bands;
+    int Grey = Bands >= 3 ? (54 * P[0] + 183 * P[1] + 19 * P[2]) >> 8 : P[0];
+    if (Bands == 2 || Bands == 4)
+      Grey = 255 - (255 - Grey) * P[Bands - 1] / 255;
+    return Grey;
+  };
+  for (int Bands = 1; Bands <= 4; ++Bands)
+    for (int Factor = 1; Factor <= 6; ++Factor) {
+      SCOPED_TRACE(testing::Message() << Bands << " bands, factor " << Factor);
+      const skew::TGreyImage Reduced =
+        skew::ReducedGrey({Pixels.data(), Width, Height, Width * Bands, Bands}, Factor, 2);
+      ASSERT_EQ(Reduced.Width, Width / Factor);
+      ASSERT_EQ(Reduced.Height, Height / Factor);
+      for (int Y = 0; Y < Reduced.Height; ++Y)
+        for (int X = 0; X < Reduced.Width; ++X) {
+          int Sum = 0;
+          for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
+            for (int Column = X * Factor; Column < (X + 1) * Factor; ++Column)
+              Sum += GreyAt(Column, Row, Bands);
+          ASSERT_EQ(Reduced.Pixels[Y * Reduced.Width + X], Sum / (Factor * Factor))
+            << X << ", " << Y;
+        }
+    }
 }
 
 TEST(ProjectionScore, PeaksAtTheLinesAngle)

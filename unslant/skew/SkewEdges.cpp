@@ -55,7 +55,8 @@ void Append(TEdgePoints& To, const TEdgePoints& From)
 {
   std::vector<std::uint8_t> Ink(static_cast<std::size_t>(Image.Width) * Image.Height);
   const std::size_t Rows = static_cast<std::size_t>(Image.Height);
-  ForEachRow(0, Rows, Threads, [&](std::size_t, std::size_t Y) {
+  const auto RowWork = static_cast<std::size_t>(Image.Width);
+  ForEachRow(0, Rows, RowWork, Threads, [&](std::size_t, std::size_t Y) {
     const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
     std::uint8_t* Out = Ink.data() + Y * Image.Width;
     for (int X = 0; X < Image.Width; ++X)
@@ -275,7 +276,8 @@ TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Thread
   const TCentres Centres{static_cast<float>(Width) / 2.0f, static_cast<float>(Image.Height) / 2.0f};
   const std::size_t Rows = static_cast<std::size_t>(Image.Height) - 1;
   std::vector<TLineEdges> Parts(PartsFor(Rows));
-  ForEachRow(0, Rows, Threads, [&](std::size_t Part, std::size_t Y) {
+  const auto RowWork = static_cast<std::size_t>(Width);
+  ForEachRow(0, Rows, RowWork, Threads, [&](std::size_t Part, std::size_t Y) {
     const std::uint8_t* Upper = Ink.data() + Y * Width;
     const std::uint8_t* UpperGrey = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
     AppendRowEdges(Upper, Width, UpperGrey, Image.Stride, Threshold, static_cast<int>(Y), Centres,
@@ -330,7 +332,8 @@ TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, u
   const std::size_t First = 2;
   const std::size_t Last = static_cast<std::size_t>(Height) - 2;
   std::vector<TEdgePoints> Parts(PartsFor(Last - First));
-  ForEachRow(First, Last, Threads, [&](std::size_t Part, std::size_t Y) {
+  const auto RowWork = static_cast<std::size_t>(Width);
+  ForEachRow(First, Last, RowWork, Threads, [&](std::size_t Part, std::size_t Y) {
     // Per column: 0, or 1 for a step lighter below (the bottom edge of something dark), 2
     // for one darker below; and where in the row the step is steepest.
     thread_local std::vector<std::uint8_t> Kind;

@@ -3,6 +3,7 @@
 #include "SkewThreads.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace skew {
 
@@ -16,10 +17,10 @@ constexpr int BlueWeight = 19;
 // Square tiles of the quarter turn, so that both the reads and the writes stay in the cache.
 constexpr int TurnTile = 64;
 
-// One row's grey, over white where it is transparent; the band count is fixed per call
-// site so the loop stays simple for the compiler.
+// Adds one row's grey, over white where it is transparent, to Sums; the band count is fixed
+// per call site so the loop stays simple for the compiler.
 template <int Bands>
-void GreyRow(const std::uint8_t* Pixel, int Width, int* Grey)
+void AddGreyRow(const std::uint8_t* Pixel, int Width, int* Sums)
 {
   constexpr bool Colour = Bands >= 3;
   constexpr bool Alpha = Bands == 2 || Bands == 4;
@@ -29,24 +30,61 @@ void GreyRow(const std::uint8_t* Pixel, int Width, int* Grey)
                   : Pixel[0];
     if constexpr (Alpha)
       Value = 255 - (255 - Value) * Pixel[Bands - 1] / 255;
-    Grey[X] = Value;
+    Sums[X] += Value;
   }
 }
 
-void GreyRow(const std::uint8_t* Pixel, int Width, int Bands, int* Grey)
+void AddGreyRow(const std::uint8_t* Pixel, int Width, int Bands, int* Sums)
 {
   switch (Bands) {
   case 1:
-    GreyRow<1>(Pixel, Width, Grey);
+    AddGreyRow<1>(Pixel, Width, Sums);
     break;
   case 2:
-    GreyRow<2>(Pixel, Width, Grey);
+    AddGreyRow<2>(Pixel, Width, Sums);
     break;
   case 3:
-    GreyRow<3>(Pixel, Width, Grey);
+    AddGreyRow<3>(Pixel, Width, Sums);
     break;
   default:
-    GreyRow<4>(Pixel, Width, Grey);
+    AddGreyRow<4>(Pixel, Width, Sums);
+    break;
+  }
+}
+
+// Out[X] = the mean of the block of Factor column sums from Columns[X * Factor]. With the
+// factor known to the compiler (a std::integral_constant, for the common ones) the loop
+// divides by a constant and vectorises; a division by a variable would cost more than the
+// rest of the reduction.
+template <typename TFactor>
+void BlockMeans(const int* Columns, int Width, TFactor Factor, std::uint8_t* Out)
+{
+  const int Size = Factor;
+  for (int X = 0; X < Width; ++X, Columns += Size) {
+    int Sum = 0;
+    for (int I = 0; I < Size; ++I)
+      Sum += Columns[I];
+    Out[X] = static_cast<std::uint8_t>(Sum / (Size * Size));
+  }
+}
+
+void BlockMeans(const int* Columns, int Width, int Factor, std::uint8_t* Out)
+{
+  switch (Factor) {
+  case 1:
+    BlockMeans(Columns, Width, std::integral_constant<int, 1>{}, Out);
+    break;
+  case 2:
+    BlockMeans(Columns, Width, std::integral_constant<int, 2>{}, Out);
+    break;
+  case 3:
+    BlockMeans(Columns, Width, std::integral_constant<int, 3>{}, Out);
+    break;
+  case 4:
+    BlockMeans(Columns, Width, std::integral_constant<int, 4>{}, Out);
+    break;
+  default:
+    BlockMeans<int>(Columns, Width, Factor, Out);
     break;
   }
 }
@@ -62,22 +100,17 @@ TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads)
   Result.Height = Image.Height / Factor;
   Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
   const int Used = Result.Width * Factor;
-  const int Block = Factor * Factor;
   const std::size_t Rows = static_cast<std::size_t>(Result.Height);
-  ForEachRowPart(0, Rows, Threads, [&](std::size_t, std::size_t Begin, std::size_t End) {
-    std::vector<int> Grey(Used);
-    std::vector<int> Sums(Result.Width);
+  const auto RowWork = static_cast<std::size_t>(Used) * Factor * Image.Bands;
+  ForEachRowPart(0, Rows, RowWork, Threads, [&](std::size_t, std::size_t Begin, std::size_t End) {
+    // Each column's sum over the block's rows, then each block's over its columns.
+    std::vector<int> Columns(Used);
     for (int Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y) {
-      std::fill(Sums.begin(), Sums.end(), 0);
-      for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
-        GreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Grey.data());
-        for (int X = 0, Out = 0; Out < Result.Width; ++Out)
-          for (int Stop = X + Factor; X < Stop; ++X)
-            Sums[Out] += Grey[X];
-      }
-      std::uint8_t* Out = Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width;
-      for (int X = 0; X < Result.Width; ++X)
-        Out[X] = static_cast<std::uint8_t>(Sums[X] / Block);
+      std::fill(Columns.begin(), Columns.end(), 0);
+      for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
+        AddGreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Columns.data());
+      BlockMeans(Columns.data(), Result.Width, Factor,
+                 Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width);
     }
   });
   return Result;

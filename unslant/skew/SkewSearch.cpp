@@ -95,6 +95,11 @@ constexpr std::size_t MinPointsToSplit = 5000;
   return Reach;
 }
 
+[[nodiscard]] std::size_t PointCount(const TEdgePoints& Points)
+{
+  return Points.Bottom.size() + Points.Top.size();
+}
+
 [[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
                                   double BinHeight, float Reach, std::vector<float>& Bins)
 {
@@ -156,10 +161,13 @@ using TColumns = std::vector<TEdgePoints>;
                                               unsigned Threads)
 {
   std::vector<TScoredPoints> Sets;
-  for (const TEdgePoints& Column : Columns)
+  std::size_t AngleWork = 0; // points placed in bins, and bins summed
+  for (const TEdgePoints& Column : Columns) {
     Sets.push_back({Column, ReachOf(Column)});
+    AngleWork += PointCount(Column) + static_cast<std::size_t>(8.0 * Sets.back().Reach / BinHeight);
+  }
   std::vector<double> Scores(Angles.size());
-  ForEachPart(Angles.size(), Threads, [&](std::size_t I) {
+  ForEachPart(Angles.size(), AngleWork, Threads, [&](std::size_t I) {
     thread_local std::vector<float> Bins;
     Scores[I] = ColumnsScore(Sets, Angles[I], BinHeight, Bins);
   });
@@ -338,11 +346,6 @@ struct TSweep {
   std::vector<double> Scores;
   double Confidence = 0.0;
 };
-
-[[nodiscard]] std::size_t PointCount(const TEdgePoints& Points)
-{
-  return Points.Bottom.size() + Points.Top.size();
-}
 
 [[nodiscard]] TSweep CoarseSweep(const TEdgePoints& Points, double MaxAngle, unsigned Threads)
 {

@@ -11,19 +11,27 @@
 
 namespace skew {
 
-[[nodiscard]] inline unsigned ThreadCount(unsigned Requested, std::size_t Parts)
+// Work (in pixels or edge points handled) that a thread must be given at least: starting
+// one costs some tens of microseconds of CPU, which on less would be a large share.
+constexpr std::size_t MinThreadWork = std::size_t{1} << 18;
+
+// Threads for Parts parts of PartWork each: as many as asked for (0 = as many as the machine
+// has), but no more than there are parts, nor than give each thread MinThreadWork.
+[[nodiscard]] inline unsigned ThreadCount(unsigned Requested, std::size_t Parts,
+                                          std::size_t PartWork)
 {
   const unsigned Available =
     Requested ? Requested : std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(Parts, 1, Available));
+  const std::size_t Worth = Parts * PartWork / MinThreadWork;
+  return static_cast<unsigned>(std::clamp<std::size_t>(std::min(Parts, Worth), 1, Available));
 }
 
-// Calls Work(Part) for every Part in [0, Parts), spread over up to Threads threads
-// (0 = as many as the machine has).
+// Calls Work(Part) for every Part in [0, Parts), each about PartWork of work, spread over up
+// to Threads threads (0 = as many as the machine has).
 template <typename TWork>
-void ForEachPart(std::size_t Parts, unsigned Threads, const TWork& Work)
+void ForEachPart(std::size_t Parts, std::size_t PartWork, unsigned Threads, const TWork& Work)
 {
-  const unsigned Count = ThreadCount(Threads, Parts);
+  const unsigned Count = ThreadCount(Threads, Parts, PartWork);
   auto Run = [&](unsigned First) {
     for (std::size_t Part = First; Part < Parts; Part += Count)
       Work(Part);
@@ -44,12 +52,13 @@ constexpr std::size_t RowsPerPart = 64;
 }
 
 // Calls Work(Part, Begin, End) for the rows [Begin, End) of each part of [First, Last), in
-// parts of RowsPerPart rows spread over threads; Part tells per-part results apart, so that
-// they can be joined in order.
+// parts of RowsPerPart rows of RowWork each spread over threads; Part tells per-part
+// results apart, so that they can be joined in order.
 template <typename TWork>
-void ForEachRowPart(std::size_t First, std::size_t Last, unsigned Threads, const TWork& Work)
+void ForEachRowPart(std::size_t First, std::size_t Last, std::size_t RowWork, unsigned Threads,
+                    const TWork& Work)
 {
-  ForEachPart(PartsFor(Last - First), Threads, [&](std::size_t Part) {
+  ForEachPart(PartsFor(Last - First), RowsPerPart * RowWork, Threads, [&](std::size_t Part) {
     const std::size_t Begin = First + Part * RowsPerPart;
     Work(Part, Begin, std::min(Last, Begin + RowsPerPart));
   });
@@ -57,12 +66,14 @@ void ForEachRowPart(std::size_t First, std::size_t Last, unsigned Threads, const
 
 // Calls Work(Part, Y) for each row Y in [First, Last), as ForEachRowPart hands them out.
 template <typename TWork>
-void ForEachRow(std::size_t First, std::size_t Last, unsigned Threads, const TWork& Work)
+void ForEachRow(std::size_t First, std::size_t Last, std::size_t RowWork, unsigned Threads,
+                const TWork& Work)
 {
-  ForEachRowPart(First, Last, Threads, [&](std::size_t Part, std::size_t Begin, std::size_t End) {
-    for (std::size_t Y = Begin; Y < End; ++Y)
-      Work(Part, Y);
-  });
+  ForEachRowPart(First, Last, RowWork, Threads,
+                 [&](std::size_t Part, std::size_t Begin, std::size_t End) {
+                   for (std::size_t Y = Begin; Y < End; ++Y)
+                     Work(Part, Y);
+                 });
 }
 
 } // namespace skew
