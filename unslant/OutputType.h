@@ -15,9 +15,9 @@ namespace unslant {
 [[nodiscard]] std::optional<TOutputType> OutputTypeOf(const std::string& Path,
                                                       std::string_view Option);
 
-// The type of the readable image file Input, told by its first bytes (or, for TGA, which has
-// none of its own, by its extension); none for a file of no output type.
-[[nodiscard]] std::optional<TOutputType> FileTypeOf(const std::string& Input);
+// The type written for a file name's extension in lower case, without the dot; none for an
+// extension that is not known.
+[[nodiscard]] std::optional<TOutputType> OutputTypeOfExtension(std::string_view Extension);
 
 // The extensions of OutputTypeOf, for messages and the usage text: "png, jpg, ...".
 [[nodiscard]] std::string KnownExtensions();

@@ -6,6 +6,7 @@
 #include "PathNames.h"
 #include "Platform.h"
 #include "TiffPages.h"
+#include "ToolFormats.h"
 #include "WholeData.h"
 
 #include <algorithm>
@@ -27,12 +28,37 @@ using vips::VImage;
 constexpr std::array<const char*, 7> AllowedLoaderClasses{
   "VipsForeignLoadJpeg",  "VipsForeignLoadPng", "VipsForeignLoadTiff",  "VipsForeignLoadWebp",
   "VipsForeignLoadNsgif", "VipsForeignLoadPpm", "VipsForeignLoadMagick"};
-constexpr std::array<std::string_view, 6> SourceLoaders{"jpegload_source", "pngload_source",
-                                                        "tiffload_source", "webpload_source",
-                                                        "gifload_source",  "ppmload_source"};
+
+// A format read here by its name with a reader (a loader or ImageMagick's format), and the
+// extension of the output type that writes it (one the tool knows, checked as it compiles); the
+// PNM variant is told by the file's first bytes.
+struct TReadFormat {
+  std::string_view Name;
+  std::string_view Extension;
+};
+
+constexpr std::array<TReadFormat, 6> SourceLoaders{{{"jpegload_source", ToolExtension("jpg")},
+                                                    {"pngload_source", ToolExtension("png")},
+                                                    {"tiffload_source", ToolExtension("tif")},
+                                                    {"webpload_source", ToolExtension("webp")},
+                                                    {"gifload_source", ToolExtension("gif")},
+                                                    {"ppmload_source", ""}}};
 constexpr const char* MagickLoader = "magickload_buffer";
 // What ImageMagick calls the formats it may read here.
-constexpr std::array<std::string_view, 6> MagickFormats{"BMP", "BMP2", "BMP3", "PSD", "TGA", "JNG"};
+constexpr std::array<TReadFormat, 6> MagickFormats{{{"BMP", ToolExtension("bmp")},
+                                                    {"BMP2", ToolExtension("bmp")},
+                                                    {"BMP3", ToolExtension("bmp")},
+                                                    {"PSD", ToolExtension("psd")},
+                                                    {"TGA", ToolExtension("tga")},
+                                                    {"JNG", ToolExtension("jng")}}};
+
+[[nodiscard]] const TReadFormat* Find(const std::array<TReadFormat, 6>& Formats,
+                                      std::string_view Name)
+{
+  const auto Found = std::find_if(Formats.begin(), Formats.end(),
+                                  [&](const TReadFormat& Format) { return Format.Name == Name; });
+  return Found == Formats.end() ? nullptr : &*Found;
+}
 
 // Again after each module loaded, whose loaders libvips would otherwise leave unblocked.
 void BlockOtherLoaders()
@@ -113,15 +139,14 @@ void CheckReadableFile(const std::string& Path)
 
 [[nodiscard]] bool IsAllowedSourceLoader(const std::string& Loader)
 {
-  return std::find(SourceLoaders.begin(), SourceLoaders.end(), Loader) != SourceLoaders.end();
+  return Find(SourceLoaders, Loader) != nullptr;
 }
 
 [[nodiscard]] bool IsAllowedMagickFormat(const VImage& Image)
 {
   if (Image.get_typeof("magick-format") == 0)
     return false;
-  const std::string_view Format = Image.get_string("magick-format");
-  return std::find(MagickFormats.begin(), MagickFormats.end(), Format) != MagickFormats.end();
+  return Find(MagickFormats, Image.get_string("magick-format")) != nullptr;
 }
 
 // A decoder that met damaged data may have filled in what it could not read.
@@ -210,10 +235,27 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   const VImage First = Checked(0);
   if (FContents && !IsAllowedMagickFormat(First))
     throw Unsupported();
-  const bool Psd = FContents && std::string_view(First.get_string("magick-format")) == "PSD";
+  if (FContents)
+    FMagickFormat = First.get_string("magick-format");
+  const bool Psd = FMagickFormat == "PSD";
   if ((FLoader == "ppmload_source" && !HoldsWholePnmData(FPath))
       || (Psd && !HoldsWholePsdData(FPath)))
     throw VError("the file holds less pixel data than its header announces");
+}
+
+std::string TPageSource::OwnExtension() const
+{
+  if (FLoader == "ppmload_source") {
+    // The variant by its magic number, P1 to P6; the float variants are not written.
+    const unsigned Digit = Byte(FileStart(FPath, 2), 1);
+    return Digit == '1' || Digit == '4'   ? "pbm"
+           : Digit == '2' || Digit == '5' ? "pgm"
+           : Digit == '3' || Digit == '6' ? "ppm"
+                                          : "";
+  }
+  const TReadFormat* Format =
+    FContents ? Find(MagickFormats, FMagickFormat) : Find(SourceLoaders, FLoader);
+  return Format ? std::string(Format->Extension) : std::string();
 }
 
 VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const

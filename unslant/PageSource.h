@@ -28,6 +28,9 @@ public:
   TPageSource(std::string Path, int MaxMegapixels);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
+  // The extension of the output type that writes the file's own format ("png", "tif", "pgm",
+  // ...), or empty for a format that is read but never written (PFM).
+  [[nodiscard]] std::string OwnExtension() const;
   // Page Index (from 0) as its header tells it, pixels not yet decoded, upright; throws
   // vips::VError, also for a page larger than the limit.
   [[nodiscard]] TPage Open(int Index) const;
@@ -57,6 +60,7 @@ private:
   std::int64_t FMaxPixels;
   std::string FLoader;                 // the loader's nickname
   std::shared_ptr<VipsBlob> FContents; // the file, for ImageMagick, which reads from memory
+  std::string FMagickFormat;           // what ImageMagick calls the file's format
   std::shared_ptr<const TTiffPages> FTiffPages; // the pages of a TIFF file
   int FPageCount = 1;
 };

@@ -258,11 +258,11 @@ private:
 
 // The type to write Output as: its extension's, or without one, the input's own.
 [[nodiscard]] TOutputType TypeToWrite(const std::optional<TOutputType>& Named,
-                                      const std::string& Input, const std::string& Output)
+                                      const TPageSource& Source, const std::string& Output)
 {
   if (Named)
     return *Named;
-  if (const auto Own = FileTypeOf(Input))
+  if (const auto Own = OutputTypeOfExtension(Source.OwnExtension()))
     return *Own;
   throw TToolError("cannot write '" + Output
                    + "': it has no extension, and the input's format is not one that is written");
@@ -301,7 +301,7 @@ int Run(const TToolArguments& Arguments)
     return TPageSource(Arguments.Input, Arguments.MaxMegapixels);
   });
   if (!Arguments.DetectOnly)
-    Type = TypeToWrite(Type, Arguments.Input, Output);
+    Type = TypeToWrite(Type, Source, Output);
 
   std::cout << "Input: " << Arguments.Input << '\n';
   const int Count = PagesToRead(Source, Type);

@@ -92,10 +92,10 @@ TEST_F(UnslantTool, OutputWithoutExtensionKeepsTheInputsFormat)
   Page.ppmsave(Path("pgm").c_str());
   (Page > 128).ppmsave(Path("pbm").c_str(), VImage::option()->set("bitdepth", 1));
   Colour.ppmsave(Path("ppm").c_str());
-  for (const char* Format : {"BMP", "PSD"})
+  for (const char* Format : {"BMP", "PSD", "TGA"})
     Colour.magicksave(Path(Format).c_str(), VImage::option()->set("format", Format));
   for (const std::string Input :
-       {"png", "jpeg", "tiff", "webp", "gif", "pgm", "pbm", "ppm", "BMP", "PSD"}) {
+       {"png", "jpeg", "tiff", "webp", "gif", "pgm", "pbm", "ppm", "BMP", "PSD", "TGA"}) {
     SCOPED_TRACE(Input);
     const TRun Result = Run({Path(Input)});
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
