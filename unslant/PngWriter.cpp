@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PngWriter.h"
 
+#include "OrderedTasks.h"
 #include "Platform.h"
 
 #include <algorithm>
@@ -8,12 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <future>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include <zlib.h>
 
@@ -130,8 +128,7 @@ public:
     FHeight(Image.height()),
     FRowBytes(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
     FSixteenBits(SixteenBits(Image)),
-    FBandRows(static_cast<int>(std::max<std::size_t>(1, BandBytes / (FRowBytes + 1)))),
-    FInFlight(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8))
+    FBandRows(static_cast<int>(std::max<std::size_t>(1, BandBytes / (FRowBytes + 1))))
   {
     Write(Head(Image));
   }
@@ -150,15 +147,13 @@ public:
   // Writes the bands still compressing and the file's end. Throws vips::VError.
   void Finish()
   {
-    while (!FPending.empty())
-      WriteOldest();
+    FBands.Finish([this](const TPacked& Packed) { WriteBand(Packed); });
     std::string Tail;
     PutBigEndian(Tail, static_cast<std::uint32_t>(FAdler));
     Write(Chunk("IDAT", Tail) + Chunk("IEND", ""));
   }
 
   std::string Error; // why Take failed
-  // Bands still compressing when a write fails end with the sink (their futures wait).
 
 private:
   // A row unfiltered: its filter byte, then its samples, most significant byte first.
@@ -174,21 +169,17 @@ private:
 
   void Send(bool Last)
   {
-    if (FPending.size() >= static_cast<std::size_t>(FInFlight))
-      WriteOldest();
     // The dictionary is the end of what came before: exactly what a decoder has seen there.
     std::string Window = std::move(FWindow);
     FWindow = FRaw.substr(FRaw.size() - std::min(FRaw.size(), WindowBytes));
-    FPending.push_back(
-      std::async(std::launch::async, Deflated, std::move(FRaw), std::move(Window), Last));
+    FBands.Add([Raw = std::move(FRaw), Window = std::move(Window),
+                Last] { return Deflated(Raw, Window, Last); },
+               [this](const TPacked& Packed) { WriteBand(Packed); });
     FRaw.clear();
   }
 
-  void WriteOldest()
+  void WriteBand(const TPacked& Packed)
   {
-    std::future<TPacked> Oldest = std::move(FPending.front());
-    FPending.pop_front();
-    const TPacked Packed = Oldest.get();
     FAdler = FFirst ? Packed.Adler
                     : adler32_combine(FAdler, Packed.Adler, static_cast<z_off_t>(Packed.RawSize));
     // The zlib stream's header comes with the first band: deflate, a 32 KB window, level 6.
@@ -210,10 +201,9 @@ private:
   std::size_t FRowBytes;
   bool FSixteenBits;
   int FBandRows;
-  int FInFlight;       // bands compressed at once at most
-  std::string FRaw;    // the band being gathered
-  std::string FWindow; // the raw bytes before it, up to a window's worth
-  std::deque<std::future<TPacked>> FPending;
+  std::string FRaw;              // the band being gathered
+  std::string FWindow;           // the raw bytes before it, up to a window's worth
+  TOrderedTasks<TPacked> FBands; // last, so that the bands still compressing end first
   uLong FAdler = 1;
   bool FFirst = true;
 };

@@ -2,12 +2,15 @@
 #include "TiffWriter.h"
 
 #include "OneBit.h"
+#include "OrderedTasks.h"
 #include "Platform.h"
+#include "TiffStrips.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -85,6 +88,36 @@ struct TRowSink {
   TIFF* Tiff;
   bool OneBit; // pack 0 / 255 samples into bits, 1 = white
   std::vector<unsigned char> Row;
+  // For LZW and Deflate: strips compressed on threads of their own, written raw in order.
+  std::optional<TStripCodec> Codec;
+  TStripLayout Layout;
+  std::vector<unsigned char> Strip; // the rows of the strip being gathered
+  std::uint32_t Strips = 0;         // strips written
+  TOrderedTasks<std::string> Compressing;
+  std::string Error; // why a strip could not be compressed or written
+
+  void WriteStrip(const std::string& Bytes)
+  {
+    errno = 0;
+    if (TIFFWriteRawStrip(Tiff, Strips++, const_cast<char*>(Bytes.data()),
+                          static_cast<tmsize_t>(Bytes.size()))
+        < 0)
+      throw vips::VError();
+  }
+
+  // Row Y, the rows before it given already.
+  void AddRow(const VipsPel* Pixels, int Y, int Height)
+  {
+    Strip.insert(Strip.end(), Pixels, Pixels + Layout.RowBytes);
+    if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != Height)
+      return;
+    Compressing.Add(
+      [Rows = std::move(Strip), Layout = Layout, Codec = *Codec]() mutable {
+        return EncodedStrip(std::move(Rows), Layout, Codec);
+      },
+      [this](const std::string& Bytes) { WriteStrip(Bytes); });
+    Strip.clear();
+  }
 };
 
 int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
@@ -93,6 +126,15 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
   const std::size_t Bytes = VIPS_REGION_SIZEOF_LINE(Region);
   for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y) {
     const VipsPel* Pixels = VIPS_REGION_ADDR(Region, Area->left, Y);
+    if (Sink.Codec) {
+      try {
+        Sink.AddRow(Pixels, Y, Region->im->Ysize);
+      } catch (const vips::VError& Error) {
+        Sink.Error = Error.what();
+        return -1;
+      }
+      continue;
+    }
     // A copy: libtiff's predictor works in place on the row it is given.
     if (Sink.OneBit)
       PackBits(Pixels, static_cast<std::ptrdiff_t>(Bytes), Sink.Row.data());
@@ -103,6 +145,18 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
       return -1;
   }
   return 0;
+}
+
+// The codec to compress strips with on several threads, where it is one of them.
+[[nodiscard]] std::optional<TStripCodec> ParallelCodec(TTiffCompression Compression, bool OneBit)
+{
+  if (OneBit)
+    return std::nullopt;
+  if (Compression == TTiffCompression::Lzw)
+    return TStripCodec::Lzw;
+  if (Compression == TTiffCompression::Deflate)
+    return TStripCodec::Deflate;
+  return std::nullopt;
 }
 
 // The tags that say how the page's pixels are stored.
@@ -217,10 +271,31 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
       TIFFSetField(Tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(Number),
                    static_cast<std::uint16_t>(Count));
   }
-  TRowSink Sink{Tiff, OneBit,
-                std::vector<unsigned char>(static_cast<std::size_t>(TIFFScanlineSize(Tiff)))};
-  if (vips_sink_disc(Image.get_image(), WriteRows, &Sink) != 0)
+  const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
+                            Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
+  TRowSink Sink{Tiff,
+                OneBit,
+                std::vector<unsigned char>(static_cast<std::size_t>(TIFFScanlineSize(Tiff))),
+                ParallelCodec(Compression, OneBit),
+                Layout,
+                {},
+                0,
+                {},
+                {}};
+  bool Written = vips_sink_disc(Image.get_image(), WriteRows, &Sink) == 0;
+  try {
+    if (Written)
+      Sink.Compressing.Finish([&Sink](const std::string& Bytes) { Sink.WriteStrip(Bytes); });
+  } catch (const vips::VError& Error) {
+    Sink.Error = Error.what();
+    Written = false;
+  }
+  if (!Written) {
+    // libtiff's message first, then the strips' own, then libvips'.
+    if (FState->Error.empty())
+      FState->Error = Sink.Error;
     Fail(*FState);
+  }
   errno = 0;
   if (!TIFFWriteDirectory(Tiff))
     Fail(*FState);

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     TMessageCase{"OutputFolderFull",
                  {"-o", "@out.png", "@in.png"},
                  1,
-                 "out.png': ",
+                 "out.png': File too large",
                  {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}},
     TMessageCase{"OutputFolderFullTiff",
                  {"-o", "@out.tif", "@in.png"},

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Work cut into parts that are computed on threads of their own, a few at once, and taken
+// in the order they were given: a writer that compresses on several threads writes its
+// parts in file order while the later ones are still being compressed.
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
+
+namespace unslant {
+
+template <typename TResult>
+class TOrderedTasks {
+public:
+  // The number of parts in flight bounds the memory they hold; it never changes a result.
+  TOrderedTasks() :
+    FLimit(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8))
+  {
+  }
+
+  // Starts Task on a thread of its own, once fewer than the limit run: until then the oldest
+  // results go to Take, in order.
+  template <typename TTask, typename TTake>
+  void Add(TTask&& Task, TTake&& Take)
+  {
+    while (FPending.size() >= static_cast<std::size_t>(FLimit))
+      TakeOldest(Take);
+    FPending.push_back(std::async(std::launch::async, std::forward<TTask>(Task)));
+  }
+
+  // Every result still pending to Take, in order. A task's exception comes out here or in
+  // Add; the tasks still running when one does are waited for when this ends.
+  template <typename TTake>
+  void Finish(TTake&& Take)
+  {
+    while (!FPending.empty())
+      TakeOldest(Take);
+  }
+
+private:
+  template <typename TTake>
+  void TakeOldest(TTake& Take)
+  {
+    std::future<TResult> Oldest = std::move(FPending.front());
+    FPending.pop_front();
+    Take(Oldest.get());
+  }
+
+  int FLimit;
+  std::deque<std::future<TResult>> FPending;
+};
+
+} // namespace unslant
