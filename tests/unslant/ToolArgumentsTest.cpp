@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,6 +211,18 @@ TEST(ToolArguments, OutputTypeIsNamedByTheFileNamesExtension)
               "-o: unknown output file extension 'xyz' in 'out.xyz' (known: png, jpg, jpeg, tif, "
               "tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif)");
   }
+}
+
+// The manual page lists the extensions as the tool's own messages do.
+TEST(ToolArguments, ManualPageNamesTheKnownExtensions)
+{
+  std::ifstream Page(UNSLANT_MANUAL_PAGE);
+  ASSERT_TRUE(Page.is_open()) << UNSLANT_MANUAL_PAGE;
+  std::string Text;
+  for (auto Word = std::istream_iterator<std::string>(Page);
+       Word != std::istream_iterator<std::string>(); ++Word)
+    Text += *Word + " ";
+  EXPECT_NE(Text.find("format: " + unslant::KnownExtensions() + ";"), std::string::npos);
 }
 
 } // namespace
