@@ -61,10 +61,9 @@ template <std::size_t N>
   if (Message.starts_with(JpegPrefix)) {
     if (const long More = std::exchange(MoreJpegWarnings, 0); More > 0)
       return Message + " (and " + std::to_string(More) + " more warnings)";
-  } else if (!Mentions(Message, DamagedTiffWarnings)) {
-    return {};
+    return Mentions(Message, HarmlessJpegWarnings) ? std::string() : Message;
   }
-  return Mentions(Message, HarmlessJpegWarnings) ? std::string() : Message;
+  return ReportsTiffDamage(Message) ? Message : std::string();
 }
 
 void Keep(const gchar* Domain, GLogLevelFlags Level, const gchar* Message, gpointer)
@@ -96,6 +95,11 @@ GLogWriterOutput KeepFields(GLogLevelFlags Level, const GLogField* Fields, gsize
 }
 
 } // namespace
+
+bool ReportsTiffDamage(const std::string& Warning)
+{
+  return Mentions(Warning, DamagedTiffWarnings) && !Mentions(Warning, HarmlessJpegWarnings);
+}
 
 std::string OneLine(const std::string& Message)
 {

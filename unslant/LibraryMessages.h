@@ -17,6 +17,9 @@ void CaptureLibraryMessages();
 // decoder filled in, or a header with values that make no image. Empty while nothing was.
 [[nodiscard]] std::string ReadDamage();
 
+// Whether a warning of libtiff says that a decoder met damaged data and filled in the rest.
+[[nodiscard]] bool ReportsTiffDamage(const std::string& Warning);
+
 // A library's error text as one line, each repeated line once; a text ending in ':' gets the
 // latest warning, which is where libvips reports some problems (a damaged PNG chunk, a short JPEG).
 [[nodiscard]] std::string OneLine(const std::string& Message);

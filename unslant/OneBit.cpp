@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -16,6 +17,14 @@ TBitImage::TBitImage(int Width, int Height) :
   FStride((Width + 7) / 8),
   FBits(static_cast<std::size_t>(FStride) * Height + 1) // a byte to read past the last
 {
+}
+
+double GreyOf(std::uint32_t Argb)
+{
+  const double Red = (Argb >> 16) & 0xFF;
+  const double Green = (Argb >> 8) & 0xFF;
+  const double Blue = Argb & 0xFF;
+  return std::round(0.2126 * Red + 0.7152 * Green + 0.0722 * Blue);
 }
 
 void PackBits(const std::uint8_t* Grey, std::ptrdiff_t Width, std::uint8_t* Bits)
@@ -67,22 +76,77 @@ skew::TGreyImage ReducedGreyFrame(const TBitImage& Bits, int Factor)
   return Result;
 }
 
+namespace {
+
+// The number of 1 bits of each byte.
+constexpr std::array<std::uint8_t, 256> ByteWhites = [] {
+  std::array<std::uint8_t, 256> Table{};
+  for (unsigned Byte = 0; Byte < 256; ++Byte)
+    Table[Byte] = static_cast<std::uint8_t>(std::popcount(Byte));
+  return Table;
+}();
+
+// How many of bits From .. From + Count - 1 of Row are 1 (white).
+[[nodiscard]] int WhiteBits(const std::uint8_t* Row, int From, int Count)
+{
+  int Whites = 0;
+  for (int X = From, End = From + Count; X < End;) {
+    const int Bit = X & 7;
+    const int Taken = std::min(8 - Bit, End - X);
+    const unsigned Mask = (0xFFu >> Bit) & (0xFF00u >> (Bit + Taken));
+    Whites += ByteWhites[Row[X >> 3] & Mask];
+    X += Taken;
+  }
+  return Whites;
+}
+
+// Adds the white bits of each group of Factor pixels of Row to Whites, for Groups groups;
+// Factor divides 8, so that groups tile the bytes.
+template <int Factor>
+void AddByteWhites(const std::uint8_t* Row, int Groups, int* Whites)
+{
+  constexpr int PerByte = 8 / Factor;
+  constexpr unsigned GroupMask = (1u << Factor) - 1;
+  int Group = 0;
+  for (; Group + PerByte <= Groups; Group += PerByte, ++Row)
+    for (int K = 0; K < PerByte; ++K)
+      Whites[Group + K] += ByteWhites[(*Row >> (8 - Factor * (K + 1))) & GroupMask];
+  for (int K = 0; Group < Groups; ++Group, ++K)
+    Whites[Group] += ByteWhites[(*Row >> (8 - Factor * (K + 1))) & GroupMask];
+}
+
+// The same for any factor.
+void AddWhites(const std::uint8_t* Row, int Factor, int Groups, int* Whites)
+{
+  switch (Factor) {
+  case 1:
+    return AddByteWhites<1>(Row, Groups, Whites);
+  case 2:
+    return AddByteWhites<2>(Row, Groups, Whites);
+  case 4:
+    return AddByteWhites<4>(Row, Groups, Whites);
+  case 8:
+    return AddByteWhites<8>(Row, Groups, Whites);
+  default:
+    for (int Group = 0; Group < Groups; ++Group)
+      Whites[Group] += WhiteBits(Row, Group * Factor, Factor);
+  }
+}
+
+} // namespace
+
 void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGreyImage& Reduced)
 {
   std::vector<int> Whites(static_cast<std::size_t>(Reduced.Width));
-  std::vector<std::uint8_t> Grey(static_cast<std::size_t>(Bits.Width()));
+  // The mean of the block's grey values, each white pixel 255.
   const int Block = Factor * Factor;
   for (int Y = From; Y < To; ++Y) {
     std::fill(Whites.begin(), Whites.end(), 0);
-    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row) {
-      Bits.UnpackRow(Row, Grey.data());
-      for (int Out = 0, X = 0; Out < Reduced.Width; ++Out)
-        for (int Stop = X + Factor; X < Stop; ++X)
-          Whites[static_cast<std::size_t>(Out)] += Grey[static_cast<std::size_t>(X)];
-    }
+    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
+      AddWhites(Bits.Row(Row), Factor, Reduced.Width, Whites.data());
     std::uint8_t* Out = Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width;
     for (int X = 0; X < Reduced.Width; ++X)
-      Out[X] = static_cast<std::uint8_t>(Whites[static_cast<std::size_t>(X)] / Block);
+      Out[X] = static_cast<std::uint8_t>(Whites[static_cast<std::size_t>(X)] * 255 / Block);
   }
 }
 
@@ -143,68 +207,97 @@ bool TOneBitRotation::At(int X, int Y) const
 // one value (most of a page), the run takes it without a blend for each pixel.
 constexpr int RunPixels = 32;
 
-void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,
-                           std::ptrdiff_t OutStride) const
+template <typename TStore>
+void TOneBitRotation::Span(int Left, int Y, int Width, TStore&& Store) const
 {
   const int Columns = FBits.Width();
   const int Rows = FBits.Height();
   // Added before truncating, so that truncation floors every position that can occur.
   const int Offset = 2 * (Columns + Rows) + 16;
+  // Output pixel (x, y) comes from (cx + cos dx + sin dy, cy - sin dx + cos dy).
+  const double DY = Y - FCentreY;
+  const double RowX = FCentreX + FSin * DY - FCos * FCentreX + Offset;
+  const double RowY = FCentreY + FCos * DY + FSin * FCentreX + Offset;
+  const auto Floors = [&](int K) {
+    return std::pair<int, int>{static_cast<int>(RowX + FCos * (Left + K)) - Offset,
+                               static_cast<int>(RowY - FSin * (Left + K)) - Offset};
+  };
+  for (int K = 0; K < Width; ++K) {
+    // Positions change monotonically along the row, so the pixels of a run read only bits
+    // inside the box between its ends' positions.
+    if (K % RunPixels == 0 && K + RunPixels <= Width) {
+      const auto [StartX, StartY] = Floors(K);
+      const auto [EndX, EndY] = Floors(K + RunPixels - 1);
+      const int FromX = std::min(StartX, EndX);
+      const int ToX = std::max(StartX, EndX) + 1;
+      const int FromY = std::min(StartY, EndY);
+      const int ToY = std::max(StartY, EndY) + 1;
+      if (FromX >= 0 && FromY >= 0 && ToX < Columns && ToY < Rows) {
+        const int Value = UniformBits(FBits.Row(FromY), FromX, ToX);
+        int Row = FromY + 1;
+        while (Value >= 0 && Row <= ToY && UniformBits(FBits.Row(Row), FromX, ToX) == Value)
+          ++Row;
+        if (Value >= 0 && Row > ToY) {
+          Store(K, RunPixels, Value == 1);
+          K += RunPixels - 1;
+          continue;
+        }
+      }
+    }
+    const double SX = RowX + FCos * (Left + K);
+    const double SY = RowY - FSin * (Left + K);
+    const int FloorX = static_cast<int>(SX);
+    const int FloorY = static_cast<int>(SY);
+    const double FX = SX - FloorX;
+    const double FY = SY - FloorY;
+    const int X0 = FloorX - Offset;
+    const int Y0 = FloorY - Offset;
+    bool White;
+    if (X0 >= 0 && Y0 >= 0 && X0 + 1 < Columns && Y0 + 1 < Rows) {
+      const unsigned Upper = BitPair(FBits.Row(Y0), X0);
+      const unsigned Lower = BitPair(FBits.Row(Y0 + 1), X0);
+      White = BlendWhite(Upper & 2, Upper & 1, Lower & 2, Lower & 1, FX, FY);
+    } else {
+      White = BlendWhite(At(X0, Y0), At(X0 + 1, Y0), At(X0, Y0 + 1), At(X0 + 1, Y0 + 1), FX, FY);
+    }
+    Store(K, 1, White);
+  }
+}
+
+void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,
+                           std::ptrdiff_t OutStride) const
+{
   for (int Y = Top; Y < Top + Height; ++Y, Out += OutStride) {
     if (!FTurned) {
       for (int K = 0; K < Width; ++K)
         Out[K] = FBits.White(Left + K, Y) ? 255 : 0;
       continue;
     }
-    // Output pixel (x, y) comes from (cx + cos dx + sin dy, cy - sin dx + cos dy).
-    const double DY = Y - FCentreY;
-    const double RowX = FCentreX + FSin * DY - FCos * FCentreX + Offset;
-    const double RowY = FCentreY + FCos * DY + FSin * FCentreX + Offset;
-    const auto Floors = [&](int K) {
-      return std::pair<int, int>{static_cast<int>(RowX + FCos * (Left + K)) - Offset,
-                                 static_cast<int>(RowY - FSin * (Left + K)) - Offset};
-    };
-    for (int K = 0; K < Width; ++K) {
-      // Positions change monotonically along the row, so the pixels of a run read only bits
-      // inside the box between its ends' positions.
-      if (K % RunPixels == 0 && K + RunPixels <= Width) {
-        const auto [StartX, StartY] = Floors(K);
-        const auto [EndX, EndY] = Floors(K + RunPixels - 1);
-        const int FromX = std::min(StartX, EndX);
-        const int ToX = std::max(StartX, EndX) + 1;
-        const int FromY = std::min(StartY, EndY);
-        const int ToY = std::max(StartY, EndY) + 1;
-        if (FromX >= 0 && FromY >= 0 && ToX < Columns && ToY < Rows) {
-          const int Value = UniformBits(FBits.Row(FromY), FromX, ToX);
-          int Row = FromY + 1;
-          while (Value >= 0 && Row <= ToY && UniformBits(FBits.Row(Row), FromX, ToX) == Value)
-            ++Row;
-          if (Value >= 0 && Row > ToY) {
-            std::fill_n(Out + K, RunPixels, Value ? 255 : 0);
-            K += RunPixels - 1;
-            continue;
-          }
-        }
-      }
-      const double SX = RowX + FCos * (Left + K);
-      const double SY = RowY - FSin * (Left + K);
-      const int FloorX = static_cast<int>(SX);
-      const int FloorY = static_cast<int>(SY);
-      const double FX = SX - FloorX;
-      const double FY = SY - FloorY;
-      const int X0 = FloorX - Offset;
-      const int Y0 = FloorY - Offset;
-      bool White;
-      if (X0 >= 0 && Y0 >= 0 && X0 + 1 < Columns && Y0 + 1 < Rows) {
-        const unsigned Upper = BitPair(FBits.Row(Y0), X0);
-        const unsigned Lower = BitPair(FBits.Row(Y0 + 1), X0);
-        White = BlendWhite(Upper & 2, Upper & 1, Lower & 2, Lower & 1, FX, FY);
-      } else {
-        White = BlendWhite(At(X0, Y0), At(X0 + 1, Y0), At(X0, Y0 + 1), At(X0 + 1, Y0 + 1), FX, FY);
-      }
-      Out[K] = White ? 255 : 0;
-    }
+    Span(Left, Y, Width,
+         [Out](int K, int Count, bool White) { std::fill_n(Out + K, Count, White ? 255 : 0); });
   }
+}
+
+void TOneBitRotation::PackedRow(int Y, std::uint8_t* Bits) const
+{
+  const int Width = FBits.Width();
+  const std::size_t Bytes = static_cast<std::size_t>(FBits.Stride());
+  if (!FTurned) {
+    std::memcpy(Bits, FBits.Row(Y), Bytes);
+    if (Width % 8 != 0)
+      Bits[Bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (Width % 8));
+    return;
+  }
+  std::memset(Bits, 0, Bytes);
+  // Runs start at multiples of RunPixels, so they fill whole bytes.
+  Span(0, Y, Width, [Bits](int K, int Count, bool White) {
+    if (!White)
+      return;
+    if (Count == RunPixels)
+      std::memset(Bits + K / 8, 0xFF, RunPixels / 8);
+    else
+      Bits[K >> 3] |= static_cast<std::uint8_t>(0x80u >> (K & 7));
+  });
 }
 
 } // namespace unslant

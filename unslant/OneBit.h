@@ -12,6 +12,10 @@
 
 namespace unslant {
 
+// The grey (0 to 255) of the colour Argb (AARRGGBB) on a grey page: its luma, rounded. On a
+// 1-bit page the colour is white where that is 128 or more.
+[[nodiscard]] double GreyOf(std::uint32_t Argb);
+
 // Width pixels of 8-bit grey as bits, the leftmost in the highest bit of the first byte; a
 // pixel of 128 or more is white (1).
 void PackBits(const std::uint8_t* Grey, std::ptrdiff_t Width, std::uint8_t* Bits);
@@ -23,7 +27,9 @@ public:
 
   [[nodiscard]] int Width() const { return FWidth; }
   [[nodiscard]] int Height() const { return FHeight; }
+  [[nodiscard]] std::ptrdiff_t Stride() const { return FStride; }
   [[nodiscard]] const std::uint8_t* Row(int Y) const { return FBits.data() + Y * FStride; }
+  [[nodiscard]] std::uint8_t* Row(int Y) { return FBits.data() + Y * FStride; }
   [[nodiscard]] bool White(int X, int Y) const { return (Row(Y)[X >> 3] >> (7 - (X & 7))) & 1; }
 
   // Row Y from 8-bit grey, white where the grey is 128 or more.
@@ -57,9 +63,15 @@ public:
   // OutStride bytes apart.
   void Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,
             std::ptrdiff_t OutStride) const;
+  // Row Y, packed as TBitImage packs its rows, the bits after the last pixel 0.
+  void PackedRow(int Y, std::uint8_t* Bits) const;
 
 private:
   [[nodiscard]] bool At(int X, int Y) const;
+  // Pixels Left .. Left + Width - 1 of row Y (turned), handed to Store(K, Count, White) as
+  // runs of Count pixels from Left + K.
+  template <typename TStore>
+  void Span(int Left, int Y, int Width, TStore&& Store) const;
 
   const TBitImage& FBits;
   bool FBackground;

@@ -1,25 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "PageSkew.h"
 
+#include "Detection.h"
 #include "Layout.h"
-
-#include <algorithm>
 
 namespace unslant {
 
 namespace {
 
 using vips::VImage;
-
-// Detection works on a copy whose longer side is at most this long: text lines stay several
-// pixels tall on a 300 dpi page and the sweep stays cheap.
-constexpr int DetectionLongSide = 2000;
-
-// How many times detection reduces a page of this size.
-[[nodiscard]] int DetectionReduction(int Width, int Height)
-{
-  return (std::max(Width, Height) + DetectionLongSide - 1) / DetectionLongSide;
-}
 
 // Whether the detector reads the image's pixels as they are: 8-bit grey or RGB, with or
 // without alpha.

@@ -3,8 +3,10 @@
 // skew, turns it back and writes the result through a temporary file.
 #include "Pipeline.h"
 
+#include "Detection.h"
 #include "LibraryMessages.h"
 #include "OutputFormat.h"
+#include "PageReport.h"
 #include "PageSource.h"
 #include "PathNames.h"
 #include "RotatedImage.h"
@@ -33,13 +35,6 @@ namespace {
 
 using vips::VImage;
 
-[[nodiscard]] std::string Degrees(double Value, const char* Format)
-{
-  char Text[64];
-  std::snprintf(Text, sizeof Text, Format, Value);
-  return Text;
-}
-
 // Runs Work, turning a libvips error into a TToolError about Path.
 template <typename TWork>
 auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
@@ -51,25 +46,11 @@ auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> declt
   }
 }
 
-void PrintPageFacts(const TPage& Page)
+void PrintFactsOf(const TPage& Page)
 {
   const VImage& Image = Page.Image;
-  std::cout << "Size: " << Image.width() << " x " << Image.height() << " pixels, "
-            << Describe(LayoutOf(Page)) << '\n';
-  std::cout << "Resolution: " << std::lround(Image.xres() * 25.4) << " x "
-            << std::lround(Image.yres() * 25.4) << " dpi\n";
-}
-
-// Below this many pixels a page is detected on one thread: starting the machine's worth of
-// threads for each of its passes costs more than the work (250 pages of 340 x 440: 12 s on all
-// threads, 3.5 s on one; 40 of 700 x 1000 still a little faster on one, of 1240 x 1754 not).
-constexpr std::int64_t OneThreadPixels = 1'000'000;
-
-[[nodiscard]] skew::TSkewSettings DetectionSettings(const TToolArguments& Arguments,
-                                                    const VImage& Page)
-{
-  const bool Small = std::int64_t{Page.width()} * Page.height() < OneThreadPixels;
-  return {Arguments.MaxAngle, Arguments.Threshold, Small ? 1u : 0u};
+  PrintPageFacts(Image.width(), Image.height(), Describe(LayoutOf(Page)), Image.xres(),
+                 Image.yres());
 }
 
 // A page decoded, and its skew when that was found on the way.
@@ -94,7 +75,8 @@ struct TLoadedPage {
 [[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, TPage Header,
                                    const TToolArguments& Arguments, bool Whole)
 {
-  const skew::TSkewSettings Settings = DetectionSettings(Arguments, Header.Image);
+  const skew::TSkewSettings Settings =
+    DetectionSettings(Arguments, Header.Image.width(), Header.Image.height());
   const int Reduction = Arguments.ForcedAngle ? 0 : StreamedReduction(Header.Image);
   if (LayoutOf(Header).OneBit) {
     TPackedPage Packed = PackedPage(Header.Image, Reduction);
@@ -128,52 +110,17 @@ struct TLoadedPage {
 [[nodiscard]] double PageSkew(const TLoadedPage& Loaded, const TToolArguments& Arguments,
                               const std::string& Input)
 {
-  if (Arguments.ForcedAngle) {
-    std::cout << "Skew angle: " << Degrees(*Arguments.ForcedAngle, "%+.3f") << '\n';
-    std::cout << "Skew given with -r, not detected\n";
-    return *Arguments.ForcedAngle;
-  }
-  const skew::TSkewResult Found = Loaded.Skew ? *Loaded.Skew : Reporting("cannot read", Input, [&] {
-    return DetectPageSkew(Loaded.Page.Image, DetectionSettings(Arguments, Loaded.Page.Image));
-  });
-  std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
-  if (Found.Verdict == skew::TSkewVerdict::Found) {
-    const bool TextLines = Found.Method == skew::TSkewMethod::TextLines;
-    if (TextLines)
-      std::cout << "Lines: "
-                << (Found.Lines == skew::TLineDirection::Vertical ? "vertical" : "horizontal")
-                << '\n';
-    std::cout << "Detected by: " << (TextLines ? "text lines" : "edges") << ", confidence "
-              << Degrees(Found.Confidence, "%.2f") << '\n';
-  }
-  if (Found.Verdict == skew::TSkewVerdict::Blank)
-    std::cout << "Blank page: no text found\n";
-  if (Found.Verdict == skew::TSkewVerdict::NotConfident)
-    std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f")
-              << " degrees\n";
-  return Found.Angle;
+  if (Arguments.ForcedAngle || Loaded.Skew)
+    return ReportSkew(Loaded.Skew, Arguments);
+  const VImage& Image = Loaded.Page.Image;
+  return ReportSkew(Reporting("cannot read", Input,
+                              [&] {
+                                return DetectPageSkew(
+                                  Image,
+                                  DetectionSettings(Arguments, Image.width(), Image.height()));
+                              }),
+                    Arguments);
 }
-
-// The angle actually turned: none below the skip angle.
-[[nodiscard]] double RotationFor(double Skew, const TToolArguments& Arguments)
-{
-  if (Skew == 0.0) {
-    std::cout << "Not rotated\n";
-    return 0.0;
-  }
-  if (std::abs(Skew) < Arguments.SkipAngle) {
-    std::cout << "Not rotated: skew below the skip angle of "
-              << Degrees(Arguments.SkipAngle, "%.3f") << " degrees\n";
-    return 0.0;
-  }
-  std::cout << "Rotated " << (Skew > 0 ? "clockwise" : "counter-clockwise") << " by "
-            << Degrees(std::abs(Skew), "%.3f") << " degrees\n";
-  return Skew;
-}
-
-// A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read: the
-// classic form whenever the pages fit uncompressed, with room for the directories.
-constexpr std::uint64_t ClassicTiffBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
 
 // What the pages' headers tell before any page is decoded.
 struct TPagesPlan {
@@ -194,7 +141,7 @@ struct TPagesPlan {
              * Header.Image.bands() * (Layouts.back().SixteenBits ? 2 : 1);
   }
   return {OutputLayout(CommonLayout(Layouts), Arguments.Format, Type),
-          Type.Kind == TFileKind::Tiff && Bytes >= ClassicTiffBytes};
+          Type.Kind == TFileKind::Tiff && Bytes >= TTiffWriter::ClassicBytes};
 }
 
 // The settings to write with; a TIFF compression that cannot hold the layout is said, and JPEG
@@ -319,7 +266,7 @@ int Run(const TToolArguments& Arguments)
     const TLoadedPage Loaded = Reporting("cannot read", Arguments.Input, [&] {
       return LoadPage(Source, Index, Source.Open(Index), Arguments, Written != nullptr);
     });
-    PrintPageFacts(Loaded.Page);
+    PrintFactsOf(Loaded.Page);
     const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
     if (Written) {
       const VImage Result = Reporting("cannot read", Arguments.Input, [&] {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RotatedImage.h"
 
-#include <algorithm>
-
+#include "ReductionProgress.h"
 #include "Rotate.h"
 #include "StreamedPage.h"
 
@@ -77,7 +76,7 @@ struct TPacking {
   TBitImage& Bits;
   int Reduction;
   skew::TGreyImage& Reduced;
-  int ReducedRows = 0;
+  TReductionProgress Progress;
 };
 
 int PackStrip(VipsRegion* Region, VipsRect* Area, void* Packing)
@@ -87,9 +86,8 @@ int PackStrip(VipsRegion* Region, VipsRect* Area, void* Packing)
     Page.Bits.PackRow(
       Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area->left, Y)));
   if (Page.Reduction > 0) {
-    const int Whole = std::min(VIPS_RECT_BOTTOM(Area) / Page.Reduction, Page.Reduced.Height);
-    ReduceRows(Page.Bits, Page.Reduction, Page.ReducedRows, Whole, Page.Reduced);
-    Page.ReducedRows = std::max(Page.ReducedRows, Whole);
+    const TReductionProgress::TRows Rows = Page.Progress.Arrived(VIPS_RECT_BOTTOM(Area));
+    ReduceRows(Page.Bits, Page.Reduction, Rows.From, Rows.To, Page.Reduced);
   }
   return 0;
 }
@@ -129,7 +127,8 @@ TPackedPage PackedPage(const VImage& Page, int Reduction)
 {
   auto Bits = std::make_shared<TBitImage>(Page.width(), Page.height());
   TPackedPage Packed{Bits, Reduction > 0 ? ReducedGreyFrame(*Bits, Reduction) : skew::TGreyImage{}};
-  TPacking Packing{*Bits, Reduction, Packed.Reduced};
+  TPacking Packing{*Bits, Reduction, Packed.Reduced,
+                   TReductionProgress(Reduction, Packed.Reduced.Height)};
   if (vips_sink_disc(Page.get_image(), PackStrip, &Packing))
     throw vips::VError();
   return Packed;

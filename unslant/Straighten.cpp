@@ -44,7 +44,7 @@ using vips::VImage;
   if (Layout.Colour)
     Pixel = {Red, Green, Blue};
   else
-    Pixel = {std::round(0.2126 * Red + 0.7152 * Green + 0.0722 * Blue)};
+    Pixel = {GreyOf(Background)};
   if (Layout.Alpha)
     Pixel.push_back(Alpha);
   for (double& Value : Pixel)
@@ -149,7 +149,7 @@ VImage StraightenedStreamed(std::shared_ptr<const TStreamedPage> Page, const TLa
 VImage StraightenedBits(std::shared_ptr<const TBitImage> Bits, const VImage& Header,
                         const TLayout& Layout, double SkewDeg, std::uint32_t Background)
 {
-  const bool White = BackgroundPixel({}, Background).front() >= 128.0;
+  const bool White = GreyOf(Background) >= 128.0;
   if (Layout.OneBit)
     return OneBitRotated(std::move(Bits), Header, SkewDeg, White);
   return StraightenedImage(OneBitRotated(std::move(Bits), Header, 0.0, White), Layout, SkewDeg,

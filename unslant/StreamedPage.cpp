@@ -46,6 +46,7 @@ TStreamedPage::TStreamedPage(VImage Page, int Reduction) :
     FReduced.Width = Page.width() / FReduction;
     FReduced.Height = Page.height() / FReduction;
     FReduced.Pixels.resize(static_cast<std::size_t>(FReduced.Width) * FReduced.Height);
+    FProgress = TReductionProgress(FReduction, FReduced.Height);
   }
   FDecoder = std::thread([this, Page]() mutable { Decode(Page); });
 }
@@ -84,18 +85,15 @@ void TStreamedPage::Arrived(int Bottom)
 {
   // The reduced copy gains every block row that is now whole.
   if (FReduction > 0) {
-    const int Whole = std::min(Bottom / FReduction, FReduced.Height);
-    if (Whole > FReducedRows) {
+    if (const TReductionProgress::TRows Rows = FProgress.Arrived(Bottom); Rows.To > Rows.From) {
       VipsImage* Image = FMemory.get_image();
-      const int FirstRow = FReducedRows * FReduction;
-      const skew::TPixelView Rows{
-        VIPS_IMAGE_ADDR(Image, 0, FirstRow), Image->Xsize, (Whole - FReducedRows) * FReduction,
-        static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image)), Image->Bands};
-      const skew::TGreyImage Part = skew::ReducedGrey(Rows, FReduction, 1);
-      std::copy(Part.Pixels.begin(), Part.Pixels.end(),
-                FReduced.Pixels.begin()
-                  + static_cast<std::ptrdiff_t>(FReducedRows) * FReduced.Width);
-      FReducedRows = Whole;
+      const skew::TPixelView Part{VIPS_IMAGE_ADDR(Image, 0, Rows.From * FReduction), Image->Xsize,
+                                  (Rows.To - Rows.From) * FReduction,
+                                  static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image)),
+                                  Image->Bands};
+      const skew::TGreyImage Reduced = skew::ReducedGrey(Part, FReduction, 1);
+      std::copy(Reduced.Pixels.begin(), Reduced.Pixels.end(),
+                FReduced.Pixels.begin() + static_cast<std::ptrdiff_t>(Rows.From) * FReduced.Width);
     }
   }
   // The last row counts only once the decoder has closed without a complaint.

@@ -5,6 +5,7 @@
 // reduced grey copy for detection is made from the rows as they arrive, and the rotation may
 // turn the rows decoded so far while the decoder goes on.
 
+#include "ReductionProgress.h"
 #include "Skew.h"
 
 #include <condition_variable>
@@ -48,7 +49,7 @@ private:
   vips::VImage FMemory;
   int FReduction;
   skew::TGreyImage FReduced;
-  int FReducedRows = 0; // rows of FReduced made so far
+  TReductionProgress FProgress{1, 0}; // rows of FReduced made so far
   mutable std::mutex FLock;
   mutable std::condition_variable FChanged;
   int FRows = 0;        // rows decoded and usable

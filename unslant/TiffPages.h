@@ -23,6 +23,8 @@ public:
   [[nodiscard]] int Count() const { return static_cast<int>(FPages.size()); }
   // Whether page Index stores one bit per pixel in one sample.
   [[nodiscard]] bool IsOneBit(int Index) const { return FPages.at(Index).OneBit; }
+  // Where page Index's directory starts in the file.
+  [[nodiscard]] std::uint64_t Directory(int Index) const { return FPages.at(Index).Directory; }
   // Page Index (from 0) as a one-page TIFF file.
   [[nodiscard]] vips::VSource Page(int Index) const;
 

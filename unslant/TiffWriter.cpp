@@ -50,12 +50,11 @@ int DropWarning(TIFF*, void*, const char*, const char*, va_list)
   return 1;
 }
 
+// libtiff's message; libtiff gives one for every failure.
 [[noreturn]] void Fail(const TTiffWriter::TState& State)
 {
-  // libtiff's own message when it has one; else libvips' (a page that failed to compute).
-  if (!State.Error.empty())
-    throw vips::VError(State.Error);
-  throw vips::VError();
+  throw vips::VError(State.Error.empty() ? std::string("the TIFF file could not be written")
+                                         : State.Error);
 }
 
 [[nodiscard]] std::uint16_t LibtiffCompression(TTiffCompression Compression)
@@ -76,11 +75,23 @@ int DropWarning(TIFF*, void*, const char*, const char*, va_list)
   return COMPRESSION_LZW;
 }
 
+// The unit the loader read the resolution in (a string libvips may hold as its own type).
 [[nodiscard]] bool InchUnits(const VImage& Image)
 {
-  if (Image.get_typeof("resolution-unit") != G_TYPE_STRING)
+  if (Image.get_typeof("resolution-unit") == 0)
     return true;
   return std::string_view(Image.get_string("resolution-unit")) != "cm";
+}
+
+// The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags.
+[[nodiscard]] TTiffPage PageOf(const VImage& Image, bool OneBit)
+{
+  TTiffPage Page{
+    Image.width(), Image.height(),   Image.bands(), Image.format() == VIPS_FORMAT_USHORT,
+    OneBit,        InchUnits(Image), Image.xres(),  Image.yres()};
+  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
+    Page.Profile = Image.get_blob(VIPS_META_ICC_NAME, &Page.ProfileSize);
+  return Page;
 }
 
 // The rows of one page on their way to libtiff, in order, from libvips' write thread.
@@ -160,15 +171,14 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
 }
 
 // The tags that say how the page's pixels are stored.
-void SetLayout(TIFF* Tiff, const VImage& Image, TTiffCompression Compression, bool OneBit,
-               int Quality)
+void SetLayout(TIFF* Tiff, const TTiffPage& Page, TTiffCompression Compression, int Quality)
 {
-  const int Bands = Image.bands();
+  const int Bands = Page.Bands;
+  const bool OneBit = Page.OneBit;
   const bool Jpeg = Compression == TTiffCompression::Jpeg;
-  TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Image.width()));
-  TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Image.height()));
-  TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE,
-               OneBit ? 1 : (Image.format() == VIPS_FORMAT_USHORT ? 16 : 8));
+  TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Page.Width));
+  TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Page.Height));
+  TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE, OneBit ? 1 : (Page.SixteenBits ? 16 : 8));
   TIFFSetField(Tiff, TIFFTAG_SAMPLESPERPIXEL, Bands);
   TIFFSetField(Tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
   TIFFSetField(Tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -192,18 +202,15 @@ void SetLayout(TIFF* Tiff, const VImage& Image, TTiffCompression Compression, bo
 }
 
 // Resolution and colour profile.
-void SetFacts(TIFF* Tiff, const VImage& Image)
+void SetFacts(TIFF* Tiff, const TTiffPage& Page)
 {
-  const bool Inch = InchUnits(Image);
-  const double PerMillimetre = Inch ? 25.4 : 10.0;
-  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Inch ? RESUNIT_INCH : RESUNIT_CENTIMETER);
-  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Image.xres() * PerMillimetre);
-  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Image.yres() * PerMillimetre);
-  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0) {
-    std::size_t Size = 0;
-    const void* Profile = Image.get_blob(VIPS_META_ICC_NAME, &Size);
-    TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(Size), Profile);
-  }
+  const double PerMillimetre = Page.Inch ? 25.4 : 10.0;
+  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Page.Inch ? RESUNIT_INCH : RESUNIT_CENTIMETER);
+  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Page.XRes * PerMillimetre);
+  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Page.YRes * PerMillimetre);
+  if (Page.Profile)
+    TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(Page.ProfileSize),
+                 Page.Profile);
 }
 
 } // namespace
@@ -250,20 +257,12 @@ TTiffWriter::~TTiffWriter()
     TIFFClose(FState->Tiff);
 }
 
-void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int Number, int Count)
+std::size_t TTiffWriter::BeginPage(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
+                                   int Count)
 {
-  const TTiffCompression Compression = CompressionFor(Settings);
-  VImage Image = Page;
-  if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
-    Image = Image.cast(VIPS_FORMAT_UCHAR);
-  // libjpeg takes eight bits a sample.
-  if (Compression == TTiffCompression::Jpeg && Image.format() == VIPS_FORMAT_USHORT)
-    Image = (Image >> 8).cast(VIPS_FORMAT_UCHAR);
-  const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
-
   TIFF* Tiff = FState->Tiff;
-  SetLayout(Tiff, Image, Compression, OneBit, Settings.Quality);
-  SetFacts(Tiff, Image);
+  SetLayout(Tiff, Page, CompressionFor(Settings), Settings.Quality);
+  SetFacts(Tiff, Page);
   // The page number tag holds 16 bits.
   if (Count > 1) {
     TIFFSetField(Tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
@@ -271,12 +270,29 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
       TIFFSetField(Tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(Number),
                    static_cast<std::uint16_t>(Count));
   }
+  return static_cast<std::size_t>(TIFFScanlineSize(Tiff));
+}
+
+void TTiffWriter::EndPage()
+{
+  errno = 0;
+  if (!TIFFWriteDirectory(FState->Tiff))
+    Fail(*FState);
+}
+
+void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int Number, int Count)
+{
+  VImage Image = Page;
+  if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
+    Image = Image.cast(VIPS_FORMAT_UCHAR);
+  const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
+  const std::size_t RowBytes = BeginPage(PageOf(Image, OneBit), Settings, Number, Count);
   const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
                             Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
-  TRowSink Sink{Tiff,
+  TRowSink Sink{FState->Tiff,
                 OneBit,
-                std::vector<unsigned char>(static_cast<std::size_t>(TIFFScanlineSize(Tiff))),
-                ParallelCodec(Compression, OneBit),
+                std::vector<unsigned char>(RowBytes),
+                ParallelCodec(CompressionFor(Settings), OneBit),
                 Layout,
                 {},
                 0,
@@ -294,11 +310,22 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
     // libtiff's message first, then the strips' own, then libvips'.
     if (FState->Error.empty())
       FState->Error = Sink.Error;
-    Fail(*FState);
+    throw FState->Error.empty() ? vips::VError() : vips::VError(FState->Error);
   }
-  errno = 0;
-  if (!TIFFWriteDirectory(Tiff))
-    Fail(*FState);
+  EndPage();
+}
+
+void TTiffWriter::AddRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
+                          int Count, const std::function<void(int Y, unsigned char* Bytes)>& Row)
+{
+  std::vector<unsigned char> Bytes(BeginPage(Page, Settings, Number, Count));
+  for (int Y = 0; Y < Page.Height; ++Y) {
+    Row(Y, Bytes.data());
+    errno = 0;
+    if (TIFFWriteScanline(FState->Tiff, Bytes.data(), static_cast<std::uint32_t>(Y), 0) < 0)
+      Fail(*FState);
+  }
+  EndPage();
 }
 
 void TTiffWriter::Finish()

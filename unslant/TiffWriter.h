@@ -3,6 +3,9 @@
 
 #include "OutputFormat.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,21 @@
 typedef struct tiff TIFF;
 
 namespace unslant {
+
+// What a TIFF page's tags say: its size, how its pixels are stored, its resolution and colour
+// profile.
+struct TTiffPage {
+  int Width = 0;
+  int Height = 0;
+  int Bands = 1; // alpha last where there are 2 or 4
+  bool SixteenBits = false;
+  bool OneBit = false; // rows packed, the leftmost pixel in the highest bit, 1 = white
+  bool Inch = true;    // the resolution said per inch, else per centimetre
+  double XRes = 1.0;   // pixels a millimetre
+  double YRes = 1.0;
+  const void* Profile = nullptr; // the ICC profile, ProfileSize bytes, or none
+  std::size_t ProfileSize = 0;
+};
 
 // A TIFF file written page after page with libtiff, each page's pixels computed by libvips'
 // workers while the rows before them are compressed, so that neither the pages nor a
@@ -27,8 +45,17 @@ public:
 
   // Appends Page, number Number (from 0) of Count, with Settings. Throws vips::VError.
   void AddPage(const vips::VImage& Page, const TSaveSettings& Settings, int Number, int Count);
+  // The same for a page whose rows Row fills in, in order: Row(Y, Bytes) writes row Y as
+  // Page says it is stored.
+  void AddRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
+               const std::function<void(int Y, unsigned char* Bytes)>& Row);
   // Completes the file. Throws vips::VError.
   void Finish();
+
+  // A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read:
+  // the classic form whenever the pages fit uncompressed (one byte a 1-bit pixel counted),
+  // with room for the directories.
+  static constexpr std::uint64_t ClassicBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
 
   // The compression a page of this depth gets with Settings: g4 only for 1-bit pages, JPEG
   // only for others.
@@ -37,6 +64,11 @@ public:
   struct TState;
 
 private:
+  // Sets the tags of the next page; the bytes of its rows.
+  std::size_t BeginPage(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
+                        int Count);
+  void EndPage();
+
   std::unique_ptr<TState> FState;
 };
 

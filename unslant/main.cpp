@@ -4,6 +4,7 @@
 
 #include "LibraryMessages.h"
 #include "LibraryStart.h"
+#include "OneBitTiff.h"
 #include "Pipeline.h"
 #include "Platform.h"
 #include "ToolArguments.h"
@@ -11,6 +12,7 @@
 
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,10 +30,6 @@ void ReportError(const std::string& Message)
 int main(int argc, char** argv)
 {
   unslant::CaptureLibraryMessages();
-  if (!unslant::StartLibvips(argv[0])) {
-    std::cerr << "unslant: cannot start libvips\n";
-    return 1;
-  }
   unslant::platform::InstallSignalCleanup();
   try {
     const unslant::TParsedCommandLine Parsed =
@@ -44,6 +42,13 @@ int main(int argc, char** argv)
       std::cout << "unslant " << UNSLANT_VERSION_MAJOR << '.' << UNSLANT_VERSION_MINOR << '\n';
       return 0;
     case unslant::TRequest::Run:
+      // A TIFF file of 1-bit pages needs no libvips, whose start costs more than such a page.
+      if (const std::optional<int> Done = unslant::StraightenOneBitTiff(Parsed.Arguments))
+        return *Done;
+      if (!unslant::StartLibvips(argv[0])) {
+        std::cerr << "unslant: cannot start libvips\n";
+        return 1;
+      }
       return unslant::Run(Parsed.Arguments);
     }
   } catch (const unslant::TUsageError& Error) {

@@ -127,12 +127,13 @@ std::string GifClaiming(std::uint16_t Width, std::uint16_t Height)
 }
 
 // A little-endian TIFF of three pages whose second page's header claims Width x Height.
-std::string TiffWithSecondPageClaiming(std::uint16_t Width, std::uint16_t Height)
+std::string TiffWithSecondPageClaiming(std::uint16_t Width, std::uint16_t Height,
+                                       const std::string& Options = "")
 {
   const VImage Page = SmallPage(0);
   std::string Bytes =
     Saved(VImage::arrayjoin({Page, Page, Page}, VImage::option()->set("across", 1)), ".tif",
-          "[page-height=" + std::to_string(Page.height()) + "]");
+          "[page-height=" + std::to_string(Page.height()) + Options + "]");
   const std::size_t First = LittleEndian(Bytes, 4, 4);
   const std::size_t Second = LittleEndian(Bytes, First + 2 + 12 * LittleEndian(Bytes, First, 2), 4);
   for (std::size_t Entry = Second + 2; Entry < Second + 2 + 12 * LittleEndian(Bytes, Second, 2);
@@ -173,9 +174,14 @@ std::string Cut(const std::string& Bytes)
   return Bytes.substr(0, Bytes.size() * 6 / 10);
 }
 
+std::string G4Tiff()
+{
+  return Saved(SmallPage(0) > 128, ".tif", "[compression=ccittfax4,bitdepth=1,strip]");
+}
+
 std::string G4TiffWithRandomBytes()
 {
-  std::string Bytes = Saved(SmallPage(0) > 128, ".tif", "[compression=ccittfax4,bitdepth=1,strip]");
+  std::string Bytes = G4Tiff();
   Bytes.replace(Bytes.size() / 2, 2000, RandomBytes(2000, 5));
   return Bytes;
 }
@@ -256,6 +262,22 @@ INSTANTIATE_TEST_SUITE_P(
     THostileCase{"JpegWithRandomScanBytes", "random.jpg", JpegWithRandomBytesInItsScan,
                  "Corrupt JPEG data"},
     THostileCase{"G4TiffWithRandomBytes", "random.tif", G4TiffWithRandomBytes, "random.tif"},
+    // The same written as 1-bit TIFF, which libtiff reads and writes without libvips.
+    THostileCase{"G4TiffWithRandomBytesToTiff",
+                 "random.tif",
+                 G4TiffWithRandomBytes,
+                 "random.tif",
+                 {},
+                 "out.tif"},
+    THostileCase{
+      "G4TiffCutToTiff", "cut.tif", [] { return Cut(G4Tiff()); }, "cut.tif", {}, "out.tif"},
+    THostileCase{
+      "G4TiffBombOnSecondPage",
+      "bomb.tif",
+      [] { return TiffWithSecondPageClaiming(30000, 30000, ",compression=ccittfax4,bitdepth=1"); },
+      "image too large: 30000 × 30000 pixels",
+      {},
+      "out.tif"},
     // A header that does not describe its data.
     THostileCase{"PnmHeaderOfGarbage", "garbage.pgm", [] { return "P5\n" + RandomBytes(3000, 11); },
                  "garbage.pgm"},

@@ -122,11 +122,36 @@ TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
   EXPECT_TRUE(One == Many);
 }
 
+// The rows the TIFF writer takes packed are the turned pixels, packed, whatever the angle,
+// the width (whole bytes and runs or not) and the background.
+TEST_F(OneBitPage, PackedRowsAreTheTurnedPixelsPacked)
+{
+  const VImage Text = (TextPage(150) >= 128).copy_memory();
+  for (const int Width : {Text.width(), 449, 321, 99})
+    for (const double Angle : {0.0, 0.4, -2.2, 9.0})
+      for (const bool White : {false, true}) {
+        SCOPED_TRACE(std::to_string(Width) + " " + std::to_string(Angle) + " "
+                     + std::to_string(White));
+        const VImage Page = Text.extract_area(0, 0, Width, Text.height()).copy_memory();
+        const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+        const unslant::TOneBitRotation Turn(*Bits, Angle, White);
+        std::vector<std::uint8_t> Grey(static_cast<std::size_t>(Width));
+        std::vector<std::uint8_t> Expected(static_cast<std::size_t>(Bits->Stride()));
+        std::vector<std::uint8_t> Packed(Expected.size(), 0xA5);
+        for (int Y = 0; Y < Page.height(); Y += 7) {
+          Turn.Area(0, Y, Width, 1, Grey.data(), Width);
+          unslant::PackBits(Grey.data(), Width, Expected.data());
+          Turn.PackedRow(Y, Packed.data());
+          ASSERT_TRUE(Packed == Expected) << "row " << Y;
+        }
+      }
+}
+
 TEST_F(OneBitPage, ReducedAsTheRowsArriveLikeTheGreyPage)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
   const std::vector<std::uint8_t> Pixels = fixtures::ImageBytes(Page);
-  for (const int Factor : {1, 3}) {
+  for (const int Factor : {1, 2, 3, 4, 5, 8}) {
     SCOPED_TRACE(Factor);
     const skew::TGreyImage FromBits = unslant::PackedPage(Page, Factor).Reduced;
     const skew::TGreyImage FromGrey =

@@ -1,0 +1,387 @@
+// SPDX-License-Identifier: MIT
+#include "OneBitTiff.h"
+
+#include "Detection.h"
+#include "Layout.h"
+#include "LibraryMessages.h"
+#include "OneBit.h"
+#include "OutputFormat.h"
+#include "OutputType.h"
+#include "PageReport.h"
+#include "PathNames.h"
+#include "Platform.h"
+#include "ReductionProgress.h"
+#include "SafeOutput.h"
+#include "TiffPages.h"
+#include "TiffWriter.h"
+#include "ToolError.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace unslant {
+
+namespace {
+
+// What libtiff said while reading the file: its last error, and the first damage a decoder
+// went on past.
+struct TReadMessages {
+  std::string Error;
+  std::string Damage;
+};
+
+[[nodiscard]] std::string Formatted(const char* Format, va_list Arguments)
+{
+  char Text[1024];
+  std::vsnprintf(Text, sizeof Text, Format, Arguments);
+  return Text;
+}
+
+int KeepReadError(TIFF*, void* Messages, const char*, const char* Format, va_list Arguments)
+{
+  static_cast<TReadMessages*>(Messages)->Error = Formatted(Format, Arguments);
+  return 1;
+}
+
+int KeepReadWarning(TIFF*, void* Data, const char*, const char* Format, va_list Arguments)
+{
+  auto& Messages = *static_cast<TReadMessages*>(Data);
+  if (std::string Warning = Formatted(Format, Arguments);
+      Messages.Damage.empty() && ReportsTiffDamage(Warning))
+    Messages.Damage = std::move(Warning);
+  return 1;
+}
+
+// The input file open in libtiff, by its literal name.
+class TTiffReader {
+public:
+  explicit TTiffReader(const std::string& Path)
+  {
+    int File = -1;
+    try {
+      File = platform::OpenForReading(FsPath(Path));
+    } catch (const std::system_error&) {
+      return; // Run says why
+    }
+    TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepReadError, &FMessages);
+    TIFFOpenOptionsSetWarningHandlerExtR(Options, KeepReadWarning, &FMessages);
+    // The header only: each page's directory is read by its offset. Read, not mapped, so
+    // that a file cut short while it is read fails as an error rather than a signal.
+    FTiff = TIFFFdOpenExt(File, Path.c_str(), "rhm", Options);
+    TIFFOpenOptionsFree(Options);
+    if (!FTiff)
+      platform::CloseFile(File);
+  }
+  ~TTiffReader()
+  {
+    if (FTiff)
+      TIFFClose(FTiff);
+  }
+  TTiffReader(const TTiffReader&) = delete;
+  TTiffReader& operator=(const TTiffReader&) = delete;
+
+  [[nodiscard]] TIFF* Tiff() const { return FTiff; }
+  [[nodiscard]] const TReadMessages& Messages() const { return FMessages; }
+
+private:
+  TReadMessages FMessages;
+  TIFF* FTiff = nullptr;
+};
+
+// A 1-bit page as its directory describes it.
+struct TBitPage {
+  std::uint64_t Directory = 0;
+  int Width = 0;
+  int Height = 0;
+  bool WhiteIsZero = false;
+  bool Inch = true;  // the resolution as libvips keeps it: said per inch, else per centimetre
+  double XRes = 1.0; // pixels a millimetre
+  double YRes = 1.0;
+  std::vector<std::uint8_t> Profile;
+};
+
+// The resolution as libvips reads it from a TIFF directory (pixels a millimetre, 1 when the
+// file says none); false for a unit it does not know.
+[[nodiscard]] bool ReadResolution(TIFF* Tiff, TBitPage& Page)
+{
+  std::uint16_t Unit = RESUNIT_INCH;
+  float X = 0;
+  float Y = 0;
+  if (!TIFFGetFieldDefaulted(Tiff, TIFFTAG_RESOLUTIONUNIT, &Unit)
+      || !TIFFGetField(Tiff, TIFFTAG_XRESOLUTION, &X)
+      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0))
+    return true;
+  if (Unit == RESUNIT_INCH) {
+    X /= 25.4f;
+    Y /= 25.4f;
+  } else if (Unit == RESUNIT_CENTIMETER) {
+    X /= 10.0f;
+    Y /= 10.0f;
+    Page.Inch = false;
+  } else if (Unit != RESUNIT_NONE) {
+    return false;
+  }
+  Page.XRes = X;
+  Page.YRes = Y;
+  return true;
+}
+
+// The page at Directory, where it is one this route reads as libvips would: one sample of one
+// bit, black or white is zero, in strips, upright, in a compression libtiff decodes.
+[[nodiscard]] std::optional<TBitPage> BitPageAt(TIFF* Tiff, std::uint64_t Directory)
+{
+  if (!TIFFSetSubDirectory(Tiff, Directory))
+    return std::nullopt;
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+  std::uint16_t Bits = 0;
+  std::uint16_t Samples = 0;
+  std::uint16_t Photometric = 0;
+  std::uint16_t Orientation = 0;
+  std::uint16_t Format = 0;
+  std::uint16_t Compression = 0;
+  std::uint16_t Extra = 0;
+  const std::uint16_t* ExtraKinds = nullptr;
+  if (!TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &Width)
+      || !TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &Height)
+      || !TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_BITSPERSAMPLE, &Bits)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLESPERPIXEL, &Samples)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_ORIENTATION, &Orientation)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLEFORMAT, &Format)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_EXTRASAMPLES, &Extra, &ExtraKinds))
+    return std::nullopt;
+  const bool Fits = Width > 0 && Height > 0 && Width <= 0x7FFFFFFF && Height <= 0x7FFFFFFF;
+  if (!Fits || Bits != 1 || Samples != 1 || Extra != 0 || Orientation != ORIENTATION_TOPLEFT
+      || Format != SAMPLEFORMAT_UINT || TIFFIsTiled(Tiff) || !TIFFIsCODECConfigured(Compression)
+      || (Photometric != PHOTOMETRIC_MINISBLACK && Photometric != PHOTOMETRIC_MINISWHITE))
+    return std::nullopt;
+  TBitPage Page;
+  Page.Directory = Directory;
+  Page.Width = static_cast<int>(Width);
+  Page.Height = static_cast<int>(Height);
+  Page.WhiteIsZero = Photometric == PHOTOMETRIC_MINISWHITE;
+  if (!ReadResolution(Tiff, Page))
+    return std::nullopt;
+  std::uint32_t ProfileSize = 0;
+  const std::uint8_t* Profile = nullptr;
+  if (TIFFGetField(Tiff, TIFFTAG_ICCPROFILE, &ProfileSize, &Profile) && Profile)
+    Page.Profile.assign(Profile, Profile + ProfileSize);
+  return Page;
+}
+
+// What this route needs to know before it prints or writes anything.
+struct TPlan {
+  std::string Output; // empty with --detect
+  std::vector<TBitPage> Pages;
+};
+
+// Whether the tool's other checks of the paths could fail: those are left to Run, which says why.
+[[nodiscard]] bool PathsAsRunWants(const TToolArguments& Arguments, const std::string& Output)
+{
+  std::error_code Error;
+  if (IsOptionName(Arguments.Input)
+      || !std::filesystem::is_regular_file(std::filesystem::status(FsPath(Arguments.Input), Error)))
+    return false;
+  return Arguments.DetectOnly || (!IsFolder(Output) && !SameFile(Arguments.Input, Output));
+}
+
+[[nodiscard]] bool OutputIsOneBitTiff(const TToolArguments& Arguments, const std::string& Output)
+{
+  if (Arguments.DetectOnly)
+    return true;
+  if (Arguments.Format != TPixelFormat::Keep && Arguments.Format != TPixelFormat::BlackWhite)
+    return false;
+  // JPEG in TIFF holds no 1-bit page: Run says so, and writes it uncompressed.
+  if (Arguments.Compression == TTiffCompression::Jpeg)
+    return false;
+  try {
+    const std::optional<TOutputType> Type = OutputTypeOf(Output, "-o");
+    return Type && Type->Kind == TFileKind::Tiff;
+  } catch (const std::exception&) {
+    return false; // Run names the option at fault
+  }
+}
+
+[[nodiscard]] std::optional<TPlan> PlanOf(const TToolArguments& Arguments,
+                                          const std::string& Output, const TTiffReader& Reader)
+{
+  if (!Reader.Tiff())
+    return std::nullopt;
+  std::unique_ptr<TTiffPages> Pages;
+  try {
+    Pages = std::make_unique<TTiffPages>(Arguments.Input);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}};
+  std::uint64_t Pixels = 0;
+  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
+  for (int Index = 0; Index < Pages->Count(); ++Index) {
+    std::optional<TBitPage> Page;
+    if (Pages->IsOneBit(Index))
+      Page = BitPageAt(Reader.Tiff(), Pages->Directory(Index));
+    // A page too large is refused by Run, before it decodes anything.
+    if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
+      return std::nullopt;
+    Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
+    Plan.Pages.push_back(std::move(*Page));
+  }
+  if (Pixels >= TTiffWriter::ClassicBytes || !Reader.Messages().Error.empty())
+    return std::nullopt;
+  return Plan;
+}
+
+// The page's bits, white 1, and with a factor its reduced copy made as the rows arrive; throws
+// TToolError where the page cannot be read whole.
+[[nodiscard]] TBitImage ReadBits(const TTiffReader& Reader, const TBitPage& Page,
+                                 const std::string& Input, int Reduction, skew::TGreyImage& Reduced)
+{
+  TIFF* Tiff = Reader.Tiff();
+  TBitImage Bits(Page.Width, Page.Height);
+  if (Reduction > 0)
+    Reduced = ReducedGreyFrame(Bits, Reduction);
+  TReductionProgress Progress(std::max(Reduction, 1), Reduced.Height);
+  const auto Fail = [&] {
+    const TReadMessages& Said = Reader.Messages();
+    throw TToolError("cannot read '" + Input
+                     + "': " + (Said.Damage.empty() ? Said.Error : Said.Damage));
+  };
+  if (!TIFFSetSubDirectory(Tiff, Page.Directory))
+    Fail();
+  for (int Y = 0; Y < Page.Height; ++Y) {
+    std::uint8_t* Row = Bits.Row(Y);
+    if (TIFFReadScanline(Tiff, Row, static_cast<std::uint32_t>(Y), 0) < 0
+        || !Reader.Messages().Damage.empty())
+      Fail();
+    if (Page.WhiteIsZero)
+      for (std::ptrdiff_t Byte = 0; Byte < Bits.Stride(); ++Byte)
+        Row[Byte] = static_cast<std::uint8_t>(~Row[Byte]);
+    if (Reduction > 0) {
+      const TReductionProgress::TRows Rows = Progress.Arrived(Y + 1);
+      ReduceRows(Bits, Reduction, Rows.From, Rows.To, Reduced);
+    }
+  }
+  return Bits;
+}
+
+// libvips' and libtiff's errors while writing as the tool's error about Output.
+template <typename TWork>
+void Writing(const std::string& Output, TWork&& Work)
+{
+  try {
+    Work();
+  } catch (const TToolError&) {
+    throw;
+  } catch (const std::exception& Error) {
+    throw TToolError("cannot write '" + Output + "': " + OneLine(Error.what()));
+  }
+}
+
+// The output file: a temporary file until Commit.
+class TBitOutput {
+public:
+  TBitOutput(const std::string& Path, const TSaveSettings& Settings, int Count) :
+    FPath(Path),
+    FFile(Path),
+    FSettings(Settings),
+    FCount(Count)
+  {
+    Writing(FPath,
+            [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, false); });
+  }
+
+  void Add(const TBitPage& Page, int Number, const TOneBitRotation& Turned)
+  {
+    const TTiffPage Facts{Page.Width,
+                          Page.Height,
+                          1,
+                          false,
+                          true,
+                          Page.Inch,
+                          Page.XRes,
+                          Page.YRes,
+                          Page.Profile.empty() ? nullptr : Page.Profile.data(),
+                          Page.Profile.size()};
+    Writing(FPath, [&] {
+      FWriter->AddRows(Facts, FSettings, Number, FCount,
+                       [&](int Y, unsigned char* Bytes) { Turned.PackedRow(Y, Bytes); });
+    });
+  }
+  void Commit()
+  {
+    Writing(FPath, [&] { FWriter->Finish(); });
+    FFile.Commit();
+  }
+
+private:
+  std::string FPath;
+  TSafeOutput FFile;
+  TSaveSettings FSettings;
+  int FCount;
+  std::unique_ptr<TTiffWriter> FWriter;
+};
+
+} // namespace
+
+std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
+{
+  const std::string Output =
+    Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+  // Checked before the file is opened: a pipe is never opened here.
+  if (!OutputIsOneBitTiff(Arguments, Output) || !PathsAsRunWants(Arguments, Output))
+    return std::nullopt;
+  TTiffReader Reader(Arguments.Input);
+  const std::optional<TPlan> Plan = PlanOf(Arguments, Output, Reader);
+  if (!Plan)
+    return std::nullopt;
+  const std::string& Input = Arguments.Input;
+  const std::string Layout = Describe(TLayout{false, false, true, false});
+  std::cout << "Input: " << Input << '\n';
+  const int Count = static_cast<int>(Plan->Pages.size());
+  std::unique_ptr<TBitOutput> Written;
+  if (!Plan->Output.empty())
+    Written = std::make_unique<TBitOutput>(
+      Plan->Output, TSaveSettings{Arguments.JpegQuality, Arguments.Compression, true}, Count);
+  const bool White = GreyOf(Arguments.Background) >= 128.0;
+  for (int Index = 0; Index < Count; ++Index) {
+    const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
+    if (Count > 1)
+      std::cout << "Page " << Index + 1 << " of " << Count << '\n';
+    const int Reduction = Arguments.ForcedAngle ? 0 : DetectionReduction(Page.Width, Page.Height);
+    skew::TGreyImage Reduced;
+    const TBitImage Bits = ReadBits(Reader, Page, Input, Reduction, Reduced);
+    PrintPageFacts(Page.Width, Page.Height, Layout, Page.XRes, Page.YRes);
+    std::optional<skew::TSkewResult> Found;
+    if (!Arguments.ForcedAngle)
+      Found =
+        skew::DetectSkew(Reduced.View(), DetectionSettings(Arguments, Page.Width, Page.Height));
+    Reduced = {};
+    const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
+    if (Written)
+      Written->Add(Page, Index, TOneBitRotation(Bits, Rotation, White));
+    std::cout.flush();
+  }
+  if (!Written) {
+    std::cout << "Nothing written (--detect)\n";
+    return 0;
+  }
+  Written->Commit();
+  std::cout << "Output pixel format: " << Layout << '\n';
+  std::cout << "Output: " << Plan->Output << '\n';
+  return 0;
+}
+
+} // namespace unslant

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// TIFF files of 1-bit pages straightened from libtiff to libtiff: each page is read packed, its
+// reduced copy for detection made as its rows arrive, turned straight from the bits and
+// written packed. libvips takes no part, and need not be started.
+
+#include "ToolArguments.h"
+
+#include <optional>
+
+namespace unslant {
+
+// Straightens (with --detect only detects) Arguments.Input as Run does, with the same output
+// file and the same facts on standard output, where the input is a TIFF file of 1-bit pages
+// in strips and the output a TIFF file of 1-bit pages; the exit code. None, with nothing read
+// beyond the headers and nothing printed, for any other input or output: those are Run's.
+// Throws TToolError as Run does.
+[[nodiscard]] std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments);
+
+} // namespace unslant

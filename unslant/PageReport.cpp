@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "PageReport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace unslant {
+
+std::string Degrees(double Value, const char* Format)
+{
+  char Text[64];
+  std::snprintf(Text, sizeof Text, Format, Value);
+  return Text;
+}
+
+void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes)
+{
+  std::cout << "Size: " << Width << " x " << Height << " pixels, " << Layout << '\n';
+  std::cout << "Resolution: " << std::lround(XRes * 25.4) << " x " << std::lround(YRes * 25.4)
+            << " dpi\n";
+}
+
+double ReportSkew(const std::optional<skew::TSkewResult>& Detected, const TToolArguments& Arguments)
+{
+  if (Arguments.ForcedAngle) {
+    std::cout << "Skew angle: " << Degrees(*Arguments.ForcedAngle, "%+.3f") << '\n';
+    std::cout << "Skew given with -r, not detected\n";
+    return *Arguments.ForcedAngle;
+  }
+  const skew::TSkewResult& Found = *Detected;
+  std::cout << "Skew angle: " << Degrees(Found.Angle, "%+.3f") << '\n';
+  if (Found.Verdict == skew::TSkewVerdict::Found) {
+    const bool TextLines = Found.Method == skew::TSkewMethod::TextLines;
+    if (TextLines)
+      std::cout << "Lines: "
+                << (Found.Lines == skew::TLineDirection::Vertical ? "vertical" : "horizontal")
+                << '\n';
+    std::cout << "Detected by: " << (TextLines ? "text lines" : "edges") << ", confidence "
+              << Degrees(Found.Confidence, "%.2f") << '\n';
+  }
+  if (Found.Verdict == skew::TSkewVerdict::Blank)
+    std::cout << "Blank page: no text found\n";
+  if (Found.Verdict == skew::TSkewVerdict::NotConfident)
+    std::cout << "No skew found with confidence within " << Degrees(Arguments.MaxAngle, "%.2f")
+              << " degrees\n";
+  return Found.Angle;
+}
+
+double RotationFor(double Skew, const TToolArguments& Arguments)
+{
+  if (Skew == 0.0) {
+    std::cout << "Not rotated\n";
+    return 0.0;
+  }
+  if (std::abs(Skew) < Arguments.SkipAngle) {
+    std::cout << "Not rotated: skew below the skip angle of "
+              << Degrees(Arguments.SkipAngle, "%.3f") << " degrees\n";
+    return 0.0;
+  }
+  std::cout << "Rotated " << (Skew > 0 ? "clockwise" : "counter-clockwise") << " by "
+            << Degrees(std::abs(Skew), "%.3f") << " degrees\n";
+  return Skew;
+}
+
+} // namespace unslant

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The facts about each page on standard output, as every route through the tool tells them.
+// No image library types here.
+
+#include "Skew.h"
+#include "ToolArguments.h"
+
+#include <optional>
+#include <string>
+
+namespace unslant {
+
+// Value in Format (printf's), as the tool prints angles.
+[[nodiscard]] std::string Degrees(double Value, const char* Format);
+
+// Size, pixel format (Layout, as Describe tells it) and resolution (pixels a millimetre).
+void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes);
+
+// The page's skew (DetectSkew's sign), with the facts about it: -r's angle, or Found.
+[[nodiscard]] double ReportSkew(const std::optional<skew::TSkewResult>& Found,
+                                const TToolArguments& Arguments);
+
+// The angle actually turned for Skew, with the line that says it: none below the skip angle.
+[[nodiscard]] double RotationFor(double Skew, const TToolArguments& Arguments);
+
+} // namespace unslant
