@@ -34,8 +34,9 @@ struct TOutputExtensionEntry {
 };
 
 // Extension, kind, variant, then what it holds: alpha, grey, colour, 1-bit, 16 bits; in the order
-// the tool lists them. Through ImageMagick: its BMP and JNG writers keep no grey.
-inline constexpr std::array<TOutputExtensionEntry, 15> OutputExtensionTable{{
+// the tool lists them; sized by its entries. Through ImageMagick: its BMP and JNG writers keep no
+// grey.
+inline constexpr auto OutputExtensionTable = std::to_array<TOutputExtensionEntry>({
   {"png", {TFileKind::Png, "", true, true, true, true, true}},
   {"jpg", {TFileKind::Jpeg, "", false, true, true, false, false}},
   {"jpeg", {TFileKind::Jpeg, "", false, true, true, false, false}},
@@ -51,7 +52,7 @@ inline constexpr std::array<TOutputExtensionEntry, 15> OutputExtensionTable{{
   {"pnm", {TFileKind::Pnm, "pnm", false, true, true, true, true}},
   {"webp", {TFileKind::Webp, "", true, false, true, false, false}},
   {"gif", {TFileKind::Gif, "", true, false, true, false, false}},
-}};
+});
 
 // Extension itself, when the tool writes that extension; any other does not compile where the
 // result is needed as a constant, as in the program's format table.

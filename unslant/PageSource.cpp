@@ -13,6 +13,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 namespace unslant {
@@ -37,23 +38,23 @@ struct TReadFormat {
   std::string_view Extension;
 };
 
-constexpr std::array<TReadFormat, 6> SourceLoaders{{{"jpegload_source", ToolExtension("jpg")},
-                                                    {"pngload_source", ToolExtension("png")},
-                                                    {"tiffload_source", ToolExtension("tif")},
-                                                    {"webpload_source", ToolExtension("webp")},
-                                                    {"gifload_source", ToolExtension("gif")},
-                                                    {"ppmload_source", ""}}};
+constexpr auto SourceLoaders =
+  std::to_array<TReadFormat>({{"jpegload_source", ToolExtension("jpg")},
+                              {"pngload_source", ToolExtension("png")},
+                              {"tiffload_source", ToolExtension("tif")},
+                              {"webpload_source", ToolExtension("webp")},
+                              {"gifload_source", ToolExtension("gif")},
+                              {"ppmload_source", ""}});
 constexpr const char* MagickLoader = "magickload_buffer";
 // What ImageMagick calls the formats it may read here.
-constexpr std::array<TReadFormat, 6> MagickFormats{{{"BMP", ToolExtension("bmp")},
-                                                    {"BMP2", ToolExtension("bmp")},
-                                                    {"BMP3", ToolExtension("bmp")},
-                                                    {"PSD", ToolExtension("psd")},
-                                                    {"TGA", ToolExtension("tga")},
-                                                    {"JNG", ToolExtension("jng")}}};
+constexpr auto MagickFormats = std::to_array<TReadFormat>({{"BMP", ToolExtension("bmp")},
+                                                           {"BMP2", ToolExtension("bmp")},
+                                                           {"BMP3", ToolExtension("bmp")},
+                                                           {"PSD", ToolExtension("psd")},
+                                                           {"TGA", ToolExtension("tga")},
+                                                           {"JNG", ToolExtension("jng")}});
 
-[[nodiscard]] const TReadFormat* Find(const std::array<TReadFormat, 6>& Formats,
-                                      std::string_view Name)
+[[nodiscard]] const TReadFormat* Find(std::span<const TReadFormat> Formats, std::string_view Name)
 {
   const auto Found = std::find_if(Formats.begin(), Formats.end(),
                                   [&](const TReadFormat& Format) { return Format.Name == Name; });

@@ -94,9 +94,10 @@ struct TValueOption {
   TSetter Set;
 };
 
-const std::array<TValueOption, 10>& ValueOptions()
+// Sized by its entries, so that none can be left empty.
+const auto& ValueOptions()
 {
-  static const std::array<TValueOption, 10> Options{{
+  static const auto Options = std::to_array<TValueOption>({
     {"-o",
      [](TToolArguments& A, std::string_view, const std::string& V) {
        if (V.empty())
@@ -120,10 +121,9 @@ const std::array<TValueOption, 10>& ValueOptions()
     {"-r", [](TToolArguments& A, std::string_view O,
               const std::string& V) { A.ForcedAngle = ParseInRange(O, V, -180.0, 180.0); }},
     {"--max-megapixels",
-     [](TToolArguments& A, std::string_view O, const std::string& V) {
-       A.MaxMegapixels = ParseInRange(O, V, 1, 100'000'000);
-     }},
-  }};
+     [](TToolArguments& A, std::string_view O,
+        const std::string& V) { A.MaxMegapixels = ParseInRange(O, V, 1, 100'000'000); }},
+  });
   return Options;
 }
 
