@@ -3,7 +3,7 @@
 
 // The few calls of the tool that differ between POSIX systems and Windows, implemented once for
 // each in Platform_posix.cpp and Platform_windows.cpp. Files are C runtime descriptors, which
-// libvips and libtiff take on both. Failures throw std::system_error, whose code's message is
+// libvips takes on both. Failures throw std::system_error, whose code's message is
 // the system's reason.
 
 #include <cstddef>
@@ -35,7 +35,7 @@ namespace unslant::platform {
 // The size of the open file File in bytes.
 [[nodiscard]] std::uint64_t FileSize(int File);
 // Up to Length bytes of File at Offset, less only at the file's end; the count read, or -1 with
-// errno set. Leaves the file's position alone, so that threads may read one file at once.
+// errno set. At Offset whatever the file's position, so that threads may read one file at once.
 [[nodiscard]] std::ptrdiff_t ReadAt(int File, std::uint64_t Offset, void* Data, std::size_t Length);
 // A second descriptor of the open file File, for a library that closes what it is given.
 [[nodiscard]] int DuplicateFile(int File);
@@ -54,7 +54,7 @@ void RemoveFile(const std::filesystem::path& Path) noexcept;
 // Installs the handlers that remove the recorded temporary file when the tool is ended by a
 // signal; a signal ignored when the tool started (nohup) stays ignored.
 void InstallSignalCleanup();
-// Records Path as the file the signal cleanup removes, or none.
+// Records Path as the file the signal cleanup removes, or forgets it.
 void RecordTemporaryFile(const std::filesystem::path& Path) noexcept;
 void ForgetTemporaryFile() noexcept;
 
