@@ -2,6 +2,7 @@
 #include "OutputFormat.h"
 
 #include "LibraryStart.h"
+#include "JpegWriter.h"
 #include "PngWriter.h"
 #include "TiffWriter.h"
 
@@ -114,6 +115,8 @@ void TPageWriter::Add(const vips::VImage& Page)
     SaveMagick(Page, FDescriptor, FType, FSettings);
   else if (FType.Kind == Png && !FSettings.OneBit && WritesPng(Page))
     WritePng(Page, FDescriptor);
+  else if (FType.Kind == Jpeg && WritesJpeg(Page))
+    WriteJpeg(Page, FSettings.Quality, FDescriptor);
   else
     SaveWithLibvips(Page, FDescriptor, FType, FSettings);
   ++FAdded;

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// The JPEG writer that compresses on several threads: its file decodes to exactly what
+// libvips' own saver's file of the same image decodes to, carries libvips' metadata with the
+// image's size, and does not depend on the threads.
+
+#include "JpegWriter.h"
+
+#include "ImageBytes.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <vips/vips8>
+
+namespace {
+
+using vips::VImage;
+
+struct TJpegCase {
+  const char* Name;
+  int Width;
+  int Height;
+  int Bands;
+  int Quality; // 95: no chroma subsampling, as libvips chooses
+};
+
+class JpegWriter : public ::testing::TestWithParam<TJpegCase> {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("jpeg_writer_test"), 0); }
+
+  // Smooth shapes and noise, in the case's layout, at 300 dpi.
+  static VImage Page(const TJpegCase& Case)
+  {
+    const VImage Xyz = VImage::xyz(Case.Width, Case.Height);
+    const VImage Noise =
+      VImage::gaussnoise(Case.Width, Case.Height, VImage::option()->set("sigma", 30.0));
+    VImage Bands = (Xyz[0] * 3 + Xyz[1]) % 256 * 0.5 + Noise * 0.5;
+    for (int Band = 1; Band < Case.Bands; ++Band)
+      Bands = Bands.bandjoin(Band % 2 ? Noise.rot180() : (Xyz[1] * 5) % 256);
+    return Bands.cast(VIPS_FORMAT_UCHAR)
+      .copy(VImage::option()
+              ->set("interpretation",
+                    Case.Bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB)
+              ->set("xres", 300 / 25.4)
+              ->set("yres", 300 / 25.4))
+      .copy_memory();
+  }
+
+  std::string Written(const VImage& Image, int Quality, const std::string& Name) const
+  {
+    const std::string Path = PathOf(Name);
+    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_GE(File, 0);
+    unslant::WriteJpeg(Image, Quality, File);
+    close(File);
+    return Path;
+  }
+
+  std::string PathOf(const std::string& Name) const { return (FFolder.Path() / Name).string(); }
+
+  static std::string Contents(const std::string& Path)
+  {
+    std::ifstream File(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+  }
+
+  TTempDir FFolder;
+};
+
+TEST_P(JpegWriter, DecodesAsLibvipsOwnFileWithItsMetadata)
+{
+  const TJpegCase& Case = GetParam();
+  const VImage Image = Page(Case);
+  ASSERT_TRUE(unslant::WritesJpeg(Image));
+  const std::string Ours = Written(Image, Case.Quality, "ours.jpg");
+  const std::string Theirs = PathOf("theirs.jpg");
+  Image.jpegsave(Theirs.c_str(), VImage::option()->set("Q", Case.Quality));
+  const auto Strict = [](const std::string& Path) {
+    return VImage::new_from_file(Path.c_str(),
+                                 VImage::option()->set("fail_on", VIPS_FAIL_ON_WARNING));
+  };
+  const VImage Back = Strict(Ours);
+  const VImage Reference = Strict(Theirs);
+  EXPECT_EQ(fixtures::ImageBytes(Back), fixtures::ImageBytes(Reference));
+  EXPECT_EQ(Back.get_string("jpeg-chroma-subsample"),
+            std::string(Reference.get_string("jpeg-chroma-subsample")));
+  EXPECT_NEAR(Back.xres() * 25.4, 300.0, 0.01);
+  for (const char* Field : {"exif-ifd2-PixelXDimension", "exif-ifd2-PixelYDimension"})
+    EXPECT_EQ(std::string(Back.get_string(Field)), Reference.get_string(Field)) << Field;
+}
+
+TEST_P(JpegWriter, WritesTheSameBytesWithOneThreadAsWithMany)
+{
+  const TJpegCase& Case = GetParam();
+  const VImage Image = Page(Case);
+  vips_concurrency_set(1);
+  const std::string One = Contents(Written(Image, Case.Quality, "one.jpg"));
+  vips_concurrency_set(8);
+  const std::string Many = Contents(Written(Image, Case.Quality, "many.jpg"));
+  vips_concurrency_set(0);
+  EXPECT_EQ(One, Many);
+}
+
+// Sizes inside and across MCUs and bands, a band of one MCU row, more than eight restart
+// markers, with and without chroma subsampling.
+INSTANTIATE_TEST_SUITE_P(Layouts, JpegWriter,
+                         ::testing::Values(TJpegCase{"Grey", 1001, 733, 1, 75},
+                                           TJpegCase{"Colour", 999, 701, 3, 75},
+                                           TJpegCase{"ColourFine", 640, 480, 3, 95},
+                                           TJpegCase{"Tiny", 5, 3, 3, 75},
+                                           TJpegCase{"WideColour", 9000, 70, 3, 80},
+                                           TJpegCase{"TallGrey", 300, 4000, 1, 60}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(JpegWriterFile, KeepsTheColourProfileAndAFullDiskIsAnError)
+{
+  ASSERT_EQ(VIPS_INIT("jpeg_writer_test"), 0);
+  TTempDir Folder;
+  const std::string Path = (Folder.Path() / "icc.jpg").string();
+  // icc_transform attaches the profile it converts to.
+  const VImage Image = VImage::gaussnoise(200, 150)
+                         .cast(VIPS_FORMAT_UCHAR)
+                         .colourspace(VIPS_INTERPRETATION_sRGB)
+                         .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
+                         .copy_memory();
+  ASSERT_TRUE(unslant::WritesJpeg(Image));
+  const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(File, 0);
+  unslant::WriteJpeg(Image, 0, File);
+  close(File);
+  std::size_t Expected = 0;
+  std::size_t Got = 0;
+  const void* Own = Image.get_blob(VIPS_META_ICC_NAME, &Expected);
+  const VImage Back = VImage::new_from_file(Path.c_str());
+  const void* Read = Back.get_blob(VIPS_META_ICC_NAME, &Got);
+  ASSERT_EQ(Got, Expected);
+  EXPECT_EQ(std::memcmp(Own, Read, Got), 0);
+  EXPECT_FALSE(unslant::WritesJpeg(Image.cast(VIPS_FORMAT_USHORT)));
+
+  const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (Full < 0)
+    GTEST_SKIP() << "no /dev/full";
+  try {
+    unslant::WriteJpeg(Image, 0, Full);
+    ADD_FAILURE() << "wrote to a full disk";
+  } catch (const vips::VError& Error) {
+    EXPECT_NE(std::string(Error.what()).find("No space left"), std::string::npos) << Error.what();
+  }
+  close(Full);
+}
+
+} // namespace

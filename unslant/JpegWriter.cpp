@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: MIT
+#include "JpegWriter.h"
+
+#include "OrderedTasks.h"
+#include "Platform.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace unslant {
+
+namespace {
+
+using vips::VImage;
+
+// libvips' default quality.
+constexpr int DefaultQuality = 75;
+// Raw bytes a band holds at most (at least one MCU row): the bands in flight add little
+// memory, and a band's restart marker and padding next to nothing to the file.
+constexpr std::size_t BandBytes = 256 * 1024;
+// The largest side a JPEG file holds.
+constexpr int MaxSide = 65535;
+
+[[nodiscard]] unsigned Get16(const std::string& Bytes, std::size_t At)
+{
+  return (static_cast<unsigned char>(Bytes[At]) << 8) | static_cast<unsigned char>(Bytes[At + 1]);
+}
+
+void Put16(std::string& Bytes, std::size_t At, unsigned Value)
+{
+  Bytes[At] = static_cast<char>((Value >> 8) & 0xFF);
+  Bytes[At + 1] = static_cast<char>(Value & 0xFF);
+}
+
+// Reads and writes the numbers of an EXIF block's TIFF structure in its own byte order,
+// every access checked against its end.
+class TExifBlock {
+public:
+  TExifBlock(std::string& Bytes, std::size_t Start) :
+    FBytes(Bytes),
+    FStart(Start)
+  {
+    FLittle = Fits(0, 8) && FBytes.compare(FStart, 2, "II") == 0;
+  }
+
+  // Sets the pixel dimensions the EXIF sub-directory states, where it states them.
+  void SetDimensions(unsigned Width, unsigned Height)
+  {
+    if (!Fits(0, 8))
+      return;
+    const std::size_t Exif = EntryValue(Number(4, 4), 0x8769);
+    if (Exif == 0)
+      return;
+    SetEntry(Exif, 0xA002, Width);
+    SetEntry(Exif, 0xA003, Height);
+  }
+
+private:
+  [[nodiscard]] bool Fits(std::size_t At, std::size_t Size) const
+  {
+    return FStart + At + Size <= FBytes.size();
+  }
+
+  [[nodiscard]] std::uint32_t Number(std::size_t At, int Size) const
+  {
+    std::uint32_t Value = 0;
+    for (int I = 0; I < Size; ++I) {
+      const unsigned Byte = static_cast<unsigned char>(FBytes[FStart + At + I]);
+      Value |= FLittle ? Byte << (8 * I) : Byte << (8 * (Size - 1 - I));
+    }
+    return Value;
+  }
+
+  void SetNumber(std::size_t At, int Size, std::uint32_t Value)
+  {
+    for (int I = 0; I < Size; ++I) {
+      const int Shift = FLittle ? 8 * I : 8 * (Size - 1 - I);
+      FBytes[FStart + At + I] = static_cast<char>((Value >> Shift) & 0xFF);
+    }
+  }
+
+  // Where the entry Tag of the directory at Directory starts, or 0.
+  [[nodiscard]] std::size_t Entry(std::size_t Directory, unsigned Tag) const
+  {
+    if (Directory == 0 || !Fits(Directory, 2))
+      return 0;
+    const std::uint32_t Count = Number(Directory, 2);
+    for (std::uint32_t Index = 0; Index < Count; ++Index) {
+      const std::size_t At = Directory + 2 + 12 * static_cast<std::size_t>(Index);
+      if (!Fits(At, 12))
+        return 0;
+      if (Number(At, 2) == Tag)
+        return At;
+    }
+    return 0;
+  }
+
+  [[nodiscard]] std::size_t EntryValue(std::size_t Directory, unsigned Tag) const
+  {
+    const std::size_t At = Entry(Directory, Tag);
+    return At == 0 ? 0 : Number(At + 8, 4);
+  }
+
+  // A one-value SHORT or LONG entry set to Value.
+  void SetEntry(std::size_t Directory, unsigned Tag, std::uint32_t Value)
+  {
+    const std::size_t At = Entry(Directory, Tag);
+    if (At == 0 || Number(At + 4, 4) != 1)
+      return;
+    const std::uint32_t Type = Number(At + 2, 2);
+    if (Type == 3 && Value <= 0xFFFF)
+      SetNumber(At + 8, 2, Value);
+    else if (Type == 4)
+      SetNumber(At + 8, 4, Value);
+  }
+
+  std::string& FBytes;
+  std::size_t FStart;
+  bool FLittle = false;
+};
+
+// What the compressed bands are written with: libvips' markers for the image.
+struct TJpegLayout {
+  std::string Head; // from the start of the file to the scan, with the image's size
+  std::string Scan; // the scan's marker and header
+  std::vector<std::pair<int, int>> Sampling; // each component's sampling factors
+  int McuWidth = 8;
+  int McuHeight = 8;
+};
+
+// libvips' own markers for Image, from its saver's file of the image's top-left corner: the
+// same EXIF, profile, tables and sampling, the image's size put in.
+[[nodiscard]] TJpegLayout LayoutOf(const VImage& Image, int Quality)
+{
+  const VImage Corner = Image.crop(0, 0, std::min(Image.width(), 16), std::min(Image.height(), 16));
+  void* Data = nullptr;
+  std::size_t Size = 0;
+  Corner.write_to_buffer(".jpg", &Data, &Size, VImage::option()->set("Q", Quality));
+  const std::unique_ptr<void, decltype(&g_free)> Owned(Data, g_free);
+  std::string File(static_cast<const char*>(Data), Size);
+  TJpegLayout Layout;
+  for (std::size_t At = 2; At + 4 <= File.size();) {
+    const unsigned Marker = static_cast<unsigned char>(File[At + 1]);
+    const std::size_t Length = Get16(File, At + 2);
+    if (static_cast<unsigned char>(File[At]) != 0xFF || At + 2 + Length > File.size())
+      break;
+    if (Marker == 0xDA) {
+      Layout.Head = File.substr(0, At);
+      Layout.Scan = File.substr(At, 2 + Length);
+      return Layout;
+    }
+    if (Marker == 0xC0 && Length >= 8) {
+      Put16(File, At + 5, static_cast<unsigned>(Image.height()));
+      Put16(File, At + 7, static_cast<unsigned>(Image.width()));
+      const int Components = static_cast<unsigned char>(File[At + 9]);
+      for (int Index = 0;
+           Index < Components && 13 + 3 * static_cast<std::size_t>(Index) <= 2 + Length; ++Index) {
+        const int Factors = static_cast<unsigned char>(File[At + 11 + 3 * Index]);
+        Layout.Sampling.emplace_back(Factors >> 4, Factors & 0x0F);
+        Layout.McuWidth = std::max(Layout.McuWidth, 8 * (Factors >> 4));
+        Layout.McuHeight = std::max(Layout.McuHeight, 8 * (Factors & 0x0F));
+      }
+      // One component is coded block by block, whatever its factors.
+      if (Components == 1)
+        Layout.McuWidth = Layout.McuHeight = 8;
+    } else if (Marker == 0xC1 || Marker == 0xC2 || Marker == 0xC3) {
+      break;
+    } else if (Marker == 0xE1 && File.compare(At + 4, 6, std::string("Exif\0\0", 6)) == 0) {
+      std::string Block = File.substr(At + 10, Length - 8);
+      TExifBlock(Block, 0).SetDimensions(static_cast<unsigned>(Image.width()),
+                                         static_cast<unsigned>(Image.height()));
+      File.replace(At + 10, Length - 8, Block);
+    }
+    At += 2 + Length;
+  }
+  throw vips::VError("libvips wrote no baseline JPEG scan");
+}
+
+struct TJpegError {
+  jpeg_error_mgr Manager;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+void JumpOut(j_common_ptr Info)
+{
+  auto* Error = reinterpret_cast<TJpegError*>(Info->err);
+  Error->Manager.format_message(Info, Error->Message);
+  std::longjmp(Error->Jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr) {}
+
+// Rows compressed by libjpeg as a file of their own with the layout's sampling and no
+// tables, into Out (malloc'd); false with Error's message when libjpeg failed. No object
+// with a destructor lives here, which the jump out of libjpeg would skip.
+bool Compressed(const unsigned char* Rows, int Width, int Height, int Bands, int Quality,
+                const TJpegLayout& Layout, unsigned char** Out, unsigned long* Size,
+                TJpegError& Error)
+{
+  jpeg_compress_struct Info;
+  Info.err = jpeg_std_error(&Error.Manager);
+  Error.Manager.error_exit = JumpOut;
+  Error.Manager.output_message = IgnoreMessage;
+  if (setjmp(Error.Jump)) {
+    jpeg_destroy_compress(&Info);
+    return false;
+  }
+  jpeg_create_compress(&Info);
+  jpeg_mem_dest(&Info, Out, Size);
+  Info.image_width = static_cast<JDIMENSION>(Width);
+  Info.image_height = static_cast<JDIMENSION>(Height);
+  Info.input_components = Bands;
+  Info.in_color_space = Bands == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&Info);
+  jpeg_set_quality(&Info, Quality, TRUE);
+  for (int Index = 0;
+       Index < Info.num_components && Index < static_cast<int>(Layout.Sampling.size()); ++Index) {
+    Info.comp_info[Index].h_samp_factor = Layout.Sampling[Index].first;
+    Info.comp_info[Index].v_samp_factor = Layout.Sampling[Index].second;
+  }
+  Info.write_JFIF_header = FALSE;
+  Info.write_Adobe_marker = FALSE;
+  jpeg_suppress_tables(&Info, TRUE);
+  jpeg_start_compress(&Info, FALSE);
+  const std::size_t RowBytes = static_cast<std::size_t>(Width) * Bands;
+  while (Info.next_scanline < Info.image_height) {
+    JSAMPROW Row = const_cast<JSAMPROW>(Rows + Info.next_scanline * RowBytes);
+    jpeg_write_scanlines(&Info, &Row, 1);
+  }
+  jpeg_finish_compress(&Info);
+  jpeg_destroy_compress(&Info);
+  return true;
+}
+
+// A band's entropy-coded data: libjpeg's file of it without its markers.
+[[nodiscard]] std::string EncodedBand(const std::vector<unsigned char>& Rows, int Width, int Bands,
+                                      int Quality, const TJpegLayout& Layout)
+{
+  const int Height = static_cast<int>(Rows.size() / (static_cast<std::size_t>(Width) * Bands));
+  unsigned char* Out = nullptr;
+  unsigned long Size = 0;
+  TJpegError Error{};
+  const bool Done =
+    Compressed(Rows.data(), Width, Height, Bands, Quality, Layout, &Out, &Size, Error);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> Owned(Out, std::free);
+  if (!Done)
+    throw vips::VError(std::string("libjpeg: ") + Error.Message);
+  const std::string File(reinterpret_cast<const char*>(Out), Size);
+  // Past the markers to the scan's data, which runs to the end-of-image marker.
+  for (std::size_t At = 2; At + 4 <= File.size();) {
+    const std::size_t Length = Get16(File, At + 2);
+    if (static_cast<unsigned char>(File[At + 1]) == 0xDA && File.size() >= At + 2 + Length + 2)
+      return File.substr(At + 2 + Length, File.size() - 2 - (At + 2 + Length));
+    At += 2 + Length;
+  }
+  throw vips::VError("libjpeg wrote no scan");
+}
+
+// The rows of a page on their way to the file, from libvips' write thread in order.
+class TJpegSink {
+public:
+  TJpegSink(const VImage& Image, int Quality, int Descriptor) :
+    FDescriptor(Descriptor),
+    FWidth(Image.width()),
+    FHeight(Image.height()),
+    FBands(Image.bands()),
+    FQuality(Quality > 0 ? Quality : DefaultQuality),
+    FLayout(LayoutOf(Image, FQuality))
+  {
+    const std::size_t RowBytes = static_cast<std::size_t>(FWidth) * FBands;
+    const int McusPerRow = (FWidth + FLayout.McuWidth - 1) / FLayout.McuWidth;
+    // A restart interval counts its MCUs in 16 bits.
+    const int McuRows = std::clamp(static_cast<int>(BandBytes / (RowBytes * FLayout.McuHeight)), 1,
+                                   0xFFFF / McusPerRow);
+    FBandRows = McuRows * FLayout.McuHeight;
+    std::string Restart("\xFF\xDD\x00\x04\x00\x00", 6);
+    Put16(Restart, 4, static_cast<unsigned>(McuRows * McusPerRow));
+    Write(FLayout.Head + Restart + FLayout.Scan);
+  }
+
+  // Rows Top .. Top + Rows - 1 of the page. Throws vips::VError.
+  void Take(const VipsPel* Pixels, std::ptrdiff_t Stride, int Top, int Rows)
+  {
+    const std::size_t RowBytes = static_cast<std::size_t>(FWidth) * FBands;
+    for (int Row = 0; Row < Rows; ++Row) {
+      FRows.insert(FRows.end(), Pixels + Row * Stride, Pixels + Row * Stride + RowBytes);
+      const int Done = Top + Row + 1;
+      if (Done % FBandRows == 0 || Done == FHeight)
+        Send();
+    }
+  }
+
+  // Writes the bands still compressing and the file's end. Throws vips::VError.
+  void Finish()
+  {
+    FCompressing.Finish([this](const std::string& Band) { WriteBand(Band); });
+    Write("\xFF\xD9");
+  }
+
+  std::string Error; // why Take failed
+
+private:
+  void Send()
+  {
+    FCompressing.Add(
+      [this, Rows = std::move(FRows)] {
+        return EncodedBand(Rows, FWidth, FBands, FQuality, FLayout);
+      },
+      [this](const std::string& Band) { WriteBand(Band); });
+    FRows.clear();
+  }
+
+  // Bands after the first follow a restart marker, numbered 0 to 7 in turn.
+  void WriteBand(const std::string& Band)
+  {
+    if (FWritten > 0)
+      Write(std::string{'\xFF', static_cast<char>(0xD0 + (FWritten - 1) % 8)});
+    Write(Band);
+    ++FWritten;
+  }
+
+  void Write(const std::string& Bytes)
+  {
+    try {
+      platform::WriteAll(FDescriptor, Bytes.data(), Bytes.size());
+    } catch (const std::system_error& Failure) {
+      throw vips::VError(Failure.code().message());
+    }
+  }
+
+  int FDescriptor;
+  int FWidth;
+  int FHeight;
+  int FBands;
+  int FQuality;
+  TJpegLayout FLayout;
+  int FBandRows = 0;
+  std::vector<unsigned char> FRows;        // the band being gathered
+  int FWritten = 0;                        // bands written
+  TOrderedTasks<std::string> FCompressing; // last, so that the bands still compressing end first
+};
+
+int TakeRows(VipsRegion* Region, VipsRect* Area, void* Sink)
+{
+  auto& Jpeg = *static_cast<TJpegSink*>(Sink);
+  try {
+    Jpeg.Take(VIPS_REGION_ADDR(Region, Area->left, Area->top),
+              static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)), Area->top, Area->height);
+    return 0;
+  } catch (const vips::VError& Error) {
+    Jpeg.Error = Error.what();
+    return -1;
+  }
+}
+
+} // namespace
+
+bool WritesJpeg(const VImage& Image)
+{
+  const VipsInterpretation Space = Image.interpretation();
+  return Image.format() == VIPS_FORMAT_UCHAR && Image.coding() == VIPS_CODING_NONE
+         && ((Image.bands() == 1 && Space == VIPS_INTERPRETATION_B_W)
+             || (Image.bands() == 3 && Space == VIPS_INTERPRETATION_sRGB))
+         && Image.width() <= MaxSide && Image.height() <= MaxSide;
+}
+
+void WriteJpeg(const VImage& Image, int Quality, int Descriptor)
+{
+  TJpegSink Sink(Image, Quality, Descriptor);
+  if (vips_sink_disc(Image.get_image(), TakeRows, &Sink)) {
+    if (Sink.Error.empty())
+      throw vips::VError();
+    vips_error_clear();
+    throw vips::VError(Sink.Error);
+  }
+  Sink.Finish();
+}
+
+} // namespace unslant
