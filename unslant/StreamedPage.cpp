@@ -4,7 +4,9 @@
 #include "LibraryMessages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 namespace unslant {
 
@@ -12,15 +14,38 @@ namespace {
 
 using vips::VImage;
 
-// An image in memory shaped like Page, with its metadata, pixels not yet there.
+// Header fields that vips_image_init_fields sets; everything else the loader attached is
+// metadata to carry over.
+constexpr std::array<std::string_view, 14> HeaderFields{
+  "width", "height",  "bands",   "format",   "coding", "interpretation", "xres",
+  "yres",  "xoffset", "yoffset", "filename", "mode",   "kill",           "demand"};
+
+// An image in memory shaped like Page, with its metadata, pixels not yet there. Not made by
+// vips_image_pipelinev, which would link it to the loader: every sink on an image made from
+// it would then signal the loader to minimise as it ends, which closes a decoder that is still
+// reading its rows.
 [[nodiscard]] VImage MemoryLike(const VImage& Page)
 {
+  VipsImage* Source = Page.get_image();
   VImage Memory(vips_image_new_memory());
   VipsImage* Target = Memory.get_image();
-  // Copies the header and every piece of metadata the loader attached.
-  if (vips_image_pipelinev(Target, VIPS_DEMAND_STYLE_ANY, Page.get_image(), nullptr))
-    throw vips::VError();
-  // The page is upright already: no orientation goes on to a writer to turn it again.
+  vips_image_init_fields(Target, Source->Xsize, Source->Ysize, Source->Bands, Source->BandFmt,
+                         Source->Coding, Source->Type, Source->Xres, Source->Yres);
+  Target->Xoffset = Source->Xoffset;
+  Target->Yoffset = Source->Yoffset;
+  gchar** Fields = vips_image_get_fields(Source);
+  for (gchar** Field = Fields; *Field; ++Field) {
+    if (std::find(HeaderFields.begin(), HeaderFields.end(), std::string_view(*Field))
+        != HeaderFields.end())
+      continue;
+    GValue Value = G_VALUE_INIT;
+    if (vips_image_get(Source, *Field, &Value) == 0) {
+      vips_image_set(Target, *Field, &Value);
+      g_value_unset(&Value);
+    }
+  }
+  g_strfreev(Fields);
+  // Setting the EXIF block reads the orientation from it again; the page is upright already.
   vips_image_remove(Target, VIPS_META_ORIENTATION);
   vips_image_remove(Target, "exif-ifd0-Orientation");
   if (vips_image_write_prepare(Target))
