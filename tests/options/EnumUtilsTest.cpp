@@ -14,18 +14,18 @@ TEST(EnumUtils, Prefixes)
 
 TEST(EnumUtils, WordsOfEveryValueRoundTrip)
 {
-  const std::vector<std::string> fileWords = {"SameAsInput", "Png", "Jpeg", "Tiff", "Bmp",
+  const std::vector<std::string> FileWords = {"SameAsInput", "Png", "Jpeg", "Tiff", "Bmp",
                                               "Psd",         "Tga", "Jng",  "Ppm"};
-  for (std::size_t i = 0; i < fileWords.size(); ++i) {
-    const auto value = static_cast<TFileFormat>(i);
-    EXPECT_EQ(TEnumUtils<TFileFormat>::EnumToStr(value), fileWords[i]);
-    EXPECT_EQ(TEnumUtils<TFileFormat>::StrToEnum(fileWords[i]), value);
+  for (std::size_t I = 0; I < FileWords.size(); ++I) {
+    const auto Value = static_cast<TFileFormat>(I);
+    EXPECT_EQ(TEnumUtils<TFileFormat>::EnumToStr(Value), FileWords[I]);
+    EXPECT_EQ(TEnumUtils<TFileFormat>::StrToEnum(FileWords[I]), Value);
   }
-  const std::vector<std::string> forcedWords = {"None", "Binary1", "Gray8", "Rgb24", "Rgba32"};
-  for (std::size_t i = 0; i < forcedWords.size(); ++i) {
-    const auto value = static_cast<TForcedOutputFormat>(i);
-    EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::EnumToStr(value), forcedWords[i]);
-    EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum(forcedWords[i]), value);
+  const std::vector<std::string> ForcedWords = {"None", "Binary1", "Gray8", "Rgb24", "Rgba32"};
+  for (std::size_t I = 0; I < ForcedWords.size(); ++I) {
+    const auto Value = static_cast<TForcedOutputFormat>(I);
+    EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::EnumToStr(Value), ForcedWords[I]);
+    EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum(ForcedWords[I]), Value);
   }
 }
 
@@ -35,16 +35,16 @@ TEST(EnumUtils, WordsAreReadIgnoringCaseAndUnknownWordsGiveTheFirstValue)
     const char* Text;
     TFileFormat Expected;
   };
-  const TCase cases[] = {
+  const TCase Cases[] = {
     {"png", TFileFormat::ffPng},           {"PNG", TFileFormat::ffPng},
     {"Png", TFileFormat::ffPng},           {"jPeG", TFileFormat::ffJpeg},
     {"ffPng", TFileFormat::ffSameAsInput}, {"", TFileFormat::ffSameAsInput},
     {"Tif", TFileFormat::ffSameAsInput},   {"jpg", TFileFormat::ffSameAsInput},
     {" png", TFileFormat::ffSameAsInput},  {"Pngx", TFileFormat::ffSameAsInput},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(TEnumUtils<TFileFormat>::StrToEnum(c.Text), c.Expected);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(TEnumUtils<TFileFormat>::StrToEnum(C.Text), C.Expected);
   }
   EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum("rgba32"), TForcedOutputFormat::fofRgba32);
   EXPECT_EQ(TEnumUtils<TForcedOutputFormat>::StrToEnum("b1"), TForcedOutputFormat::fofNone);
@@ -63,17 +63,17 @@ TEST(EnumUtils, TablesMatchTheEnumerations)
 // A table that lacks an entry, or holds one out of place, does not compile.
 TEST(EnumUtils, TablesWithAGapAreRefused)
 {
-  constexpr std::array<TForcedOutputFormatEntry, EnumCount(LastForcedOutputFormat)> lacksLast = {{
+  constexpr std::array<TForcedOutputFormatEntry, EnumCount(LastForcedOutputFormat)> LacksLast = {{
     {TForcedOutputFormat::fofNone, "fofNone", "", ""},
     {TForcedOutputFormat::fofBinary1, "fofBinary1", "b1", ""},
     {TForcedOutputFormat::fofGray8, "fofGray8", "g8", ""},
     {TForcedOutputFormat::fofRgb24, "fofRgb24", "rgb24", ""},
   }};
-  static_assert(!IsInOrdinalOrder(lacksLast));
-  constexpr std::array<TForcedOutputFormatEntry, 2> swapped = {{
+  static_assert(!IsInOrdinalOrder(LacksLast));
+  constexpr std::array<TForcedOutputFormatEntry, 2> Swapped = {{
     {TForcedOutputFormat::fofBinary1, "fofBinary1", "b1", ""},
     {TForcedOutputFormat::fofNone, "fofNone", "", ""},
   }};
-  static_assert(!IsInOrdinalOrder(swapped));
+  static_assert(!IsInOrdinalOrder(Swapped));
   static_assert(IsInOrdinalOrder(ForcedOutputFormatTable) && IsInOrdinalOrder(FileFormatTable));
 }

@@ -32,10 +32,10 @@ protected:
 
 TEST_F(IniFile, MissingFileReadsAsEmpty)
 {
-  const TIniFile ini(Path());
-  EXPECT_FALSE(ini.ValueExists("Options", "Key"));
-  EXPECT_EQ(ini.ReadString("Options", "Key", "dflt"), "dflt");
-  EXPECT_EQ(ini.Text(), "");
+  const TIniFile Ini(Path());
+  EXPECT_FALSE(Ini.ValueExists("Options", "Key"));
+  EXPECT_EQ(Ini.ReadString("Options", "Key", "dflt"), "dflt");
+  EXPECT_EQ(Ini.Text(), "");
 }
 
 TEST_F(IniFile, NamesMatchWithoutCaseAndBlanksAreTrimmed)
@@ -43,12 +43,12 @@ TEST_F(IniFile, NamesMatchWithoutCaseAndBlanksAreTrimmed)
   FTemp.WriteFile(
     "test.ini",
     "  [options]  \r\n  backgroundcolor =  \"#FF00FF00\"  \r\nEmpty=\r\n;Key=comment\r\n");
-  const TIniFile ini(Path());
-  EXPECT_EQ(ini.ReadString("Options", "BackgroundColor", ""), "\"#FF00FF00\"");
-  EXPECT_TRUE(ini.ValueExists("OPTIONS", "empty"));
-  EXPECT_EQ(ini.ReadString("Options", "Empty", "dflt"), "");
-  EXPECT_FALSE(ini.ValueExists("Options", ";Key"));
-  EXPECT_FALSE(ini.ValueExists("Options", "Key"));
+  const TIniFile Ini(Path());
+  EXPECT_EQ(Ini.ReadString("Options", "BackgroundColor", ""), "\"#FF00FF00\"");
+  EXPECT_TRUE(Ini.ValueExists("OPTIONS", "empty"));
+  EXPECT_EQ(Ini.ReadString("Options", "Empty", "dflt"), "");
+  EXPECT_FALSE(Ini.ValueExists("Options", ";Key"));
+  EXPECT_FALSE(Ini.ValueExists("Options", "Key"));
 }
 
 TEST_F(IniFile, ValueIsTextAfterTheFirstEquals)
@@ -60,9 +60,9 @@ TEST_F(IniFile, ValueIsTextAfterTheFirstEquals)
 TEST_F(IniFile, KeysOutsideASectionAreNotFound)
 {
   FTemp.WriteFile("test.ini", "Key=1\n[S]\nOther=2\n");
-  const TIniFile ini(Path());
-  EXPECT_FALSE(ini.ValueExists("", "Key"));
-  EXPECT_FALSE(ini.ValueExists("S", "Key"));
+  const TIniFile Ini(Path());
+  EXPECT_FALSE(Ini.ValueExists("", "Key"));
+  EXPECT_FALSE(Ini.ValueExists("S", "Key"));
 }
 
 TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
@@ -75,11 +75,11 @@ TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
                               "\n"
                               "[Third]\n"
                               "x=y\n");
-  TIniFile ini(Path());
-  ini.WriteString("first", "B", "20");
-  ini.WriteString("First", "c", "3");
-  ini.WriteString("New", "k", "v");
-  ini.UpdateFile();
+  TIniFile Ini(Path());
+  Ini.WriteString("first", "B", "20");
+  Ini.WriteString("First", "c", "3");
+  Ini.WriteString("New", "k", "v");
+  Ini.UpdateFile();
   EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines("; top comment\n"
                                                       "[First]\n"
                                                       "a=1\n"
@@ -97,31 +97,31 @@ TEST_F(IniFile, WritingUpdatesInPlaceAppendsKeysAndSections)
 TEST_F(IniFile, LinesBeforeTheFirstSectionStayAsTheyWere)
 {
   // Blank lines first, then bytes that would be a byte-order mark at the very start.
-  const std::string text = "\n\n\xEF\xBB\xBF[Options]\nDefaultOutputFileOptions=0\n[S]\nk=v\n";
-  FTemp.WriteFile("test.ini", text);
-  TIniFile ini(Path());
-  EXPECT_FALSE(ini.ValueExists("Options", "DefaultOutputFileOptions"));
-  ini.UpdateFile();
-  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines(text));
+  const std::string Text = "\n\n\xEF\xBB\xBF[Options]\nDefaultOutputFileOptions=0\n[S]\nk=v\n";
+  FTemp.WriteFile("test.ini", Text);
+  TIniFile Ini(Path());
+  EXPECT_FALSE(Ini.ValueExists("Options", "DefaultOutputFileOptions"));
+  Ini.UpdateFile();
+  EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines(Text));
   EXPECT_FALSE(TIniFile(Path()).ValueExists("Options", "DefaultOutputFileOptions"));
 }
 
 TEST_F(IniFile, ByteOrderMarkIsWrittenBack)
 {
   FTemp.WriteFile("test.ini", "\xEF\xBB\xBF[S]\nk=v\n");
-  TIniFile ini(Path());
-  EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
-  ini.WriteString("S", "k", "w");
-  ini.UpdateFile();
+  TIniFile Ini(Path());
+  EXPECT_EQ(Ini.ReadString("S", "k", ""), "v");
+  Ini.WriteString("S", "k", "w");
+  Ini.UpdateFile();
   EXPECT_EQ(FTemp.ReadFile("test.ini"), PlatformLines("\xEF\xBB\xBF[S]\nk=w\n"));
 }
 
 TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
 {
-  const std::string path = FTemp.Dir() + "a/b/c/test.ini";
-  TIniFile ini(path);
-  ini.WriteString("S", "k", "v");
-  ini.UpdateFile();
+  const std::string Path = FTemp.Dir() + "a/b/c/test.ini";
+  TIniFile Ini(Path);
+  Ini.WriteString("S", "k", "v");
+  Ini.UpdateFile();
   EXPECT_EQ(FTemp.ReadFile("a/b/c/test.ini"), PlatformLines("[S]\nk=v\n"));
   EXPECT_EQ(EntriesIn(FTemp.Path() / "a/b/c"), 1);
 }
@@ -129,14 +129,14 @@ TEST_F(IniFile, SavingCreatesMissingFoldersAndLeavesNoTemporaryFile)
 TEST_F(IniFile, FolderThatCannotBeCreatedGivesTheErrorAndKeepsTheOldFile)
 {
   FTemp.WriteFile("blocker", "a file where a folder should be");
-  TIniFile ini(FTemp.Dir() + "blocker/sub/test.ini");
-  ini.WriteString("S", "k", "v");
+  TIniFile Ini(FTemp.Dir() + "blocker/sub/test.ini");
+  Ini.WriteString("S", "k", "v");
   try {
-    ini.UpdateFile();
+    Ini.UpdateFile();
     FAIL() << "no error";
-  } catch (const std::runtime_error& error) {
-    const std::string folder = FTemp.Dir() + "blocker/sub/";
-    EXPECT_EQ(std::string(error.what()), "Could not create directory \"" + folder + "\"");
+  } catch (const std::runtime_error& Error) {
+    const std::string Folder = FTemp.Dir() + "blocker/sub/";
+    EXPECT_EQ(std::string(Error.what()), "Could not create directory \"" + Folder + "\"");
   }
   EXPECT_EQ(FTemp.ReadFile("blocker"), "a file where a folder should be");
 }
@@ -144,10 +144,10 @@ TEST_F(IniFile, FolderThatCannotBeCreatedGivesTheErrorAndKeepsTheOldFile)
 TEST_F(IniFile, FailedRenameLeavesTheOldEntryAndNoTemporaryFile)
 {
   // A non-empty folder where the file should be: writing works, replacing fails.
-  TIniFile ini(FTemp.Dir() + "target.ini");
-  ini.WriteString("S", "k", "v");
+  TIniFile Ini(FTemp.Dir() + "target.ini");
+  Ini.WriteString("S", "k", "v");
   std::filesystem::create_directories(FTemp.Path() / "target.ini" / "child");
-  EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+  EXPECT_THROW(Ini.UpdateFile(), std::runtime_error);
   EXPECT_TRUE(std::filesystem::is_directory(FTemp.Path() / "target.ini" / "child"));
   EXPECT_EQ(EntriesIn(FTemp.Path()), 1);
 }
@@ -160,9 +160,9 @@ TEST_F(IniFile, UnwritableFolderKeepsTheOldFileForAnOrdinaryUser)
   FTemp.WriteFile("test.ini", "[S]\nk=old\n");
   std::filesystem::permissions(FTemp.Path(), std::filesystem::perms::owner_read
                                                | std::filesystem::perms::owner_exec);
-  TIniFile ini(Path());
-  ini.WriteString("S", "k", "new");
-  EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+  TIniFile Ini(Path());
+  Ini.WriteString("S", "k", "new");
+  EXPECT_THROW(Ini.UpdateFile(), std::runtime_error);
   EXPECT_EQ(FTemp.ReadFile("test.ini"), "[S]\nk=old\n");
 }
 #endif
@@ -175,13 +175,13 @@ TEST_F(IniFile, ReadOnlyFileFailsWithThePlatformsErrorForAnOrdinaryUser)
   std::filesystem::permissions(FTemp.Path() / "test.ini", std::filesystem::perms::owner_read);
   if (std::ofstream(FTemp.Path() / "test.ini", std::ios::app))
     GTEST_SKIP() << "this user may write read-only files (root, also under Wine)";
-  TIniFile ini(Path());
-  ini.WriteString("S", "k", "new");
+  TIniFile Ini(Path());
+  Ini.WriteString("S", "k", "new");
   try {
-    ini.UpdateFile();
+    Ini.UpdateFile();
     ADD_FAILURE() << "saved over a read-only file";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()),
+  } catch (const std::runtime_error& Error) {
+    EXPECT_EQ(std::string(Error.what()),
               "Unable to write file \"" + Path() + "\": " + std::strerror(EACCES));
   }
   std::filesystem::permissions(FTemp.Path() / "test.ini", std::filesystem::perms::owner_all);
@@ -193,27 +193,27 @@ TEST_F(IniFile, ReadOnlyFileFailsWithThePlatformsErrorForAnOrdinaryUser)
 TEST_F(IniFile, SavingKeepsTheFilesPermissions)
 {
   using std::filesystem::perms;
-  for (const perms mode : {perms::owner_read | perms::owner_write,
+  for (const perms Mode : {perms::owner_read | perms::owner_write,
                            perms::owner_read | perms::owner_write | perms::group_read,
                            perms::owner_all | perms::group_all | perms::others_all}) {
-    SCOPED_TRACE(static_cast<int>(mode));
+    SCOPED_TRACE(static_cast<int>(Mode));
     FTemp.WriteFile("test.ini", "[S]\nk=old\n");
-    std::filesystem::permissions(FTemp.Path() / "test.ini", mode);
-    TIniFile ini(Path());
-    ini.WriteString("S", "k", "new");
-    ini.UpdateFile();
+    std::filesystem::permissions(FTemp.Path() / "test.ini", Mode);
+    TIniFile Ini(Path());
+    Ini.WriteString("S", "k", "new");
+    Ini.UpdateFile();
     EXPECT_EQ(FTemp.ReadFile("test.ini"), "[S]\nk=new\n");
-    EXPECT_EQ(std::filesystem::status(FTemp.Path() / "test.ini").permissions(), mode);
+    EXPECT_EQ(std::filesystem::status(FTemp.Path() / "test.ini").permissions(), Mode);
   }
 }
 
 TEST_F(IniFile, NewFileGetsTheUsualPermissions)
 {
-  const mode_t mask = ::umask(022);
-  TIniFile ini(Path());
-  ini.WriteString("S", "k", "v");
-  ini.UpdateFile();
-  ::umask(mask);
+  const mode_t Mask = ::umask(022);
+  TIniFile Ini(Path());
+  Ini.WriteString("S", "k", "v");
+  Ini.UpdateFile();
+  ::umask(Mask);
   using std::filesystem::perms;
   EXPECT_EQ(std::filesystem::status(FTemp.Path() / "test.ini").permissions(),
             perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
@@ -229,7 +229,7 @@ TEST_F(IniFile, SymbolicLinkIsWrittenThroughToItsTargetForAnOrdinaryUser)
     std::vector<std::pair<std::string, std::string>> Links; // link, what it points to
     bool TargetExists;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> Cases = {
     {"relative link", {{"links/test.ini", "../real/target.ini"}}, true},
     {"absolute link", {{"links/test.ini", FTemp.Dir() + "real/target.ini"}}, true},
     {"chain of links",
@@ -237,26 +237,26 @@ TEST_F(IniFile, SymbolicLinkIsWrittenThroughToItsTargetForAnOrdinaryUser)
      true},
     {"dangling link", {{"links/test.ini", "../real/target.ini"}}, false},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
     std::filesystem::remove_all(FTemp.Path() / "links");
     std::filesystem::remove_all(FTemp.Path() / "real");
     std::filesystem::create_directories(FTemp.Path() / "links");
     std::filesystem::create_directories(FTemp.Path() / "real");
-    for (const auto& [link, to] : c.Links)
-      std::filesystem::create_symlink(to, FTemp.Path() / link);
-    if (c.TargetExists)
+    for (const auto& [Link, To] : C.Links)
+      std::filesystem::create_symlink(To, FTemp.Path() / Link);
+    if (C.TargetExists)
       FTemp.WriteFile("real/target.ini", "[S]\nk=old\n");
     std::filesystem::permissions(FTemp.Path() / "links", std::filesystem::perms::owner_read
                                                            | std::filesystem::perms::owner_exec);
-    TIniFile ini(Path("links/test.ini"));
-    ini.WriteString("S", "k", "new");
-    EXPECT_NO_THROW(ini.UpdateFile());
+    TIniFile Ini(Path("links/test.ini"));
+    Ini.WriteString("S", "k", "new");
+    EXPECT_NO_THROW(Ini.UpdateFile());
     std::filesystem::permissions(FTemp.Path() / "links", std::filesystem::perms::owner_all);
-    for (const auto& [link, to] : c.Links)
-      EXPECT_EQ(std::filesystem::read_symlink(FTemp.Path() / link), to);
+    for (const auto& [Link, To] : C.Links)
+      EXPECT_EQ(std::filesystem::read_symlink(FTemp.Path() / Link), To);
     EXPECT_EQ(FTemp.ReadFile("real/target.ini"), "[S]\nk=new\n");
-    EXPECT_EQ(EntriesIn(FTemp.Path() / "links"), static_cast<std::ptrdiff_t>(c.Links.size()));
+    EXPECT_EQ(EntriesIn(FTemp.Path() / "links"), static_cast<std::ptrdiff_t>(C.Links.size()));
     EXPECT_EQ(EntriesIn(FTemp.Path() / "real"), 1);
   }
 }

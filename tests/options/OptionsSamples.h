@@ -17,13 +17,13 @@
 // EveryMemberChanged too.
 inline auto Members(const TOptions& Options)
 {
-  const auto& [files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
-               maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
-               tiffCompressionScheme, defaultExecutable, customExecutablePath, parallelFiles] =
+  const auto& [Files, DefaultOutputFileOptions, OutputFolder, OutputFileFormat, BackgroundColor,
+               MaxAngle, ThresholdLevel, ForcedOutputFormat, SkipAngle, JpegCompressionQuality,
+               TiffCompressionScheme, DefaultExecutable, CustomExecutablePath, ParallelFiles] =
     Options;
-  return std::tie(files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
-                  maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
-                  tiffCompressionScheme, defaultExecutable, customExecutablePath, parallelFiles);
+  return std::tie(Files, DefaultOutputFileOptions, OutputFolder, OutputFileFormat, BackgroundColor,
+                  MaxAngle, ThresholdLevel, ForcedOutputFormat, SkipAngle, JpegCompressionQuality,
+                  TiffCompressionScheme, DefaultExecutable, CustomExecutablePath, ParallelFiles);
 }
 
 inline constexpr std::size_t MemberCount =
@@ -45,22 +45,22 @@ inline std::size_t EqualMemberCount(const TOptions& A, const TOptions& B)
 // as they are (Files aside, which is never saved).
 inline TOptions EveryMemberChanged()
 {
-  TOptions options;
-  options.Files = {"/a.png", "/b.png"};
-  options.DefaultOutputFileOptions = false;
-  options.OutputFolder = "/out/with \"quotes\" and ü";
-  options.OutputFileFormat = TFileFormat::ffJng;
-  options.BackgroundColor = 0x80336699;
-  options.MaxAngle = 12.5;
-  options.ThresholdLevel = 7;
-  options.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
-  options.SkipAngle = 0.25;
-  options.JpegCompressionQuality = 85;
-  options.TiffCompressionScheme = 5;
-  options.DefaultExecutable = false;
-  options.CustomExecutablePath = "/opt/unslant";
-  options.ParallelFiles = 12;
-  return options;
+  TOptions Options;
+  Options.Files = {"/a.png", "/b.png"};
+  Options.DefaultOutputFileOptions = false;
+  Options.OutputFolder = "/out/with \"quotes\" and ü";
+  Options.OutputFileFormat = TFileFormat::ffJng;
+  Options.BackgroundColor = 0x80336699;
+  Options.MaxAngle = 12.5;
+  Options.ThresholdLevel = 7;
+  Options.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
+  Options.SkipAngle = 0.25;
+  Options.JpegCompressionQuality = 85;
+  Options.TiffCompressionScheme = 5;
+  Options.DefaultExecutable = false;
+  Options.CustomExecutablePath = "/opt/unslant";
+  Options.ParallelFiles = 12;
+  return Options;
 }
 
 template <typename T>
@@ -75,8 +75,8 @@ std::string MemberText(const T& Member)
 // Shows every member when a comparison of whole options fails.
 inline void PrintTo(const TOptions& Options, std::ostream* Out)
 {
-  std::string text;
-  std::apply([&](const auto&... member) { ((text += ", " + MemberText(member)), ...); },
+  std::string Text;
+  std::apply([&](const auto&... Member) { ((Text += ", " + MemberText(Member)), ...); },
              Members(Options));
-  *Out << "{" << text.substr(2) << "}";
+  *Out << "{" << Text.substr(2) << "}";
 }

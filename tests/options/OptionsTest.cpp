@@ -12,25 +12,25 @@
 
 TEST(Options, CreateGivesDefaults)
 {
-  const TOptions options;
-  const auto [files, defaultOutputFileOptions, outputFolder, outputFileFormat, backgroundColor,
-              maxAngle, thresholdLevel, forcedOutputFormat, skipAngle, jpegCompressionQuality,
-              tiffCompressionScheme, defaultExecutable, customExecutablePath, parallelFiles] =
-    Members(options);
-  EXPECT_TRUE(files.empty());
-  EXPECT_TRUE(defaultOutputFileOptions);
-  EXPECT_EQ(outputFolder, "");
-  EXPECT_EQ(outputFileFormat, TFileFormat::ffSameAsInput);
-  EXPECT_EQ(backgroundColor, 0xFFFFFFFFu);
-  EXPECT_EQ(maxAngle, 10.0);
-  EXPECT_EQ(thresholdLevel, -1);
-  EXPECT_EQ(forcedOutputFormat, TForcedOutputFormat::fofNone);
-  EXPECT_EQ(skipAngle, 0.01);
-  EXPECT_EQ(jpegCompressionQuality, -1);
-  EXPECT_EQ(tiffCompressionScheme, -1);
-  EXPECT_TRUE(defaultExecutable);
-  EXPECT_EQ(customExecutablePath, "");
-  EXPECT_EQ(parallelFiles, 1);
+  const TOptions Options;
+  const auto [Files, DefaultOutputFileOptions, OutputFolder, OutputFileFormat, BackgroundColor,
+              MaxAngle, ThresholdLevel, ForcedOutputFormat, SkipAngle, JpegCompressionQuality,
+              TiffCompressionScheme, DefaultExecutable, CustomExecutablePath, ParallelFiles] =
+    Members(Options);
+  EXPECT_TRUE(Files.empty());
+  EXPECT_TRUE(DefaultOutputFileOptions);
+  EXPECT_EQ(OutputFolder, "");
+  EXPECT_EQ(OutputFileFormat, TFileFormat::ffSameAsInput);
+  EXPECT_EQ(BackgroundColor, 0xFFFFFFFFu);
+  EXPECT_EQ(MaxAngle, 10.0);
+  EXPECT_EQ(ThresholdLevel, -1);
+  EXPECT_EQ(ForcedOutputFormat, TForcedOutputFormat::fofNone);
+  EXPECT_EQ(SkipAngle, 0.01);
+  EXPECT_EQ(JpegCompressionQuality, -1);
+  EXPECT_EQ(TiffCompressionScheme, -1);
+  EXPECT_TRUE(DefaultExecutable);
+  EXPECT_EQ(CustomExecutablePath, "");
+  EXPECT_EQ(ParallelFiles, 1);
 }
 
 TEST(Options, EveryMemberChangedSampleDiffersFromTheDefaultsInEveryMember)
@@ -42,50 +42,50 @@ TEST(Options, EveryMemberChangedSampleDiffersFromTheDefaultsInEveryMember)
 
 TEST(Options, ResetKeepsFilesAndRestoresEverythingElse)
 {
-  TOptions options = EveryMemberChanged();
-  options.Reset();
+  TOptions Options = EveryMemberChanged();
+  Options.Reset();
 
-  TOptions expected;
-  expected.Files = EveryMemberChanged().Files;
-  EXPECT_EQ(options, expected);
+  TOptions Expected;
+  Expected.Files = EveryMemberChanged().Files;
+  EXPECT_EQ(Options, Expected);
 }
 
 TEST(Options, EffectiveExePathUsesTheCustomPathAsStored)
 {
-  TOptions options;
-  options.DefaultExecutable = false;
-  EXPECT_EQ(options.EffectiveUnslantExePath(), "");
-  options.CustomExecutablePath = " /opt/my unslant ";
-  EXPECT_EQ(options.EffectiveUnslantExePath(), " /opt/my unslant ");
+  TOptions Options;
+  Options.DefaultExecutable = false;
+  EXPECT_EQ(Options.EffectiveUnslantExePath(), "");
+  Options.CustomExecutablePath = " /opt/my unslant ";
+  EXPECT_EQ(Options.EffectiveUnslantExePath(), " /opt/my unslant ");
 }
 
 // The process layer would look a bare name up on the search path only, so a tool in the current
 // folder, named without its folder, could never start.
 TEST(Options, EffectiveExePathMakesABareNameOfAFileInTheCurrentFolderAbsolute)
 {
-  const TTempDir temp;
-  temp.WriteFile("unslant", "");
-  std::filesystem::create_directory(temp.Path() / "folder");
-  const TScopedCurrentDir current(temp.Path());
-  const std::string here = Utf8Path(std::filesystem::current_path() / "");
-  const std::vector<std::pair<std::string, std::string>> cases = {
-    {"unslant", here + "unslant"}, {"missing-unslant", "missing-unslant"},     {"folder", "folder"},
+  const TTempDir Temp;
+  Temp.WriteFile("unslant", "");
+  std::filesystem::create_directory(Temp.Path() / "folder");
+  const TScopedCurrentDir Current(Temp.Path());
+  const std::string Here = Utf8Path(std::filesystem::current_path() / "");
+  const std::vector<std::pair<std::string, std::string>> Cases = {
+    {"unslant", Here + "unslant"}, {"missing-unslant", "missing-unslant"},     {"folder", "folder"},
     {"./unslant", "./unslant"},    {"folder/../unslant", "folder/../unslant"}, {"", ""},
   };
-  TOptions options;
-  options.DefaultExecutable = false;
-  for (const auto& [stored, effective] : cases) {
-    SCOPED_TRACE(stored);
-    options.CustomExecutablePath = stored;
-    EXPECT_EQ(options.EffectiveUnslantExePath(), effective);
-    EXPECT_EQ(options.CustomExecutablePath, stored);
+  TOptions Options;
+  Options.DefaultExecutable = false;
+  for (const auto& [Stored, Effective] : Cases) {
+    SCOPED_TRACE(Stored);
+    Options.CustomExecutablePath = Stored;
+    EXPECT_EQ(Options.EffectiveUnslantExePath(), Effective);
+    EXPECT_EQ(Options.CustomExecutablePath, Stored);
   }
 }
 
 TEST(Options, EffectiveExePathFollowsTheDefaultRuleAndIgnoresTheCustomPath)
 {
-  TOptions options;
-  options.CustomExecutablePath = "/opt/unslant";
-  EXPECT_EQ(options.EffectiveUnslantExePath(), DefaultUnslantExePath());
-  EXPECT_NE(options.EffectiveUnslantExePath(), "/opt/unslant");
+  TOptions Options;
+  Options.CustomExecutablePath = "/opt/unslant";
+  EXPECT_EQ(Options.EffectiveUnslantExePath(), DefaultUnslantExePath());
+  EXPECT_NE(Options.EffectiveUnslantExePath(), "/opt/unslant");
 }

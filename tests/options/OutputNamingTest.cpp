@@ -64,18 +64,18 @@ TEST_F(OutputNaming, SameFormatInTheInputsFolderNeverNamesTheInput)
 {
   Touch("in/scan.tif");
   FOptions.OutputFolder = FTemp.Dir() + "in";
-  const std::string input = FTemp.Dir() + "in/scan.tif";
-  EXPECT_EQ(FOptions.GetOutputFileName(input),
+  const std::string Input = FTemp.Dir() + "in/scan.tif";
+  EXPECT_EQ(FOptions.GetOutputFileName(Input),
             FTemp.Dir() + "in" + PathDelim + "unslanted-scan.tif");
 }
 
 TEST_F(OutputNaming, EmptyOutputFolderMeansTheInputsFolder)
 {
   Touch("in/scan.tif");
-  const std::string input = FTemp.Dir() + "in/scan.tif";
-  EXPECT_EQ(FOptions.GetOutputFileName(input), FTemp.Dir() + "in/unslanted-scan.tif");
+  const std::string Input = FTemp.Dir() + "in/scan.tif";
+  EXPECT_EQ(FOptions.GetOutputFileName(Input), FTemp.Dir() + "in/unslanted-scan.tif");
   FOptions.OutputFileFormat = TFileFormat::ffPng;
-  EXPECT_EQ(FOptions.GetOutputFileName(input), FTemp.Dir() + "in/scan.png");
+  EXPECT_EQ(FOptions.GetOutputFileName(Input), FTemp.Dir() + "in/scan.png");
   EXPECT_EQ(FOptions.GetOutputFileName("relative.tif"), "relative.png");
 }
 
@@ -95,7 +95,7 @@ TEST_F(OutputNaming, ExtensionChanges)
     TFileFormat Format;
     const char* Output;
   };
-  const TCase cases[] = {
+  const TCase Cases[] = {
     {"/s/a.b.tif", TFileFormat::ffPng, "/nonexistent-out/a.b.png"},
     {"/s/noext", TFileFormat::ffPng, "/nonexistent-out/noext.png"},
     {"/s/.hidden", TFileFormat::ffPng, "/nonexistent-out/.hidden.png"},
@@ -105,10 +105,10 @@ TEST_F(OutputNaming, ExtensionChanges)
     {"/s/x.tar.gz", TFileFormat::ffSameAsInput, "/nonexistent-out/x.tar.gz"},
     {"/s.d/noext", TFileFormat::ffBmp, "/nonexistent-out/noext.bmp"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Input);
-    FOptions.OutputFileFormat = c.Format;
-    EXPECT_EQ(FOptions.GetOutputFileName(c.Input), c.Output);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Input);
+    FOptions.OutputFileFormat = C.Format;
+    EXPECT_EQ(FOptions.GetOutputFileName(C.Input), C.Output);
   }
 }
 

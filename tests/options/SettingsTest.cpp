@@ -47,14 +47,14 @@ protected:
 
   TOptions Load() const
   {
-    TOptions options;
-    options.LoadFromIni(TIniFile(IniPath()));
-    return options;
+    TOptions Options;
+    Options.LoadFromIni(TIniFile(IniPath()));
+    return Options;
   }
   void Save(const TOptions& Options) const
   {
-    TIniFile ini(IniPath());
-    Options.SaveToIni(ini);
+    TIniFile Ini(IniPath());
+    Options.SaveToIni(Ini);
   }
   // Options loaded from a file whose [Section] holds the one line Key=Value.
   TOptions LoadLine(const std::string& Section, const std::string& Line) const
@@ -67,9 +67,9 @@ protected:
   void ExpectReadAs(const std::string& Section, const std::string& Key, T TOptions::*Member,
                     const std::type_identity_t<std::vector<TTextCase<T>>>& Cases) const
   {
-    for (const TTextCase<T>& c : Cases) {
-      SCOPED_TRACE(c.Text);
-      EXPECT_EQ(LoadLine(Section, Key + "=" + c.Text).*Member, c.Expected);
+    for (const TTextCase<T>& C : Cases) {
+      SCOPED_TRACE(C.Text);
+      EXPECT_EQ(LoadLine(Section, Key + "=" + C.Text).*Member, C.Expected);
     }
   }
 };
@@ -86,13 +86,13 @@ TEST_F(Settings, DefaultsRoundTripThroughMissingAndEmptyFiles)
 
 TEST_F(Settings, EveryValueRoundTrips)
 {
-  TOptions options = EveryMemberChanged();
-  options.OutputFolder = "  " + options.OutputFolder + " "; // the reader trims blanks
-  Save(options);
+  TOptions Options = EveryMemberChanged();
+  Options.OutputFolder = "  " + Options.OutputFolder + " "; // the reader trims blanks
+  Save(Options);
 
-  TOptions expected = EveryMemberChanged();
-  expected.Files.clear(); // not saved
-  EXPECT_EQ(Load(), expected);
+  TOptions Expected = EveryMemberChanged();
+  Expected.Files.clear(); // not saved
+  EXPECT_EQ(Load(), Expected);
 }
 
 TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
@@ -102,10 +102,10 @@ TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
                                     "thresholdlevel=7\n"
                                     "[Mine]\n"
                                     "Keep=me\n");
-  TOptions options = Load();
-  EXPECT_EQ(options.ThresholdLevel, 7);
-  options.MaxAngle = 20;
-  Save(options);
+  TOptions Options = Load();
+  EXPECT_EQ(Options.ThresholdLevel, 7);
+  Options.MaxAngle = 20;
+  Save(Options);
   EXPECT_EQ(FTemp.ReadFile("unslantgui.ini"), PlatformLines("; written by hand\n"
                                                             "[advanced]\n"
                                                             "thresholdlevel=7\n"
@@ -130,13 +130,13 @@ TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
 
 TEST_F(Settings, LowerCaseNamesAreFound)
 {
-  const TOptions options = LoadLine("options", "backgroundcolor=#FF112233");
-  EXPECT_EQ(options.BackgroundColor, 0xFF112233u);
+  const TOptions Options = LoadLine("options", "backgroundcolor=#FF112233");
+  EXPECT_EQ(Options.BackgroundColor, 0xFF112233u);
 }
 
 TEST_F(Settings, ColourTexts)
 {
-  const std::vector<TTextCase<std::uint32_t>> cases = {
+  const std::vector<TTextCase<std::uint32_t>> Cases = {
     {"FF336699", 0x0F336699},
     {"#ff336699", 0xFF336699},
     {"#", 0xFFFFFFFF},
@@ -148,43 +148,43 @@ TEST_F(Settings, ColourTexts)
     {"#123456789ABCDEF01", 0xFFFFFFFF},
     {"#00000000000000000000FF", 0x000000FF},
   };
-  ExpectReadAs("Options", "BackgroundColor", &TOptions::BackgroundColor, cases);
-  for (const TTextCase<std::uint32_t>& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(StrToColorDef(c.Text, 0xFFFFFFFF), c.Expected);
+  ExpectReadAs("Options", "BackgroundColor", &TOptions::BackgroundColor, Cases);
+  for (const TTextCase<std::uint32_t>& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(StrToColorDef(C.Text, 0xFFFFFFFF), C.Expected);
   }
   EXPECT_EQ(ColorToStr(0x0012AB00), "#0012AB00");
 }
 
 TEST_F(Settings, DecimalNumbers)
 {
-  const std::vector<TTextCase<double>> cases = {
+  const std::vector<TTextCase<double>> Cases = {
     {"12,5", 10.0}, {" 12.5 ", 12.5}, {"12.5", 12.5}, {"1.5e1", 15.0}, {"+3", 3.0},
     {"-2.5", -2.5}, {"abc", 10.0},    {"", 10.0},     {"1,000", 10.0}, {"12.5x", 10.0},
     {"nan", 10.0},  {"inf", 10.0},    {".5", 0.5},    {"+-1", 10.0},
   };
-  ExpectReadAs("Advanced", "MaxAngle", &TOptions::MaxAngle, cases);
+  ExpectReadAs("Advanced", "MaxAngle", &TOptions::MaxAngle, Cases);
 }
 
 TEST_F(Settings, MoreThanFifteenSignificantDigitsComeBackRounded)
 {
-  TOptions options;
-  options.MaxAngle = 12.3456789012345678;
-  options.SkipAngle = 0.1 + 0.2;
-  Save(options);
-  const TOptions loaded = Load();
-  EXPECT_EQ(loaded.MaxAngle, 12.3456789012346);
-  EXPECT_EQ(loaded.SkipAngle, 0.3);
+  TOptions Options;
+  Options.MaxAngle = 12.3456789012345678;
+  Options.SkipAngle = 0.1 + 0.2;
+  Save(Options);
+  const TOptions Loaded = Load();
+  EXPECT_EQ(Loaded.MaxAngle, 12.3456789012346);
+  EXPECT_EQ(Loaded.SkipAngle, 0.3);
 }
 
 TEST_F(Settings, BooleanWords)
 {
-  const std::vector<TTextCase<bool>> cases = {
+  const std::vector<TTextCase<bool>> Cases = {
     {"FALSE", false}, {"false", false}, {"0", false}, {"0.0", false},
     {"True", true},   {"tRuE", true},   {"no", true}, {"yes", true},
     {"", true},       {"2", true},      {"-1", true}, {"0,0", true},
   };
-  ExpectReadAs("Advanced", "DefaultExecutable", &TOptions::DefaultExecutable, cases);
+  ExpectReadAs("Advanced", "DefaultExecutable", &TOptions::DefaultExecutable, Cases);
 }
 
 TEST_F(Settings, EnumerationWords)
@@ -201,7 +201,7 @@ TEST_F(Settings, EnumerationWords)
 
 TEST_F(Settings, WholeNumbers)
 {
-  const std::vector<TTextCase<std::int32_t>> cases = {
+  const std::vector<TTextCase<std::int32_t>> Cases = {
     {"7", 7},
     {"-7", -7},
     {"+7", 7},
@@ -219,7 +219,7 @@ TEST_F(Settings, WholeNumbers)
     {"$", -1},
     {"0x10", -1},
   };
-  ExpectReadAs("Advanced", "ThresholdLevel", &TOptions::ThresholdLevel, cases);
+  ExpectReadAs("Advanced", "ThresholdLevel", &TOptions::ThresholdLevel, Cases);
 }
 
 TEST_F(Settings, FilesAtOnceReadsAsOneUnlessAWholeNumberInRange)
@@ -228,7 +228,7 @@ TEST_F(Settings, FilesAtOnceReadsAsOneUnlessAWholeNumberInRange)
     const char* Line; // nullptr: the key is missing
     std::int32_t Expected;
   };
-  const TCase cases[] = {
+  const TCase Cases[] = {
     {nullptr, 1},
     {"ParallelFiles=", 1},
     {"ParallelFiles=4", 4},
@@ -243,29 +243,29 @@ TEST_F(Settings, FilesAtOnceReadsAsOneUnlessAWholeNumberInRange)
     {"ParallelFiles=2.5", 1},
     {"ParallelFiles=four", 1},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Line ? c.Line : "missing");
-    EXPECT_EQ(LoadLine("Advanced", c.Line ? c.Line : "MaxAngle=20").ParallelFiles, c.Expected);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Line ? C.Line : "missing");
+    EXPECT_EQ(LoadLine("Advanced", C.Line ? C.Line : "MaxAngle=20").ParallelFiles, C.Expected);
   }
   for (std::int32_t Value : {MinParallelFiles, 3, MaxParallelFiles}) {
     SCOPED_TRACE(Value);
-    TOptions options;
-    options.ParallelFiles = Value;
-    Save(options);
+    TOptions Options;
+    Options.ParallelFiles = Value;
+    Save(Options);
     EXPECT_EQ(Load().ParallelFiles, Value);
   }
 }
 
 TEST_F(Settings, DecimalCommaLocaleChangesNothing)
 {
-  const TDecimalCommaLocale locale;
-  TOptions options;
-  options.MaxAngle = 12.5;
-  options.SkipAngle = 0.05;
-  Save(options);
-  const std::string text = FTemp.ReadFile("unslantgui.ini");
-  EXPECT_NE(text.find(PlatformLines("MaxAngle=12.5\n")), std::string::npos);
-  EXPECT_NE(text.find(PlatformLines("SkipAngle=0.05\n")), std::string::npos);
+  const TDecimalCommaLocale Locale;
+  TOptions Options;
+  Options.MaxAngle = 12.5;
+  Options.SkipAngle = 0.05;
+  Save(Options);
+  const std::string Text = FTemp.ReadFile("unslantgui.ini");
+  EXPECT_NE(Text.find(PlatformLines("MaxAngle=12.5\n")), std::string::npos);
+  EXPECT_NE(Text.find(PlatformLines("SkipAngle=0.05\n")), std::string::npos);
   EXPECT_EQ(Load().MaxAngle, 12.5);
   EXPECT_EQ(Load().SkipAngle, 0.05);
 }

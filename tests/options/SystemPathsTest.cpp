@@ -8,17 +8,17 @@
 
 TEST(ExecutableDir, IsTheTestProgramsFolder)
 {
-  const std::string dir = ExecutableDir();
-  ASSERT_FALSE(dir.empty());
-  EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\');
-  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  const std::string Dir = ExecutableDir();
+  ASSERT_FALSE(Dir.empty());
+  EXPECT_TRUE(Dir.back() == '/' || Dir.back() == '\\');
+  EXPECT_TRUE(std::filesystem::is_directory(Dir));
 }
 
 TEST(DefaultExePath, FindsTheToolBesideTheProgramOrFallsBack)
 {
-  const TTempDir temp;
-  EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir() + "missing/"), "./unslant");
-  EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir()), "./unslant");
+  const TTempDir Temp;
+  EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir() + "missing/"), "./unslant");
+  EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), "./unslant");
 #ifdef _WIN32
   temp.WriteFile("unslant32.exe", "");
   EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir()), temp.Dir() + "unslant32.exe");
@@ -31,56 +31,56 @@ TEST(DefaultExePath, FindsTheToolBesideTheProgramOrFallsBack)
   std::filesystem::create_directory(other.Path() / "unslant64.exe");
   EXPECT_EQ(DefaultUnslantExePathIn(other.Dir()), "./unslant");
 #else
-  temp.WriteFile("unslant", "");
-  EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir()), temp.Dir() + "unslant");
+  Temp.WriteFile("unslant", "");
+  EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), Temp.Dir() + "unslant");
 #endif
 }
 
 TEST(ConfigDir, WritableExecutableFolderIsUsedAndTheProbeRemoved)
 {
-  const TTempDir temp;
-  EXPECT_TRUE(IsFolderWritable(temp.Dir()));
-  EXPECT_EQ(ConfigDirFor(temp.Dir()), temp.Dir());
-  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+  const TTempDir Temp;
+  EXPECT_TRUE(IsFolderWritable(Temp.Dir()));
+  EXPECT_EQ(ConfigDirFor(Temp.Dir()), Temp.Dir());
+  EXPECT_TRUE(std::filesystem::is_empty(Temp.Path()));
 }
 
 TEST(ConfigDir, MissingExecutableFolderFallsBackToThePerUserFolder)
 {
-  const TTempDir temp;
-  EXPECT_FALSE(IsFolderWritable(temp.Dir() + "missing/"));
-  EXPECT_EQ(ConfigDirFor(temp.Dir() + "missing/"), PerUserConfigDir());
+  const TTempDir Temp;
+  EXPECT_FALSE(IsFolderWritable(Temp.Dir() + "missing/"));
+  EXPECT_EQ(ConfigDirFor(Temp.Dir() + "missing/"), PerUserConfigDir());
 }
 
 #ifndef _WIN32
 TEST(ConfigDir, PerUserFolderFollowsXdgConfigHomeThenHome)
 {
-  const TTempDir temp;
-  const std::string title = ApplicationTitle;
+  const TTempDir Temp;
+  const std::string Title = ApplicationTitle;
   {
-    const TScopedEnv xdg("XDG_CONFIG_HOME", (temp.Dir() + "xdg").c_str());
-    EXPECT_EQ(PerUserConfigDir(), temp.Dir() + "xdg/" + title + "/");
+    const TScopedEnv Xdg("XDG_CONFIG_HOME", (Temp.Dir() + "xdg").c_str());
+    EXPECT_EQ(PerUserConfigDir(), Temp.Dir() + "xdg/" + Title + "/");
   }
   {
-    const TScopedEnv xdg("XDG_CONFIG_HOME", (temp.Dir() + "xdg/").c_str());
-    EXPECT_EQ(PerUserConfigDir(), temp.Dir() + "xdg/" + title + "/");
+    const TScopedEnv Xdg("XDG_CONFIG_HOME", (Temp.Dir() + "xdg/").c_str());
+    EXPECT_EQ(PerUserConfigDir(), Temp.Dir() + "xdg/" + Title + "/");
   }
-  const TScopedEnv home("HOME", (temp.Dir() + "home").c_str());
-  for (const char* unsetOrEmpty : {static_cast<const char*>(nullptr), ""}) {
-    const TScopedEnv xdg("XDG_CONFIG_HOME", unsetOrEmpty);
-    EXPECT_EQ(PerUserConfigDir(), temp.Dir() + "home/.config/" + title + "/");
+  const TScopedEnv Home("HOME", (Temp.Dir() + "home").c_str());
+  for (const char* UnsetOrEmpty : {static_cast<const char*>(nullptr), ""}) {
+    const TScopedEnv Xdg("XDG_CONFIG_HOME", UnsetOrEmpty);
+    EXPECT_EQ(PerUserConfigDir(), Temp.Dir() + "home/.config/" + Title + "/");
   }
-  EXPECT_FALSE(std::filesystem::exists(temp.Path() / "home")) << "the folder is only computed";
+  EXPECT_FALSE(std::filesystem::exists(Temp.Path() / "home")) << "the folder is only computed";
 }
 
 TEST(ConfigDir, ReadOnlyFolderIsNotWritableForAnOrdinaryUser)
 {
   if (::geteuid() == 0)
     GTEST_SKIP() << "root can write into any folder";
-  const TTempDir temp;
-  std::filesystem::permissions(temp.Path(), std::filesystem::perms::owner_read
+  const TTempDir Temp;
+  std::filesystem::permissions(Temp.Path(), std::filesystem::perms::owner_read
                                               | std::filesystem::perms::owner_exec);
-  EXPECT_FALSE(IsFolderWritable(temp.Dir()));
-  EXPECT_EQ(ConfigDirFor(temp.Dir()), PerUserConfigDir());
+  EXPECT_FALSE(IsFolderWritable(Temp.Dir()));
+  EXPECT_EQ(ConfigDirFor(Temp.Dir()), PerUserConfigDir());
 }
 #else
 TEST(ConfigDir, PerUserFolderIsInLocalAppData)

@@ -16,12 +16,12 @@ namespace {
 TArgs ArgumentsFor(const std::function<void(TOptions&)>& Change,
                    const std::string& Input = "/scans/page 1.tif")
 {
-  TOptions options;
-  options.Files = {Input};
-  Change(options);
-  TArgs params;
-  options.PrepareToolArguments(params, 0);
-  return params;
+  TOptions Options;
+  Options.Files = {Input};
+  Change(Options);
+  TArgs Params;
+  Options.PrepareToolArguments(Params, 0);
+  return Params;
 }
 
 } // namespace
@@ -36,95 +36,95 @@ TEST(ToolArgumentList, TableOfOptionSettings)
     TArgs Between;
     const char* Colour = "FFFFFFFF";
   };
-  const TCase cases[] = {
+  const TCase Cases[] = {
     {"defaults", [](TOptions&) {}, {}},
-    {"opaque black is omitted", [](TOptions& o) { o.BackgroundColor = 0xFF000000; }, {}, nullptr},
+    {"opaque black is omitted", [](TOptions& O) { O.BackgroundColor = 0xFF000000; }, {}, nullptr},
     {"colour in upper-case hex",
-     [](TOptions& o) { o.BackgroundColor = 0xFF336699; },
+     [](TOptions& O) { O.BackgroundColor = 0xFF336699; },
      {},
      "FF336699"},
     {"transparent black is not the omitted colour",
-     [](TOptions& o) { o.BackgroundColor = 0x00000000; },
+     [](TOptions& O) { O.BackgroundColor = 0x00000000; },
      {},
      "00000000"},
-    {"max angle 9.9 is close", [](TOptions& o) { o.MaxAngle = 9.9; }, {}},
-    {"max angle 10.1 is close", [](TOptions& o) { o.MaxAngle = 10.1; }, {}},
-    {"max angle 9.8", [](TOptions& o) { o.MaxAngle = 9.8; }, {"-a", "9.80"}},
-    {"max angle 10.2", [](TOptions& o) { o.MaxAngle = 10.2; }, {"-a", "10.20"}},
-    {"max angle 15", [](TOptions& o) { o.MaxAngle = 15; }, {"-a", "15.00"}},
+    {"max angle 9.9 is close", [](TOptions& O) { O.MaxAngle = 9.9; }, {}},
+    {"max angle 10.1 is close", [](TOptions& O) { O.MaxAngle = 10.1; }, {}},
+    {"max angle 9.8", [](TOptions& O) { O.MaxAngle = 9.8; }, {"-a", "9.80"}},
+    {"max angle 10.2", [](TOptions& O) { O.MaxAngle = 10.2; }, {"-a", "10.20"}},
+    {"max angle 15", [](TOptions& O) { O.MaxAngle = 15; }, {"-a", "15.00"}},
     {"max angle NaN is never close",
-     [](TOptions& o) { o.MaxAngle = std::numeric_limits<double>::quiet_NaN(); },
+     [](TOptions& O) { O.MaxAngle = std::numeric_limits<double>::quiet_NaN(); },
      {"-a", "nan"}},
-    {"skip angle 0 is close", [](TOptions& o) { o.SkipAngle = 0.0; }, {}},
-    {"skip angle 0.02 is close", [](TOptions& o) { o.SkipAngle = 0.02; }, {}},
-    {"skip angle 0.03", [](TOptions& o) { o.SkipAngle = 0.03; }, {"-l", "0.03"}},
-    {"skip angle 0.5", [](TOptions& o) { o.SkipAngle = 0.5; }, {"-l", "0.50"}},
+    {"skip angle 0 is close", [](TOptions& O) { O.SkipAngle = 0.0; }, {}},
+    {"skip angle 0.02 is close", [](TOptions& O) { O.SkipAngle = 0.02; }, {}},
+    {"skip angle 0.03", [](TOptions& O) { O.SkipAngle = 0.03; }, {"-l", "0.03"}},
+    {"skip angle 0.5", [](TOptions& O) { O.SkipAngle = 0.5; }, {"-l", "0.50"}},
     {"negative skip angle keeps its sign",
-     [](TOptions& o) { o.SkipAngle = -2.345; },
+     [](TOptions& O) { O.SkipAngle = -2.345; },
      {"-l", "-2.35"}},
     {"forced rgba32",
-     [](TOptions& o) { o.ForcedOutputFormat = TForcedOutputFormat::fofRgba32; },
+     [](TOptions& O) { O.ForcedOutputFormat = TForcedOutputFormat::fofRgba32; },
      {"-f", "rgba32"}},
     {"forced binary",
-     [](TOptions& o) { o.ForcedOutputFormat = TForcedOutputFormat::fofBinary1; },
+     [](TOptions& O) { O.ForcedOutputFormat = TForcedOutputFormat::fofBinary1; },
      {"-f", "b1"}},
     {"everything in order",
-     [](TOptions& o) {
-       o.BackgroundColor = 0xFF00FF00;
-       o.MaxAngle = 20;
-       o.SkipAngle = 1;
-       o.ForcedOutputFormat = TForcedOutputFormat::fofGray8;
+     [](TOptions& O) {
+       O.BackgroundColor = 0xFF00FF00;
+       O.MaxAngle = 20;
+       O.SkipAngle = 1;
+       O.ForcedOutputFormat = TForcedOutputFormat::fofGray8;
      },
      {"-a", "20.00", "-l", "1.00", "-f", "g8"},
      "FF00FF00"},
     {"settings-file only values never reach the tool",
-     [](TOptions& o) {
-       o.ThresholdLevel = 7;
-       o.JpegCompressionQuality = 80;
-       o.TiffCompressionScheme = 5;
+     [](TOptions& O) {
+       O.ThresholdLevel = 7;
+       O.JpegCompressionQuality = 80;
+       O.TiffCompressionScheme = 5;
      },
      {}},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TArgs expected = {"-o", "/scans/unslanted-page 1.tif"};
-    if (c.Colour)
-      expected.insert(expected.end(), {"-b", c.Colour});
-    expected.insert(expected.end(), c.Between.begin(), c.Between.end());
-    expected.push_back("/scans/page 1.tif");
-    EXPECT_EQ(ArgumentsFor(c.Change), expected);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TArgs Expected = {"-o", "/scans/unslanted-page 1.tif"};
+    if (C.Colour)
+      Expected.insert(Expected.end(), {"-b", C.Colour});
+    Expected.insert(Expected.end(), C.Between.begin(), C.Between.end());
+    Expected.push_back("/scans/page 1.tif");
+    EXPECT_EQ(ArgumentsFor(C.Change), Expected);
   }
 }
 
 TEST(ToolArgumentList, PathsPassUnchangedAsSingleArguments)
 {
-  const std::string input = "-weird \"name\" ü;$(rm -rf x)\n.png";
-  const TArgs args = ArgumentsFor([](TOptions&) {}, input);
-  ASSERT_EQ(args.size(), 5u);
-  EXPECT_EQ(args[1], "unslanted-" + input);
-  EXPECT_EQ(args.back(), input);
+  const std::string Input = "-weird \"name\" ü;$(rm -rf x)\n.png";
+  const TArgs Args = ArgumentsFor([](TOptions&) {}, Input);
+  ASSERT_EQ(Args.size(), 5u);
+  EXPECT_EQ(Args[1], "unslanted-" + Input);
+  EXPECT_EQ(Args.back(), Input);
 }
 
 TEST(ToolArgumentList, SecondCallReplacesTheFirst)
 {
-  TOptions options;
-  options.Files = {"/a/one.png", "/b/two.png"};
-  TArgs params = {"stale"};
-  options.PrepareToolArguments(params, 0);
-  options.BackgroundColor = 0xFF000000;
-  options.PrepareToolArguments(params, 1);
-  EXPECT_EQ(params, (TArgs{"-o", "/b/unslanted-two.png", "/b/two.png"}));
+  TOptions Options;
+  Options.Files = {"/a/one.png", "/b/two.png"};
+  TArgs Params = {"stale"};
+  Options.PrepareToolArguments(Params, 0);
+  Options.BackgroundColor = 0xFF000000;
+  Options.PrepareToolArguments(Params, 1);
+  EXPECT_EQ(Params, (TArgs{"-o", "/b/unslanted-two.png", "/b/two.png"}));
 }
 
 TEST(ToolArgumentList, NumbersIgnoreADecimalCommaLocale)
 {
-  const TDecimalCommaLocale locale;
-  const TArgs args = ArgumentsFor([](TOptions& o) {
-    o.MaxAngle = 12.5;
-    o.SkipAngle = 1234.5;
+  const TDecimalCommaLocale Locale;
+  const TArgs Args = ArgumentsFor([](TOptions& O) {
+    O.MaxAngle = 12.5;
+    O.SkipAngle = 1234.5;
   });
-  EXPECT_EQ(args[5], "12.50");
-  EXPECT_EQ(args[7], "1234.50");
+  EXPECT_EQ(Args[5], "12.50");
+  EXPECT_EQ(Args[7], "1234.50");
   if (!TDecimalCommaLocale::CLocaleHasComma())
     GTEST_SKIP() << "no German C locale available; only the C++ locale was switched";
 }

@@ -9,11 +9,11 @@ TEST(ValueText, TwoDecimalNumbers)
     double Value;
     const char* Text;
   };
-  const TCase cases[] = {{15, "15.00"},    {0.5, "0.50"},       {-0.5, "-0.50"}, {0.005, "0.01"},
+  const TCase Cases[] = {{15, "15.00"},    {0.5, "0.50"},       {-0.5, "-0.50"}, {0.005, "0.01"},
                          {-0.001, "0.00"}, {1e6, "1000000.00"}, {2.675, "2.67"}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(FloatToTwoDecimals(c.Value), c.Text);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(FloatToTwoDecimals(C.Value), C.Text);
   }
 }
 
@@ -23,10 +23,10 @@ TEST(ValueText, DecimalNumbersAreWrittenInGeneralFormat)
     double Value;
     const char* Text;
   };
-  const TCase cases[] = {{10.0, "10"},     {0.01, "0.01"},     {12.5, "12.5"},
+  const TCase Cases[] = {{10.0, "10"},     {0.01, "0.01"},     {12.5, "12.5"},
                          {-3.25, "-3.25"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Text);
-    EXPECT_EQ(FloatToStr(c.Value), c.Text);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(FloatToStr(C.Value), C.Text);
   }
 }
