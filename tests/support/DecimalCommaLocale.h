@@ -19,8 +19,8 @@ public:
   TDecimalCommaLocale() :
     FOldCpp(std::locale::global(std::locale(std::locale::classic(), new TCommaPunct)))
   {
-    if (const char* old = std::setlocale(LC_ALL, nullptr))
-      FOldC = old;
+    if (const char* Old = std::setlocale(LC_ALL, nullptr))
+      FOldC = Old;
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
       CompileGermanLocale();
   }
@@ -28,8 +28,8 @@ public:
   {
     std::setlocale(LC_ALL, FOldC.c_str());
     std::locale::global(FOldCpp);
-    std::error_code error;
-    std::filesystem::remove_all(FLocaleDir, error);
+    std::error_code Error;
+    std::filesystem::remove_all(FLocaleDir, Error);
   }
   TDecimalCommaLocale(const TDecimalCommaLocale&) = delete;
   TDecimalCommaLocale& operator=(const TDecimalCommaLocale&) = delete;
@@ -37,9 +37,9 @@ public:
   // Whether printf now writes a decimal comma, i.e. whether the C locale really changed.
   [[nodiscard]] static bool CLocaleHasComma()
   {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", 1.5);
-    return std::string(text) == "1,5";
+    char Text[16];
+    std::snprintf(Text, sizeof Text, "%.1f", 1.5);
+    return std::string(Text) == "1,5";
   }
 
 private:
@@ -55,9 +55,9 @@ private:
     FLocaleDir =
       std::filesystem::temp_directory_path() / ("unslant-locale-" + std::to_string(::getpid()));
     std::filesystem::create_directories(FLocaleDir);
-    const std::string command =
+    const std::string Command =
       "localedef -i de_DE -f UTF-8 '" + (FLocaleDir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) {
+    if (std::system(Command.c_str()) == 0) {
       ::setenv("LOCPATH", FLocaleDir.c_str(), 1);
       std::setlocale(LC_ALL, "de_DE.UTF-8");
     }

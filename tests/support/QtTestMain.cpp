@@ -12,24 +12,24 @@ int main(int argc, char** argv)
   // into a folder of this run before Qt looks at them, and Qt's own settings (the file dialogs'
   // history) go there even when a test points HOME elsewhere for a while.
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  const TTempDir home;
-  const QByteArray homePath = QByteArray::fromStdString(home.Path().string());
-  const QByteArray configPath = homePath + "/.config";
-  const QByteArray runtimePath = homePath + "/runtime";
-  std::filesystem::create_directory(runtimePath.toStdString());
-  std::filesystem::permissions(runtimePath.toStdString(), std::filesystem::perms::owner_all);
-  qputenv("HOME", homePath);
-  qputenv("XDG_CONFIG_HOME", configPath);
-  qputenv("XDG_RUNTIME_DIR", runtimePath);
-  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-    QSettings::setPath(format, QSettings::UserScope, QString::fromUtf8(configPath));
-  int status = 0;
+  const TTempDir Home;
+  const QByteArray HomePath = QByteArray::fromStdString(Home.Path().string());
+  const QByteArray ConfigPath = HomePath + "/.config";
+  const QByteArray RuntimePath = HomePath + "/runtime";
+  std::filesystem::create_directory(RuntimePath.toStdString());
+  std::filesystem::permissions(RuntimePath.toStdString(), std::filesystem::perms::owner_all);
+  qputenv("HOME", HomePath);
+  qputenv("XDG_CONFIG_HOME", ConfigPath);
+  qputenv("XDG_RUNTIME_DIR", RuntimePath);
+  for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(Format, QSettings::UserScope, QString::fromUtf8(ConfigPath));
+  int Status = 0;
   {
-    QApplication app(argc, argv);
+    QApplication App(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    status = RUN_ALL_TESTS();
+    Status = RUN_ALL_TESTS();
   }
   // Qt writes settings it holds back at the latest when its statics go, after the folder is gone.
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
-  return status;
+  return Status;
 }

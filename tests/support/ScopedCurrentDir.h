@@ -13,8 +13,8 @@ public:
   }
   ~TScopedCurrentDir()
   {
-    std::error_code error;
-    std::filesystem::current_path(FOld, error);
+    std::error_code Error;
+    std::filesystem::current_path(FOld, Error);
   }
   TScopedCurrentDir(const TScopedCurrentDir&) = delete;
   TScopedCurrentDir& operator=(const TScopedCurrentDir&) = delete;

@@ -12,8 +12,8 @@ public:
   TScopedEnv(const char* Name, const char* Value) :
     FName(Name)
   {
-    if (const char* old = std::getenv(Name))
-      FOld = old;
+    if (const char* Old = std::getenv(Name))
+      FOld = Old;
     Set(Value);
   }
   TScopedEnv(const char* Name, const std::string& Value) :

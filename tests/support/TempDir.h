@@ -21,17 +21,17 @@ class TTempDir {
 public:
   TTempDir()
   {
-    std::random_device seed;
+    std::random_device Seed;
     FPath = std::filesystem::temp_directory_path()
-            / ("unslant-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+            / ("unslant-test-" + std::to_string(Seed()) + "-" + std::to_string(Seed()));
     std::filesystem::create_directories(FPath);
   }
   ~TTempDir()
   {
-    std::error_code error;
+    std::error_code Error;
     std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, error);
-    std::filesystem::remove_all(FPath, error);
+                                 std::filesystem::perm_options::add, Error);
+    std::filesystem::remove_all(FPath, Error);
   }
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
@@ -40,8 +40,8 @@ public:
   // The folder as UTF-8 text with a trailing separator, the form the program's paths take.
   [[nodiscard]] std::string Dir() const
   {
-    const std::u8string text = (FPath / "").u8string();
-    return std::string(text.begin(), text.end());
+    const std::u8string Text = (FPath / "").u8string();
+    return std::string(Text.begin(), Text.end());
   }
 
   void WriteFile(const std::string& Name, const std::string& Content) const
@@ -50,8 +50,8 @@ public:
   }
   [[nodiscard]] std::string ReadFile(const std::string& Name) const
   {
-    std::ifstream in(FPath / Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream In(FPath / Name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
   }
 
 private:
