@@ -40,11 +40,11 @@ TEST_F(AboutFormTest, ShowsTitleVersionCreditAndAddress)
   EXPECT_TRUE(Child<QLabel>(FormAbout, "LabTitle").font().bold());
   EXPECT_EQ(Child<QLabel>(FormAbout, "LabVersion").text(), "v0.90");
   EXPECT_TRUE(Child<QLabel>(FormAbout, "Label1").text().contains("MIT License"));
-  const auto& web = Child<TClickLabel>(FormAbout, "LabWeb");
-  EXPECT_TRUE(QUrl(web.text()).isValid());
-  EXPECT_TRUE(web.font().underline());
-  EXPECT_EQ(web.palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0xFF));
-  EXPECT_EQ(web.cursor().shape(), Qt::PointingHandCursor);
+  const auto& Web = Child<TClickLabel>(FormAbout, "LabWeb");
+  EXPECT_TRUE(QUrl(Web.text()).isValid());
+  EXPECT_TRUE(Web.font().underline());
+  EXPECT_EQ(Web.palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0xFF));
+  EXPECT_EQ(Web.cursor().shape(), Qt::PointingHandCursor);
   EXPECT_EQ(Child<QPushButton>(FormAbout, "BtnClose").text(), "Close");
 }
 
@@ -58,25 +58,25 @@ TEST_F(AboutFormTest, EmptyVersionTextLeavesTheLetterV)
 TEST_F(AboutFormTest, ShowsTheProgramIconAt128Pixels)
 {
   // Also run on a screen scaled by two, where a window pixel is two pixels of the screen.
-  const auto& image = Child<QLabel>(FormAbout, "ImageIcon");
-  const QPixmap icon = image.pixmap();
-  ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(128, 128));
-  EXPECT_EQ(icon.devicePixelRatio(), image.devicePixelRatio());
-  EXPECT_EQ(image.size(), QSize(128, 128));
+  const auto& Image = Child<QLabel>(FormAbout, "ImageIcon");
+  const QPixmap Icon = Image.pixmap();
+  ASSERT_FALSE(Icon.isNull());
+  EXPECT_EQ(Icon.deviceIndependentSize(), QSizeF(128, 128));
+  EXPECT_EQ(Icon.devicePixelRatio(), Image.devicePixelRatio());
+  EXPECT_EQ(Image.size(), QSize(128, 128));
 }
 
 TEST_F(AboutFormTest, AddressNamesTheReadmeBesideTheProgramOfTheBuildFolder)
 {
-  const QUrl address(Child<TClickLabel>(FormAbout, "LabWeb").text());
-  ASSERT_TRUE(address.isLocalFile()) << address.toString().toStdString();
-  const QFileInfo readme(address.toLocalFile());
-  EXPECT_TRUE(readme.isFile());
-  EXPECT_EQ(readme.absoluteFilePath(),
+  const QUrl Address(Child<TClickLabel>(FormAbout, "LabWeb").text());
+  ASSERT_TRUE(Address.isLocalFile()) << Address.toString().toStdString();
+  const QFileInfo Readme(Address.toLocalFile());
+  EXPECT_TRUE(Readme.isFile());
+  EXPECT_EQ(Readme.absoluteFilePath(),
             QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("README.md"));
-  QFile file(readme.absoluteFilePath());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readLine().trimmed(), "# Unslant GUI");
+  QFile File(Readme.absoluteFilePath());
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(File.readLine().trimmed(), "# Unslant GUI");
 }
 
 // A program folder "bin" in Root, whose installed README lies in Root's share/doc/unslant-gui.
@@ -85,8 +85,8 @@ protected:
   static void WriteFile(const QString& Path)
   {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Path).absolutePath()));
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
   }
 
   TTempDir FTemp;
@@ -101,47 +101,47 @@ TEST_F(ProjectAddressTest, ReadmeBesideTheProgramElseTheInstalledOne)
     bool ExpectBeside;
   };
   // Folder names with characters that an address writes escaped or that end its path.
-  for (const TCase& c :
+  for (const TCase& C :
        {TCase{"copy", true, false, true}, TCase{"both", true, true, true},
         TCase{"installed", false, true, false}, TCase{"neither", false, false, false},
         TCase{"a b#1%20?ü", true, false, true}, TCase{"c d#2%20?ü", false, true, false}}) {
-    SCOPED_TRACE(c.Root);
-    const QString root = QString::fromStdString(FTemp.Dir()) + QString::fromUtf8(c.Root);
-    const QString beside = root + "/bin/README.md";
-    const QString installed = root + "/share/doc/unslant-gui/README.md";
-    ASSERT_TRUE(QDir().mkpath(root + "/bin"));
-    if (c.Beside)
-      WriteFile(beside);
-    if (c.Installed)
-      WriteFile(installed);
+    SCOPED_TRACE(C.Root);
+    const QString Root = QString::fromStdString(FTemp.Dir()) + QString::fromUtf8(C.Root);
+    const QString Beside = Root + "/bin/README.md";
+    const QString Installed = Root + "/share/doc/unslant-gui/README.md";
+    ASSERT_TRUE(QDir().mkpath(Root + "/bin"));
+    if (C.Beside)
+      WriteFile(Beside);
+    if (C.Installed)
+      WriteFile(Installed);
     // Read back from its text, as the About window shows and opens it.
-    const QUrl address(ProjectAddress(root + "/bin").toString());
-    EXPECT_TRUE(address.isLocalFile());
-    EXPECT_EQ(address.toLocalFile(), c.ExpectBeside ? beside : installed);
+    const QUrl Address(ProjectAddress(Root + "/bin").toString());
+    EXPECT_TRUE(Address.isLocalFile());
+    EXPECT_EQ(Address.toLocalFile(), C.ExpectBeside ? Beside : Installed);
   }
 }
 
 TEST_F(AboutFormTest, ClickOnTheAddressOpensExactlyTheTextShown)
 {
-  TUrlRecorder browser;
-  QDesktopServices::setUrlHandler("file", &browser, "Open");
-  auto& web = Child<TClickLabel>(FormAbout, "LabWeb");
+  TUrlRecorder Browser;
+  QDesktopServices::setUrlHandler("file", &Browser, "Open");
+  auto& Web = Child<TClickLabel>(FormAbout, "LabWeb");
   WhenModal<TFormAbout>(FContext, [&](TFormAbout& Dialog) {
-    Click(web);
+    Click(Web);
     Dialog.close();
   });
   FormAbout->exec();
   QDesktopServices::unsetUrlHandler("file");
-  ASSERT_EQ(browser.Opened.size(), 1);
-  EXPECT_EQ(browser.Opened[0].toString(), web.text());
+  ASSERT_EQ(Browser.Opened.size(), 1);
+  EXPECT_EQ(Browser.Opened[0].toString(), Web.text());
 }
 
 TEST_F(AboutFormTest, EnterAndCloseEndTheDialog)
 {
-  for (const bool byEnter : {true, false}) {
-    SCOPED_TRACE(byEnter ? "Enter" : "Close");
-    WhenModal<TFormAbout>(FContext, [byEnter](TFormAbout& Dialog) {
-      if (byEnter)
+  for (const bool ByEnter : {true, false}) {
+    SCOPED_TRACE(ByEnter ? "Enter" : "Close");
+    WhenModal<TFormAbout>(FContext, [ByEnter](TFormAbout& Dialog) {
+      if (ByEnter)
         QTest::keyClick(&Dialog, Qt::Key_Return);
       else
         Click(Child<QPushButton>(&Dialog, "BtnClose"));

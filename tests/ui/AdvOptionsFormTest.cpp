@@ -66,16 +66,16 @@ protected:
   // What both windows show.
   [[nodiscard]] static QStringList Shown()
   {
-    const auto checked = [](const QCheckBox& Box) {
+    const auto Checked = [](const QCheckBox& Box) {
       return QString(Box.isChecked() ? "[x]" : "[ ]");
     };
     return {ForcedFormat().currentText(),
             Spin("SpinEditMaxAngle").text(),
             Spin("SpinEditSkipAngle").text(),
             ParallelFiles().text(),
-            checked(DefaultExecutable()),
+            Checked(DefaultExecutable()),
             ExePath().text(),
-            checked(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")),
+            Checked(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")),
             Child<QLineEdit>(FormMain, "EdDirOutput").text(),
             Child<QComboBox>(FormMain, "ComboFileFormat").currentText(),
             Child<TColorButton>(FormMain, "ColorBtnBackground").Color().name()};
@@ -83,29 +83,29 @@ protected:
   // Presses "Reset Options..." and answers the question with the button captioned Answer.
   void ResetAnswering(const QString& Answer)
   {
-    QString question;
+    QString Question;
     WhenModal<QMessageBox>(FContext, [&](QMessageBox& Box) {
-      question = Box.windowTitle() + ": " + Box.text();
-      for (QAbstractButton* button : Box.buttons())
-        if (button->text().remove('&') == Answer)
-          button->click();
+      Question = Box.windowTitle() + ": " + Box.text();
+      for (QAbstractButton* Button : Box.buttons())
+        if (Button->text().remove('&') == Answer)
+          Button->click();
     });
     Click(Child<QPushButton>(FormAdvOptions, "BtnResetOptions"));
-    EXPECT_EQ(question, "Reset Options: Do you really want to reset the options to default?");
+    EXPECT_EQ(Question, "Reset Options: Do you really want to reset the options to default?");
   }
 };
 
 TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
 {
   EXPECT_EQ(FormAdvOptions->windowTitle(), "Advanced Options");
-  const std::vector<std::pair<const char*, const char*>> labels = {
+  const std::vector<std::pair<const char*, const char*>> Labels = {
     {"LabTitle", "Advanced Options "},        {"LabForcedFormat", "Output format:"},
     {"LabMaxAngle", "Max. angle [degrees]:"}, {"LabSkipAngle", "Skip angle [degrees]:"},
     {"LabParallelFiles", "Files at once:"},   {"LabUnslantExe", "Unslant executable:"},
   };
-  for (const auto& [name, text] : labels) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Child<QLabel>(FormAdvOptions, name).text(), text);
+  for (const auto& [Name, Text] : Labels) {
+    SCOPED_TRACE(Name);
+    EXPECT_EQ(Child<QLabel>(FormAdvOptions, Name).text(), Text);
   }
   EXPECT_EQ(DefaultExecutable().text(), "Use default Unslant executable");
   EXPECT_EQ(Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath").text(), "Browse...");
@@ -118,31 +118,31 @@ TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
 TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
 {
   DefaultExecutable().setChecked(false); // every control usable
-  QStringList visited;
+  QStringList Visited;
   WhenModal<TFormAdvOptions>(FContext, [&](TFormAdvOptions& Dialog) {
     ForcedFormat().setFocus();
-    for (int i = 0; i < 9; ++i) {
-      visited.append(QApplication::focusWidget()->objectName());
+    for (int I = 0; I < 9; ++I) {
+      Visited.append(QApplication::focusWidget()->objectName());
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     Dialog.close();
   });
   FormAdvOptions->exec();
-  const QStringList expected = {
+  const QStringList Expected = {
     "ComboOutputFormat",     "SpinEditMaxAngle",        "SpinEditSkipAngle",
     "SpinEditParallelFiles", "BtnUseAllCores",          "CheckDefaultExecutable",
     "EdUnslantExePath",      "BtnBrowseUnslantExePath", "BtnResetOptions"};
-  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(Visited, Expected);
 }
 
 TEST_F(AdvOptionsFormTest, ForcedFormatListHoldsFiveEntriesWithTheirValues)
 {
-  const QStringList captions = {"Default (usually same as input)", "1bit black and white",
+  const QStringList Captions = {"Default (usually same as input)", "1bit black and white",
                                 "8bit grayscale", "24bit RGB", "32bit RGB + opacity"};
-  ASSERT_EQ(ForcedFormat().count(), captions.size());
-  for (int i = 0; i < captions.size(); ++i) {
-    EXPECT_EQ(ForcedFormat().itemText(i), captions[i]);
-    EXPECT_EQ(ForcedFormat().itemData(i).toInt(), i);
+  ASSERT_EQ(ForcedFormat().count(), Captions.size());
+  for (int I = 0; I < Captions.size(); ++I) {
+    EXPECT_EQ(ForcedFormat().itemText(I), Captions[I]);
+    EXPECT_EQ(ForcedFormat().itemData(I).toInt(), I);
   }
 }
 
@@ -154,15 +154,15 @@ TEST_F(AdvOptionsFormTest, SpinEditsHaveTheirRangesAndDecimals)
     int Decimals;
     double Default;
   };
-  for (const TCase& c : {TCase{"SpinEditMaxAngle", 1, 90, 1, 1, 10.0},
+  for (const TCase& C : {TCase{"SpinEditMaxAngle", 1, 90, 1, 1, 10.0},
                          TCase{"SpinEditSkipAngle", 0, 45, 1, 2, 0.01}}) {
-    SCOPED_TRACE(c.Name);
-    const QDoubleSpinBox& spin = Spin(c.Name);
-    EXPECT_EQ(spin.minimum(), c.Minimum);
-    EXPECT_EQ(spin.maximum(), c.Maximum);
-    EXPECT_EQ(spin.singleStep(), c.Step);
-    EXPECT_EQ(spin.decimals(), c.Decimals);
-    EXPECT_EQ(spin.value(), c.Default);
+    SCOPED_TRACE(C.Name);
+    const QDoubleSpinBox& SpinEdit = Spin(C.Name);
+    EXPECT_EQ(SpinEdit.minimum(), C.Minimum);
+    EXPECT_EQ(SpinEdit.maximum(), C.Maximum);
+    EXPECT_EQ(SpinEdit.singleStep(), C.Step);
+    EXPECT_EQ(SpinEdit.decimals(), C.Decimals);
+    EXPECT_EQ(SpinEdit.value(), C.Default);
   }
 }
 
@@ -199,22 +199,22 @@ TEST_F(AdvOptionsFormTest, OutOfRangeAnglesAreShownAndStoredAtTheNearerBound)
     const char* StoredMax;
     const char* StoredSkip;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> Cases = {
     {"120", "-3", 90, 0, "90", "0"},
     {"0.5", "50", 1, 45, "1", "45"},
     {"12.5", "0.25", 12.5, 0.25, "12.5", "0.25"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.MaxAngle) + " " + c.SkipAngle);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.MaxAngle) + " " + C.SkipAngle);
     Shutdown();
-    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle
+    WriteIni(std::string("[Advanced]\nMaxAngle=") + C.MaxAngle + "\nSkipAngle=" + C.SkipAngle
              + "\n");
     Start();
-    EXPECT_EQ(Spin("SpinEditMaxAngle").value(), c.ShownMax);
-    EXPECT_EQ(Spin("SpinEditSkipAngle").value(), c.ShownSkip);
+    EXPECT_EQ(Spin("SpinEditMaxAngle").value(), C.ShownMax);
+    EXPECT_EQ(Spin("SpinEditSkipAngle").value(), C.ShownSkip);
     Shutdown();
-    EXPECT_EQ(IniValue("MaxAngle"), c.StoredMax);
-    EXPECT_EQ(IniValue("SkipAngle"), c.StoredSkip);
+    EXPECT_EQ(IniValue("MaxAngle"), C.StoredMax);
+    EXPECT_EQ(IniValue("SkipAngle"), C.StoredSkip);
     Start();
   }
 }
@@ -231,44 +231,44 @@ TEST_F(AdvOptionsFormTest, HandEditedAnglesComeBackExactlyUntilChanged)
     const char* StoredMax;
     const char* StoredSkip;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> Cases = {
     {"10.14", "0.004", 10.14, 0.004, false, "10.14", "0.004"},
     {"33.333333", "1.23456", 33.333333, 1.23456, false, "33.333333", "1.23456"},
     {"95.55", "0.004", 90, 0.004, false, "90", "0.004"},
     {"10.14", "0.004", 11.1, 1, true, "11.1", "1"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.MaxAngle) + " " + c.SkipAngle + (c.StepBoth ? " stepped" : ""));
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.MaxAngle) + " " + C.SkipAngle + (C.StepBoth ? " stepped" : ""));
     Shutdown();
-    WriteIni(std::string("[Advanced]\nMaxAngle=") + c.MaxAngle + "\nSkipAngle=" + c.SkipAngle
+    WriteIni(std::string("[Advanced]\nMaxAngle=") + C.MaxAngle + "\nSkipAngle=" + C.SkipAngle
              + "\n");
     Start();
-    if (c.StepBoth)
-      for (const char* name : {"SpinEditMaxAngle", "SpinEditSkipAngle"})
-        QTest::keyClick(&Spin(name), Qt::Key_Up);
+    if (C.StepBoth)
+      for (const char* Name : {"SpinEditMaxAngle", "SpinEditSkipAngle"})
+        QTest::keyClick(&Spin(Name), Qt::Key_Up);
     FormAdvOptions->ControlsToOptions(*Module->AppOptions);
-    EXPECT_EQ(Module->AppOptions->MaxAngle, c.ExactMax);
-    EXPECT_EQ(Module->AppOptions->SkipAngle, c.ExactSkip);
+    EXPECT_EQ(Module->AppOptions->MaxAngle, C.ExactMax);
+    EXPECT_EQ(Module->AppOptions->SkipAngle, C.ExactSkip);
     Shutdown();
-    EXPECT_EQ(IniValue("MaxAngle"), c.StoredMax);
-    EXPECT_EQ(IniValue("SkipAngle"), c.StoredSkip);
+    EXPECT_EQ(IniValue("MaxAngle"), C.StoredMax);
+    EXPECT_EQ(IniValue("SkipAngle"), C.StoredSkip);
     Start();
   }
 }
 
 TEST_F(AdvOptionsFormTest, DefaultExecutableDisablesPathAndBrowseButKeepsThePath)
 {
-  auto& browse = Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath");
+  auto& Browse = Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath");
   ASSERT_TRUE(DefaultExecutable().isChecked());
   EXPECT_FALSE(ExePath().isEnabled());
-  EXPECT_FALSE(browse.isEnabled());
+  EXPECT_FALSE(Browse.isEnabled());
   DefaultExecutable().setChecked(false);
   EXPECT_TRUE(ExePath().isEnabled());
-  EXPECT_TRUE(browse.isEnabled());
+  EXPECT_TRUE(Browse.isEnabled());
   ExePath().setText("/opt/unslant");
   DefaultExecutable().setChecked(true);
   EXPECT_FALSE(ExePath().isEnabled());
-  EXPECT_FALSE(browse.isEnabled());
+  EXPECT_FALSE(Browse.isEnabled());
   EXPECT_TRUE(Child<QLabel>(FormAdvOptions, "LabUnslantExe").isEnabled());
   EXPECT_EQ(ExePath().text(), "/opt/unslant");
   Shutdown();
@@ -280,13 +280,13 @@ TEST_F(AdvOptionsFormTest, BrowseSetsTheToolPath)
 {
   FTemp.WriteFile("my-unslant", "");
   DefaultExecutable().setChecked(false);
-  QString title;
+  QString Title;
   WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
-    title = Dialog.windowTitle();
+    Title = Dialog.windowTitle();
     ChooseInFileDialog(Dialog, FTemp.Path(), "my-unslant");
   });
   Click(Child<QPushButton>(FormAdvOptions, "BtnBrowseUnslantExePath"));
-  EXPECT_EQ(title, "Select Unslant Binary Executable");
+  EXPECT_EQ(Title, "Select Unslant Binary Executable");
   EXPECT_EQ(ExePath().text().toStdString(), InputFile("my-unslant"));
   EXPECT_EQ(ExePath().cursorPosition(), ExePath().text().size());
 }
@@ -296,49 +296,49 @@ TEST_F(AdvOptionsFormTest, BrowseSetsTheToolPath)
 TEST_F(AdvOptionsFormTest, EnterPressesOnlyAFocusedButton)
 {
   DefaultExecutable().setChecked(false);
-  QStringList opened;
+  QStringList Opened;
   // Answers every file dialog that opens, however many.
   RunWhenModal(FContext, [&](QWidget& Modal) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(&Modal)) {
-      opened.append(dialog->windowTitle());
-      dialog->reject();
+    if (auto* Dialog = qobject_cast<QFileDialog*>(&Modal)) {
+      Opened.append(Dialog->windowTitle());
+      Dialog->reject();
     }
     return false;
   });
   WhenModal<TFormAdvOptions>(FContext, [](TFormAdvOptions& Dialog) {
-    for (const char* name : {"ComboOutputFormat", "SpinEditMaxAngle", "SpinEditSkipAngle",
+    for (const char* Name : {"ComboOutputFormat", "SpinEditMaxAngle", "SpinEditSkipAngle",
                              "CheckDefaultExecutable", "EdUnslantExePath"}) {
-      auto& control = Child<QWidget>(&Dialog, name);
-      control.setFocus();
-      QTest::keyClick(&control, Qt::Key_Return);
+      auto& Control = Child<QWidget>(&Dialog, Name);
+      Control.setFocus();
+      QTest::keyClick(&Control, Qt::Key_Return);
     }
     EXPECT_TRUE(Dialog.isVisible());
-    auto& browse = Child<QPushButton>(&Dialog, "BtnBrowseUnslantExePath");
-    browse.setFocus();
-    QTest::keyClick(&browse, Qt::Key_Return);
+    auto& Browse = Child<QPushButton>(&Dialog, "BtnBrowseUnslantExePath");
+    Browse.setFocus();
+    QTest::keyClick(&Browse, Qt::Key_Return);
     Dialog.close();
   });
   Click(Child<QPushButton>(FormMain, "BtnAdvOptions"));
-  EXPECT_EQ(opened, QStringList{"Select Unslant Binary Executable"});
+  EXPECT_EQ(Opened, QStringList{"Select Unslant Binary Executable"});
   EXPECT_FALSE(DefaultExecutable().isChecked());
 }
 
 TEST_F(AdvOptionsFormTest, LongLoadedPathShowsItsEnd)
 {
-  const std::string path = "/" + std::string(200, 'p') + "/unslant";
+  const std::string Path = "/" + std::string(200, 'p') + "/unslant";
   Shutdown();
-  WriteIni("[Advanced]\nCustomExecutablePath=" + path + "\n");
+  WriteIni("[Advanced]\nCustomExecutablePath=" + Path + "\n");
   Start();
-  EXPECT_EQ(ExePath().text().toStdString(), path);
+  EXPECT_EQ(ExePath().text().toStdString(), Path);
   EXPECT_EQ(ExePath().cursorPosition(), ExePath().text().size());
 }
 
 TEST_F(AdvOptionsFormTest, ResetThenCancelChangesNothing)
 {
   ChangeEveryControl();
-  const QStringList before = Shown();
+  const QStringList Before = Shown();
   ResetAnswering("Cancel");
-  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(Shown(), Before);
 }
 
 TEST_F(AdvOptionsFormTest, ResetRestoresEveryOptionInBothWindows)

@@ -30,14 +30,14 @@ protected:
   // Lists the inputs, one a line, and returns their paths.
   std::vector<std::string> ListInputs(const std::vector<std::string>& Names)
   {
-    std::vector<std::string> paths;
-    QString text;
-    for (const std::string& name : Names) {
-      paths.push_back(InputFile(name));
-      text += QString::fromStdString(paths.back()) + "\n";
+    std::vector<std::string> Paths;
+    QString Text;
+    for (const std::string& Name : Names) {
+      Paths.push_back(InputFile(Name));
+      Text += QString::fromStdString(Paths.back()) + "\n";
     }
-    SetFileList(text);
-    return paths;
+    SetFileList(Text);
+    return Paths;
   }
   [[nodiscard]] static QString Text(const char* Name)
   {
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(BatchTest, RunShowsTheOutputPageWithTheFirstFile)
 {
-  const auto inputs = ListInputs({"a.png", "b.png"});
+  const auto Inputs = ListInputs({"a.png", "b.png"});
   RunBatch();
   EXPECT_EQ(PageShown(), "PageOut");
   EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslant in Progress");
@@ -81,38 +81,38 @@ TEST_F(BatchTest, RunShowsTheOutputPageWithTheFirstFile)
   EXPECT_TRUE(BigButton().isEnabled());
   EXPECT_EQ(BarPosition(), 1);
   EXPECT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").maximum(), 2);
-  for (const auto& input : inputs)
-    OpenGate(input);
+  for (const auto& Input : Inputs)
+    OpenGate(Input);
   ASSERT_TRUE(WaitForBatchEnd());
 }
 
 TEST_F(BatchTest, CurrentFileShowsTheNameAfterTheLastSlashOrBackslash)
 {
-  const auto inputs = ListInputs({"scan01.png", "old\\scan02.png", "scan03.png"});
-  OpenGate(inputs[0]);
-  OpenGate(inputs[2]);
+  const auto Inputs = ListInputs({"scan01.png", "old\\scan02.png", "scan03.png"});
+  OpenGate(Inputs[0]);
+  OpenGate(Inputs[2]);
   RunBatch();
   EXPECT_EQ(Text("LabCurrentFile"), "scan01.png [1/3]");
   ASSERT_TRUE(WaitForLabel("scan02.png [2/3]"));
-  OpenGate(inputs[1]);
+  OpenGate(Inputs[1]);
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabProgressTitle"), "3 files processed");
 }
 
 TEST_F(BatchTest, BlankLinesAndBlanksAroundPathsNeverReachTheTool)
 {
-  const std::string a = InputFile("a.png");
-  const std::string b = InputFile("b c.png");
-  SetFileList(QString::fromStdString("  " + a + "  \n\n\t" + b + "\n   \n"));
-  OpenGate(a);
-  OpenGate(b);
+  const std::string A = InputFile("a.png");
+  const std::string B = InputFile("b c.png");
+  SetFileList(QString::fromStdString("  " + A + "  \n\n\t" + B + "\n   \n"));
+  OpenGate(A);
+  OpenGate(B);
   RunBatch();
   EXPECT_EQ(Text("LabCurrentFile"), "a.png [1/2]");
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabProgressTitle"), "2 files processed");
-  EXPECT_TRUE(Log().contains(QString::fromStdString(" " + a + "\n")));
-  EXPECT_TRUE(Log().contains(QString::fromStdString(" " + b + "\n")));
-  EXPECT_FALSE(Log().contains(QString::fromStdString(a + " ")));
+  EXPECT_TRUE(Log().contains(QString::fromStdString(" " + A + "\n")));
+  EXPECT_TRUE(Log().contains(QString::fromStdString(" " + B + "\n")));
+  EXPECT_FALSE(Log().contains(QString::fromStdString(A + " ")));
 }
 
 TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
@@ -123,7 +123,7 @@ TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
     const char* Title;
     const char* Summary;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> Cases = {
     {"all succeed", {0, 0}, "Unslanting Finished", "2 files processed"},
     {"one of three fails",
      {0, 1, 0},
@@ -132,23 +132,23 @@ TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
     {"single file fails", {2}, "Unslanting Finished with Failures", "1 files processed, 1 failed"},
     {"single file", {0}, "Unslanting Finished", "1 files processed"},
   };
-  int batch = 0;
-  for (const TCase& testCase : cases) {
-    SCOPED_TRACE(testCase.Name);
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < testCase.ExitCodes.size(); ++i)
-      names.push_back("batch" + std::to_string(batch) + "-" + std::to_string(i) + ".png");
-    ++batch;
-    const auto inputs = ListInputs(names);
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-      OpenGate(inputs[i], testCase.ExitCodes[i]);
+  int Batch = 0;
+  for (const TCase& TestCase : Cases) {
+    SCOPED_TRACE(TestCase.Name);
+    std::vector<std::string> Names;
+    for (std::size_t I = 0; I < TestCase.ExitCodes.size(); ++I)
+      Names.push_back("batch" + std::to_string(Batch) + "-" + std::to_string(I) + ".png");
+    ++Batch;
+    const auto Inputs = ListInputs(Names);
+    for (std::size_t I = 0; I < Inputs.size(); ++I)
+      OpenGate(Inputs[I], TestCase.ExitCodes[I]);
     RunBatch();
     ASSERT_TRUE(WaitForBatchEnd());
-    EXPECT_EQ(Text("LabUnslantProgressTitle"), testCase.Title);
-    EXPECT_EQ(Text("LabProgressTitle"), testCase.Summary);
+    EXPECT_EQ(Text("LabUnslantProgressTitle"), TestCase.Title);
+    EXPECT_EQ(Text("LabProgressTitle"), TestCase.Summary);
     EXPECT_FALSE(Child<QLabel>(FormMain, "LabCurrentFile").isVisible());
     EXPECT_TRUE(Child<QLabel>(FormMain, "LabProgressTitle").isVisible());
-    EXPECT_EQ(BarPosition(), static_cast<int>(inputs.size()));
+    EXPECT_EQ(BarPosition(), static_cast<int>(Inputs.size()));
     Click(BigButton());
     ASSERT_EQ(PageShown(), "PageIn");
   }
@@ -156,21 +156,21 @@ TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
 
 TEST_F(BatchTest, StopDuringFileTwoOfFiveWaitsForItThenStops)
 {
-  const auto inputs = ListInputs({"1.png", "2.png", "3.png", "4.png", "5.png"});
-  OpenGate(inputs[0]);
+  const auto Inputs = ListInputs({"1.png", "2.png", "3.png", "4.png", "5.png"});
+  OpenGate(Inputs[0]);
   RunBatch();
   ASSERT_TRUE(WaitForLabel("2.png [2/5]"));
   Click(BigButton());
   EXPECT_EQ(BigButton().text(), "Stopping");
   EXPECT_FALSE(BigButton().isEnabled());
   EXPECT_EQ(PageShown(), "PageOut");
-  OpenGate(inputs[1]);
+  OpenGate(Inputs[1]);
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_TRUE(BigButton().isEnabled());
   EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslanting Stopped");
   EXPECT_EQ(Text("LabProgressTitle"), "2 files processed");
   EXPECT_EQ(BarPosition(), 2);
-  EXPECT_FALSE(Log().contains(QString::fromStdString(inputs[2])));
+  EXPECT_FALSE(Log().contains(QString::fromStdString(Inputs[2])));
 }
 
 // The second click of a double click on "Unslant!" lands on the big button of the output page,
@@ -183,31 +183,31 @@ TEST_F(BatchTest, DoubleClickOnUnslantOnlyStartsTheBatch)
     const char* Title;
     const char* Summary;
   };
-  for (const TCase& c :
+  for (const TCase& C :
        {TCase{"double click", false, "Unslanting Finished", "2 files processed"},
         TCase{"double click, then a click", true, "Unslanting Stopped", "1 files processed"}}) {
-    SCOPED_TRACE(c.Name);
-    const std::string second = std::string(c.Name) + "-2.png";
-    const auto inputs = ListInputs({std::string(c.Name) + "-1.png", second});
-    auto& unslant = Child<QPushButton>(FormMain, "BtnUnslant");
-    const QPoint spot = unslant.mapTo(FormMain, unslant.rect().center());
-    QTest::mouseDClick(FormMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
+    SCOPED_TRACE(C.Name);
+    const std::string Second = std::string(C.Name) + "-2.png";
+    const auto Inputs = ListInputs({std::string(C.Name) + "-1.png", Second});
+    auto& Unslant = Child<QPushButton>(FormMain, "BtnUnslant");
+    const QPoint Spot = Unslant.mapTo(FormMain, Unslant.rect().center());
+    QTest::mouseDClick(FormMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, Spot);
     ASSERT_EQ(PageShown(), "PageOut");
-    ASSERT_EQ(FormMain->childAt(spot), &BigButton());
+    ASSERT_EQ(FormMain->childAt(Spot), &BigButton());
     EXPECT_EQ(BigButton().text(), "Stop");
-    if (c.ClickAgain) {
-      QTest::mouseClick(FormMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
+    if (C.ClickAgain) {
+      QTest::mouseClick(FormMain->windowHandle(), Qt::LeftButton, Qt::NoModifier, Spot);
       EXPECT_EQ(BigButton().text(), "Stopping");
     }
-    OpenGate(inputs[0]);
-    if (!c.ClickAgain) {
-      ASSERT_TRUE(WaitForLabel(QString::fromStdString(second) + " [2/2]"));
+    OpenGate(Inputs[0]);
+    if (!C.ClickAgain) {
+      ASSERT_TRUE(WaitForLabel(QString::fromStdString(Second) + " [2/2]"));
       EXPECT_EQ(BigButton().text(), "Stop");
-      OpenGate(inputs[1]);
+      OpenGate(Inputs[1]);
     }
     ASSERT_TRUE(WaitForBatchEnd());
-    EXPECT_EQ(Text("LabUnslantProgressTitle"), c.Title);
-    EXPECT_EQ(Text("LabProgressTitle"), c.Summary);
+    EXPECT_EQ(Text("LabUnslantProgressTitle"), C.Title);
+    EXPECT_EQ(Text("LabProgressTitle"), C.Summary);
     Click(BigButton());
     ASSERT_EQ(PageShown(), "PageIn");
   }
@@ -215,12 +215,12 @@ TEST_F(BatchTest, DoubleClickOnUnslantOnlyStartsTheBatch)
 
 TEST_F(BatchTest, StopDuringTheLastFileEndsAsFinished)
 {
-  const auto inputs = ListInputs({"1.png", "2.png"});
-  OpenGate(inputs[0], 1);
+  const auto Inputs = ListInputs({"1.png", "2.png"});
+  OpenGate(Inputs[0], 1);
   RunBatch();
   ASSERT_TRUE(WaitForLabel("2.png [2/2]"));
   Click(BigButton());
-  OpenGate(inputs[1]);
+  OpenGate(Inputs[1]);
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslanting Finished with Failures");
   EXPECT_EQ(Text("LabProgressTitle"), "2 files processed, 1 failed");
@@ -228,27 +228,27 @@ TEST_F(BatchTest, StopDuringTheLastFileEndsAsFinished)
 
 TEST_F(BatchTest, BackToInputKeepsTheList)
 {
-  const auto inputs = ListInputs({"a.png"});
-  const QString list = Child<QPlainTextEdit>(FormMain, "MemoFiles").toPlainText();
-  OpenGate(inputs[0]);
+  const auto Inputs = ListInputs({"a.png"});
+  const QString List = Child<QPlainTextEdit>(FormMain, "MemoFiles").toPlainText();
+  OpenGate(Inputs[0]);
   RunBatch();
   ASSERT_TRUE(WaitForBatchEnd());
   Click(BigButton());
   EXPECT_EQ(PageShown(), "PageIn");
-  EXPECT_EQ(Child<QPlainTextEdit>(FormMain, "MemoFiles").toPlainText(), list);
+  EXPECT_EQ(Child<QPlainTextEdit>(FormMain, "MemoFiles").toPlainText(), List);
   EXPECT_TRUE(Child<QPushButton>(FormMain, "BtnUnslant").isEnabled());
 }
 
 TEST_F(BatchTest, SecondBatchStartsWithFreshHeadingLogAndLabel)
 {
-  const auto inputs = ListInputs({"a.png", "b.png"});
-  OpenGate(inputs[0]);
-  OpenGate(inputs[1], 1);
+  const auto Inputs = ListInputs({"a.png", "b.png"});
+  OpenGate(Inputs[0]);
+  OpenGate(Inputs[1], 1);
   RunBatch();
   ASSERT_TRUE(WaitForBatchEnd());
   ASSERT_TRUE(Log().contains("unslant"));
   Click(BigButton());
-  std::filesystem::remove(inputs[0] + ".go");
+  std::filesystem::remove(Inputs[0] + ".go");
   RunBatch();
   EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslant in Progress");
   EXPECT_EQ(Text("LabProgressTitle"), "Current file:");
@@ -256,7 +256,7 @@ TEST_F(BatchTest, SecondBatchStartsWithFreshHeadingLogAndLabel)
   EXPECT_TRUE(Log().isEmpty());
   EXPECT_EQ(BigButton().text(), "Stop");
   EXPECT_EQ(BarPosition(), 1);
-  OpenGate(inputs[0]);
+  OpenGate(Inputs[0]);
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabProgressTitle"), "2 files processed, 1 failed");
 }
@@ -269,8 +269,8 @@ TEST_F(BatchTest, HandEditedAnglesReachTheToolAsRead)
   WriteIni("[Advanced]\nMaxAngle=10.14\nSkipAngle=0.035\n");
   Start();
   UseFakeTool();
-  const auto inputs = ListInputs({"a.png"});
-  OpenGate(inputs[0]);
+  const auto Inputs = ListInputs({"a.png"});
+  OpenGate(Inputs[0]);
   RunBatch();
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_TRUE(Log().contains(" -a 10.14 -l 0.04 ")) << Log().toStdString();
@@ -278,24 +278,24 @@ TEST_F(BatchTest, HandEditedAnglesReachTheToolAsRead)
 
 TEST_F(BatchTest, FilesDroppedDuringABatchAreListedButNotRun)
 {
-  const auto inputs = ListInputs({"a.png"});
-  const std::string dropped = InputFile("dropped.png");
-  OpenGate(dropped);
+  const auto Inputs = ListInputs({"a.png"});
+  const std::string Dropped = InputFile("dropped.png");
+  OpenGate(Dropped);
   RunBatch();
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
-  QWidget& log = *Child<QPlainTextEdit>(FormMain, "MemoOutput").viewport();
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&log, &enter);
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&log, &drop);
-  OpenGate(inputs[0]);
+  QMimeData Data;
+  Data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Dropped))});
+  QWidget& LogView = *Child<QPlainTextEdit>(FormMain, "MemoOutput").viewport();
+  QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&LogView, &Enter);
+  QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&LogView, &Drop);
+  OpenGate(Inputs[0]);
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabProgressTitle"), "1 files processed");
   EXPECT_FALSE(Log().contains("dropped.png"));
   EXPECT_TRUE(Child<QPlainTextEdit>(FormMain, "MemoFiles")
                 .toPlainText()
-                .endsWith(QString::fromStdString("\n" + dropped)));
+                .endsWith(QString::fromStdString("\n" + Dropped)));
 }
 
 TEST_F(BatchTest, ToolThatCannotStartEndsWithFailuresAndNoCount)
@@ -303,44 +303,44 @@ TEST_F(BatchTest, ToolThatCannotStartEndsWithFailuresAndNoCount)
   Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath")
     .setText(QString::fromStdString(InputFile("missing-tool")));
   ListInputs({"a.png", "b.png"});
-  QString boxTitle;
+  QString BoxTitle;
   WhenModal<QMessageBox>(FContext, [&](QMessageBox& Box) {
-    boxTitle = Box.windowTitle();
+    BoxTitle = Box.windowTitle();
     Box.accept();
   });
   RunBatch();
   ASSERT_TRUE(WaitForBatchEnd());
-  EXPECT_EQ(boxTitle, "Failed to execute Unslant");
+  EXPECT_EQ(BoxTitle, "Failed to execute Unslant");
   EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslanting Finished with Failures");
   EXPECT_EQ(Text("LabProgressTitle"), "0 files processed");
 }
 
 TEST_F(BatchTest, CurrentFileLabelShrinksItsFontOnlyForLongNames)
 {
-  const std::string longName = std::string(60, 'x') + ".png";
-  const auto inputs = ListInputs({"short.png", longName});
+  const std::string LongName = std::string(60, 'x') + ".png";
+  const auto Inputs = ListInputs({"short.png", LongName});
   RunBatch();
-  auto& label = Child<TFitLabel>(FormMain, "LabCurrentFile");
-  EXPECT_EQ(label.FittedFont().pixelSize(), 16);
-  EXPECT_TRUE(label.FittedFont().bold());
-  OpenGate(inputs[0]);
-  ASSERT_TRUE(WaitForLabel(QString::fromStdString(longName) + " [2/2]"));
-  const QFont fitted = label.FittedFont();
-  EXPECT_LT(fitted.pixelSize(), 16);
-  EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(label.text()), label.contentsRect().width());
+  auto& Label = Child<TFitLabel>(FormMain, "LabCurrentFile");
+  EXPECT_EQ(Label.FittedFont().pixelSize(), 16);
+  EXPECT_TRUE(Label.FittedFont().bold());
+  OpenGate(Inputs[0]);
+  ASSERT_TRUE(WaitForLabel(QString::fromStdString(LongName) + " [2/2]"));
+  const QFont Fitted = Label.FittedFont();
+  EXPECT_LT(Fitted.pixelSize(), 16);
+  EXPECT_LE(QFontMetrics(Fitted).horizontalAdvance(Label.text()), Label.contentsRect().width());
   EXPECT_LE(FormMain->width(), 600); // the name never widens the window
-  OpenGate(inputs[1]);
+  OpenGate(Inputs[1]);
   ASSERT_TRUE(WaitForBatchEnd());
 }
 
 // A tool named without a folder, as it lies in the current folder, runs every file.
 TEST_F(BatchTest, BareToolNameInTheCurrentFolderRuns)
 {
-  const TScopedCurrentDir current(FTemp.Path());
+  const TScopedCurrentDir Current(FTemp.Path());
   Child<QLineEdit>(FormAdvOptions, "EdUnslantExePath").setText("fake-unslant");
-  const auto inputs = ListInputs({"a.png", "b.png"});
-  for (const auto& input : inputs)
-    OpenGate(input);
+  const auto Inputs = ListInputs({"a.png", "b.png"});
+  for (const auto& Input : Inputs)
+    OpenGate(Input);
   RunBatch();
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslanting Finished") << Log().toStdString();
@@ -353,7 +353,7 @@ TEST_F(BatchTest, BareToolNameInTheCurrentFolderRuns)
 // The window closes at once, and what the controls hold is saved.
 TEST_F(BatchTest, ClosingDuringABatchSavesTheControls)
 {
-  const auto inputs = ListInputs({"a.png", "b.png"});
+  const auto Inputs = ListInputs({"a.png", "b.png"});
   Child<QLineEdit>(FormMain, "EdDirOutput").setText("/out/closed");
   RunBatch();
   ASSERT_EQ(Text("LabCurrentFile"), "a.png [1/2]");
@@ -361,13 +361,13 @@ TEST_F(BatchTest, ClosingDuringABatchSavesTheControls)
   Shutdown();
   EXPECT_EQ(IniValue("OutputFolder"), "/out/closed");
   EXPECT_EQ(IniValue("CustomExecutablePath"), FTemp.Path().string() + "/fake-unslant");
-  OpenGate(inputs[0]); // lets the abandoned tool end
+  OpenGate(Inputs[0]); // lets the abandoned tool end
 }
 
 TEST_F(BatchTest, NothingIsSavedByARun)
 {
-  const auto inputs = ListInputs({"a.png"});
-  OpenGate(inputs[0]);
+  const auto Inputs = ListInputs({"a.png"});
+  OpenGate(Inputs[0]);
   RunBatch();
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_FALSE(std::filesystem::exists(IniPath()));

@@ -20,73 +20,73 @@ namespace {
 
 TEST(DataModuleTest, VersionTextIsThePartBeforeTheFirstDotFromTheThirdCharacter)
 {
-  const TTempDir temp;
-  const std::vector<std::pair<const char*, const char*>> cases = {
+  const TTempDir Temp;
+  const std::vector<std::pair<const char*, const char*>> Cases = {
     {"0.90.0.0", "0.90"}, {"1.2.3.4", "1.2"}, {"10.2.0.0", "10"}, {"1.2", ""}, {"", ""},
   };
-  for (const auto& [fileVersion, versionText] : cases) {
-    SCOPED_TRACE(fileVersion);
-    const TModule module(temp.Dir(), fileVersion);
-    EXPECT_EQ(module.VersionText, versionText);
+  for (const auto& [FileVersion, VersionText] : Cases) {
+    SCOPED_TRACE(FileVersion);
+    const TModule Module(Temp.Dir(), FileVersion);
+    EXPECT_EQ(Module.VersionText, VersionText);
   }
 }
 
 TEST(DataModuleTest, BuildVersionGivesShortVersion)
 {
-  const TTempDir temp;
+  const TTempDir Temp;
   EXPECT_STREQ(FileVersion, "0.90.0.0");
-  EXPECT_EQ(TModule(temp.Dir()).VersionText, "0.90");
+  EXPECT_EQ(TModule(Temp.Dir()).VersionText, "0.90");
 }
 
 TEST(DataModuleTest, SettingsFileLiesInTheFolderWithOneSeparator)
 {
-  const TTempDir temp;
-  std::string dir = temp.Dir();
-  const std::string expected = dir + "unslantgui.ini";
-  EXPECT_EQ(TModule(dir).IniPath, expected);
-  dir.pop_back();
-  EXPECT_EQ(TModule(dir).IniPath, expected);
+  const TTempDir Temp;
+  std::string Dir = Temp.Dir();
+  const std::string Expected = Dir + "unslantgui.ini";
+  EXPECT_EQ(TModule(Dir).IniPath, Expected);
+  Dir.pop_back();
+  EXPECT_EQ(TModule(Dir).IniPath, Expected);
 }
 
 TEST(DataModuleTest, LoadsOnceAtCreationAndSavesOnceAtDestruction)
 {
-  const TTempDir temp;
-  const std::string folder = temp.Dir() + "new/sub/";
+  const TTempDir Temp;
+  const std::string Folder = Temp.Dir() + "new/sub/";
   {
-    TModule module(folder);
-    EXPECT_EQ(module.AppOptions->MaxAngle, 10.0);
-    EXPECT_FALSE(std::filesystem::exists(module.IniPath));
-    module.AppOptions->MaxAngle = 22.5;
+    TModule Module(Folder);
+    EXPECT_EQ(Module.AppOptions->MaxAngle, 10.0);
+    EXPECT_FALSE(std::filesystem::exists(Module.IniPath));
+    Module.AppOptions->MaxAngle = 22.5;
   }
-  const TModule again(folder);
-  EXPECT_EQ(again.AppOptions->MaxAngle, 22.5);
+  const TModule Again(Folder);
+  EXPECT_EQ(Again.AppOptions->MaxAngle, 22.5);
 }
 
 TEST(DataModuleTest, UnusableSettingsPathLeavesDefaultsAndNeverThrows)
 {
-  const TTempDir temp;
+  const TTempDir Temp;
   // A folder where the file should be: it can be neither read nor written.
-  std::filesystem::create_directories(temp.Path() / "unslantgui.ini");
+  std::filesystem::create_directories(Temp.Path() / "unslantgui.ini");
   EXPECT_NO_THROW({
-    const TModule module(temp.Dir());
+    const TModule module(Temp.Dir());
     EXPECT_TRUE(module.AppOptions->DefaultExecutable);
     EXPECT_EQ(module.AppOptions->MaxAngle, 10.0);
   });
-  EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "unslantgui.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(Temp.Path() / "unslantgui.ini"));
 }
 
 TEST(DataModuleTest, DialogsAreSetUpForTheirUses)
 {
-  const TTempDir temp;
-  const TModule module(temp.Dir());
-  EXPECT_EQ(module.OpenDialogMulti->fileMode(), QFileDialog::ExistingFiles);
-  EXPECT_EQ(module.OpenDialogSingle->fileMode(), QFileDialog::ExistingFile);
-  EXPECT_TRUE(module.OpenDialogSingle->testOption(QFileDialog::ReadOnly));
-  EXPECT_EQ(module.SelectDirectoryDialog->fileMode(), QFileDialog::Directory);
-  for (const QFileDialog* dialog : {module.OpenDialogMulti.get(), module.OpenDialogSingle.get()}) {
-    EXPECT_EQ(dialog->viewMode(), QFileDialog::Detail);
-    EXPECT_TRUE(dialog->nameFilters().isEmpty()
-                || dialog->nameFilters() == QStringList{"All Files (*)"});
+  const TTempDir Temp;
+  const TModule Module(Temp.Dir());
+  EXPECT_EQ(Module.OpenDialogMulti->fileMode(), QFileDialog::ExistingFiles);
+  EXPECT_EQ(Module.OpenDialogSingle->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_TRUE(Module.OpenDialogSingle->testOption(QFileDialog::ReadOnly));
+  EXPECT_EQ(Module.SelectDirectoryDialog->fileMode(), QFileDialog::Directory);
+  for (const QFileDialog* Dialog : {Module.OpenDialogMulti.get(), Module.OpenDialogSingle.get()}) {
+    EXPECT_EQ(Dialog->viewMode(), QFileDialog::Detail);
+    EXPECT_TRUE(Dialog->nameFilters().isEmpty()
+                || Dialog->nameFilters() == QStringList{"All Files (*)"});
   }
 }
 
@@ -104,25 +104,25 @@ TEST(DataModuleTest, ReadOnlySettingsFileIsLeftAsItIsWithOneWarningForAnOrdinary
 {
   if (::geteuid() == 0)
     GTEST_SKIP() << "root may write any file";
-  const TTempDir temp;
-  const std::string text = "[Advanced]\nMaxAngle=20\n";
-  temp.WriteFile("unslantgui.ini", text);
-  std::filesystem::permissions(temp.Path() / "unslantgui.ini", std::filesystem::perms::owner_read);
-  QStringList warnings;
-  CapturedWarnings = &warnings;
-  const QtMessageHandler previous = qInstallMessageHandler(CaptureWarning);
-  std::string iniPath;
+  const TTempDir Temp;
+  const std::string Text = "[Advanced]\nMaxAngle=20\n";
+  Temp.WriteFile("unslantgui.ini", Text);
+  std::filesystem::permissions(Temp.Path() / "unslantgui.ini", std::filesystem::perms::owner_read);
+  QStringList Warnings;
+  CapturedWarnings = &Warnings;
+  const QtMessageHandler Previous = qInstallMessageHandler(CaptureWarning);
+  std::string IniPath;
   {
-    const TModule module(temp.Dir());
-    iniPath = module.IniPath;
-    EXPECT_EQ(module.AppOptions->MaxAngle, 20.0);
-    module.AppOptions->MaxAngle = 30;
+    const TModule Module(Temp.Dir());
+    IniPath = Module.IniPath;
+    EXPECT_EQ(Module.AppOptions->MaxAngle, 20.0);
+    Module.AppOptions->MaxAngle = 30;
   }
-  qInstallMessageHandler(previous);
+  qInstallMessageHandler(Previous);
   CapturedWarnings = nullptr;
-  EXPECT_EQ(temp.ReadFile("unslantgui.ini"), text);
-  EXPECT_EQ(warnings, QStringList{QString::fromStdString("Settings not saved to " + iniPath
-                                                         + ": Unable to write file \"" + iniPath
+  EXPECT_EQ(Temp.ReadFile("unslantgui.ini"), Text);
+  EXPECT_EQ(Warnings, QStringList{QString::fromStdString("Settings not saved to " + IniPath
+                                                         + ": Unable to write file \"" + IniPath
                                                          + "\": " + std::strerror(EACCES))});
 }
 
@@ -130,20 +130,20 @@ TEST(DataModuleTest, ReadOnlySettingsFileIsLeftAsItIsWithOneWarningForAnOrdinary
 // the account's.
 TEST(DataModuleTest, DialogStateStaysInTheTestsOwnHome)
 {
-  const std::string home = qgetenv("HOME").toStdString();
-  const passwd* account = ::getpwuid(::getuid());
-  ASSERT_NE(account, nullptr);
-  EXPECT_NE(std::filesystem::weakly_canonical(home),
-            std::filesystem::weakly_canonical(account->pw_dir));
-  EXPECT_EQ(qgetenv("XDG_CONFIG_HOME").toStdString(), home + "/.config");
+  const std::string Home = qgetenv("HOME").toStdString();
+  const passwd* Account = ::getpwuid(::getuid());
+  ASSERT_NE(Account, nullptr);
+  EXPECT_NE(std::filesystem::weakly_canonical(Home),
+            std::filesystem::weakly_canonical(Account->pw_dir));
+  EXPECT_EQ(qgetenv("XDG_CONFIG_HOME").toStdString(), Home + "/.config");
   {
-    const TTempDir temp;
-    const TModule module(temp.Dir());
+    const TTempDir Temp;
+    const TModule Module(Temp.Dir());
   }
-  QSettings qtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
-  qtSettings.sync();
-  EXPECT_EQ(qtSettings.fileName().toStdString(), home + "/.config/QtProject.conf");
-  EXPECT_TRUE(std::filesystem::exists(home + "/.config/QtProject.conf"));
+  QSettings QtSettings(QSettings::UserScope, QStringLiteral("QtProject"));
+  QtSettings.sync();
+  EXPECT_EQ(QtSettings.fileName().toStdString(), Home + "/.config/QtProject.conf");
+  EXPECT_TRUE(std::filesystem::exists(Home + "/.config/QtProject.conf"));
 }
 #endif
 

@@ -18,35 +18,35 @@ TEST(FakeToolTest, WaitingCopyEndsWithItsFixtureOrItsFolder)
     const char* Name;
     std::function<void(std::optional<TFakeTool>&, std::optional<TTempDir>&)> End;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> Cases = {
     {"fixture destroyed", [](auto& Tool, auto&) { Tool.reset(); }},
     {"folder removed", [](auto&, auto& Temp) { Temp.reset(); }},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    std::optional<TTempDir> temp(std::in_place);
-    std::optional<TFakeTool> tool(std::in_place, temp->Path());
-    QProcess process;
-    process.start(QString::fromStdString(tool->Path().string()),
-                  {QString::fromStdString((temp->Path() / "never-opened.png").string())});
-    ASSERT_TRUE(process.waitForReadyRead(5000));
-    EXPECT_TRUE(process.readAll().startsWith("unslant "));
-    c.End(tool, temp);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 5000));
-    EXPECT_NE(process.exitCode(), 0);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::optional<TTempDir> Temp(std::in_place);
+    std::optional<TFakeTool> Tool(std::in_place, Temp->Path());
+    QProcess Process;
+    Process.start(QString::fromStdString(Tool->Path().string()),
+                  {QString::fromStdString((Temp->Path() / "never-opened.png").string())});
+    ASSERT_TRUE(Process.waitForReadyRead(5000));
+    EXPECT_TRUE(Process.readAll().startsWith("unslant "));
+    C.End(Tool, Temp);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Process.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_NE(Process.exitCode(), 0);
   }
 }
 
 TEST(FakeToolTest, OpenGateGivesTheExitCode)
 {
-  const TTempDir temp;
-  const TFakeTool tool(temp.Path());
-  const std::string input = (temp.Path() / "a.png").string();
-  TFakeTool::OpenGate(input, 3);
-  QProcess process;
-  process.start(QString::fromStdString(tool.Path().string()), {QString::fromStdString(input)});
-  ASSERT_TRUE(process.waitForFinished(5000));
-  EXPECT_EQ(process.exitCode(), 3);
+  const TTempDir Temp;
+  const TFakeTool Tool(Temp.Path());
+  const std::string Input = (Temp.Path() / "a.png").string();
+  TFakeTool::OpenGate(Input, 3);
+  QProcess Process;
+  Process.start(QString::fromStdString(Tool.Path().string()), {QString::fromStdString(Input)});
+  ASSERT_TRUE(Process.waitForFinished(5000));
+  EXPECT_EQ(Process.exitCode(), 3);
 }
 
 } // namespace

@@ -42,18 +42,18 @@ protected:
   // Drags the files onto Target and drops them there, as a file manager does.
   static void DropFiles(QWidget& Target, const QStringList& Paths)
   {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : Paths)
-      urls.append(QUrl::fromLocalFile(path));
-    data.setUrls(urls);
-    const QPointF centre = QRectF(Target.rect()).center();
-    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Target, &drop);
-    ASSERT_TRUE(drop.isAccepted());
+    QMimeData Data;
+    QList<QUrl> Urls;
+    for (const QString& Path : Paths)
+      Urls.append(QUrl::fromLocalFile(Path));
+    Data.setUrls(Urls);
+    const QPointF Centre = QRectF(Target.rect()).center();
+    QDragEnterEvent Enter(Centre.toPoint(), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Target, &Enter);
+    ASSERT_TRUE(Enter.isAccepted());
+    QDropEvent Drop(Centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Target, &Drop);
+    ASSERT_TRUE(Drop.isAccepted());
   }
 };
 
@@ -80,7 +80,7 @@ TEST_F(MainFormTest, StartsOnInputPageWithEmptyListAndDisabledRun)
 
 TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
 {
-  const std::vector<std::pair<const char*, const char*>> cases = {
+  const std::vector<std::pair<const char*, const char*>> Cases = {
     {"BtnUnslant", "Unslant!"},
     {"BtnFinish", "Stop"},
     {"BtnAddFiles", "Add files..."},
@@ -89,48 +89,48 @@ TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
     {"BtnAdvOptions", "Advanced..."},
     {"BtnAbout", " ? "},
   };
-  for (const auto& [name, caption] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Button(name).text(), caption);
+  for (const auto& [Name, Caption] : Cases) {
+    SCOPED_TRACE(Name);
+    EXPECT_EQ(Button(Name).text(), Caption);
   }
 }
 
 TEST_F(MainFormTest, AboutButtonIsAsNarrowAsItsCaption)
 {
-  const QPushButton& about = Button("BtnAbout");
-  EXPECT_LT(about.width(), Button("BtnClear").width());
-  EXPECT_GE(about.width(), about.fontMetrics().horizontalAdvance(about.text()));
-  EXPECT_EQ(about.focusPolicy() & Qt::TabFocus, 0);
+  const QPushButton& About = Button("BtnAbout");
+  EXPECT_LT(About.width(), Button("BtnClear").width());
+  EXPECT_GE(About.width(), About.fontMetrics().horizontalAdvance(About.text()));
+  EXPECT_EQ(About.focusPolicy() & Qt::TabFocus, 0);
 }
 
 TEST_F(MainFormTest, HeadingsAreBoldBlueAnd24Pixels)
 {
-  const std::vector<std::pair<const char*, const char*>> cases = {
+  const std::vector<std::pair<const char*, const char*>> Cases = {
     {"LabInputFilesTitle", "Input Files"},
     {"LabOptionsTitle", "Options & Parameters"},
     {"LabUnslantProgressTitle", "Unslant in Progress"},
     {"LabOutputLogTitle", "Output Log"},
   };
-  for (const auto& [name, text] : cases) {
-    SCOPED_TRACE(name);
-    const auto& label = Child<QLabel>(FormMain, name);
-    EXPECT_EQ(label.text(), text);
-    EXPECT_TRUE(label.font().bold());
-    EXPECT_EQ(label.font().pixelSize(), 24);
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x00, 0x61, 0xAE));
+  for (const auto& [Name, Text] : Cases) {
+    SCOPED_TRACE(Name);
+    const auto& Label = Child<QLabel>(FormMain, Name);
+    EXPECT_EQ(Label.text(), Text);
+    EXPECT_TRUE(Label.font().bold());
+    EXPECT_EQ(Label.font().pixelSize(), 24);
+    EXPECT_EQ(Label.palette().color(QPalette::WindowText), QColor(0x00, 0x61, 0xAE));
   }
 }
 
 TEST_F(MainFormTest, FileFormatListHoldsNineEntriesWithTheirValues)
 {
-  const QStringList captions = {
+  const QStringList Captions = {
     "Same as input", "PNG", "JPEG", "TIFF (support depends on platform)", "BMP", "PSD",
     "TGA",           "JNG", "PPM"};
-  const auto& combo = Child<QComboBox>(FormMain, "ComboFileFormat");
-  ASSERT_EQ(combo.count(), captions.size());
-  for (int i = 0; i < combo.count(); ++i) {
-    EXPECT_EQ(combo.itemText(i), captions[i]);
-    EXPECT_EQ(combo.itemData(i).toInt(), i);
+  const auto& Combo = Child<QComboBox>(FormMain, "ComboFileFormat");
+  ASSERT_EQ(Combo.count(), Captions.size());
+  for (int I = 0; I < Combo.count(); ++I) {
+    EXPECT_EQ(Combo.itemText(I), Captions[I]);
+    EXPECT_EQ(Combo.itemData(I).toInt(), I);
   }
 }
 
@@ -141,7 +141,7 @@ TEST_F(MainFormTest, ListGivesOnlyTrimmedNonBlankLines)
     QString Text;
     std::vector<std::string> Files;
   };
-  const std::vector<TCase> cases = {
+  const std::vector<TCase> Cases = {
     {"empty", "", {}},
     {"one line", "/in/a.png", {"/in/a.png"}},
     {"padded and blank lines",
@@ -154,57 +154,57 @@ TEST_F(MainFormTest, ListGivesOnlyTrimmedNonBlankLines)
      "/in/a.png\u2028 \u2028/in/b.png",
      {"/in/a.png", "/in/b.png"}},
   };
-  for (const TCase& testCase : cases) {
-    SCOPED_TRACE(testCase.Name);
-    SetFileList(testCase.Text);
-    EXPECT_EQ(FilesGathered(), testCase.Files);
+  for (const TCase& TestCase : Cases) {
+    SCOPED_TRACE(TestCase.Name);
+    SetFileList(TestCase.Text);
+    EXPECT_EQ(FilesGathered(), TestCase.Files);
   }
 }
 
 TEST_F(MainFormTest, RunIsEnabledOnlyWhileFirstLineHoldsText)
 {
-  const std::vector<std::pair<QString, bool>> cases = {
+  const std::vector<std::pair<QString, bool>> Cases = {
     {"", false},         {"   ", false},        {"\n/in/a.png", false},  {" \t \n/in/a.png", false},
     {"/in/a.png", true}, {"  /in/a.png", true}, {"/in/a.png\n\n", true}, {"\u2028/in/a.png", false},
     {"\u00A0", true},
   };
-  for (const auto& [text, enabled] : cases) {
-    SCOPED_TRACE(text.toStdString());
-    SetFileList(text);
-    EXPECT_EQ(Button("BtnUnslant").isEnabled(), enabled);
+  for (const auto& [Text, Enabled] : Cases) {
+    SCOPED_TRACE(Text.toStdString());
+    SetFileList(Text);
+    EXPECT_EQ(Button("BtnUnslant").isEnabled(), Enabled);
   }
 }
 
 TEST_F(MainFormTest, TypingFollowsTheFirstLineRule)
 {
-  QPlainTextEdit& memo = Memo();
-  QTest::keyClicks(&memo, "/in/a.png");
+  QPlainTextEdit& FileList = Memo();
+  QTest::keyClicks(&FileList, "/in/a.png");
   EXPECT_TRUE(Button("BtnUnslant").isEnabled());
-  QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
-  QTest::keyClick(&memo, Qt::Key_Return);
+  QTest::keyClick(&FileList, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(&FileList, Qt::Key_Return);
   EXPECT_FALSE(Button("BtnUnslant").isEnabled());
-  QTest::keyClick(&memo, Qt::Key_Backspace);
+  QTest::keyClick(&FileList, Qt::Key_Backspace);
   EXPECT_TRUE(Button("BtnUnslant").isEnabled());
 }
 
 TEST_F(MainFormTest, DefaultOutputCheckBoxDisablesExactlyTheOutputControls)
 {
   // Name, and whether it follows the check box (disabled while it is ticked).
-  const std::vector<std::pair<const char*, bool>> controls = {
+  const std::vector<std::pair<const char*, bool>> Controls = {
     {"EdDirOutput", true},         {"BtnBrowseOutputDir", true}, {"ComboFileFormat", true},
     {"LabOptOutputFolder", true},  {"LabOptFileFormat", true},   {"ColorBtnBackground", false},
     {"LabBackgroundColor", false}, {"BtnAdvOptions", false},     {"MemoFiles", false},
     {"BtnAddFiles", false},        {"BtnClear", false},
   };
-  auto& check = Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions");
-  ASSERT_TRUE(check.isChecked());
-  for (const bool ticked : {true, false, true}) {
-    if (check.isChecked() != ticked)
-      Click(check);
-    ASSERT_EQ(check.isChecked(), ticked);
-    for (const auto& [name, follows] : controls) {
-      SCOPED_TRACE(std::string(name) + (ticked ? " ticked" : " cleared"));
-      EXPECT_EQ(Child<QWidget>(FormMain, name).isEnabled(), !(follows && ticked));
+  auto& Check = Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions");
+  ASSERT_TRUE(Check.isChecked());
+  for (const bool Ticked : {true, false, true}) {
+    if (Check.isChecked() != Ticked)
+      Click(Check);
+    ASSERT_EQ(Check.isChecked(), Ticked);
+    for (const auto& [Name, Follows] : Controls) {
+      SCOPED_TRACE(std::string(Name) + (Ticked ? " ticked" : " cleared"));
+      EXPECT_EQ(Child<QWidget>(FormMain, Name).isEnabled(), !(Follows && Ticked));
     }
   }
 }
@@ -227,36 +227,36 @@ TEST_F(MainFormTest, TabLeavesTheFileListAndSkipsAboutAndColour)
   Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions")); // every control usable
   SetFileList("/in/a.png"); // so that "Unslant!" is a stop too
   Memo().setFocus();
-  const QStringList expected = {
+  const QStringList Expected = {
     "BtnAddFiles",   "BtnClear",           "CheckDefaultOutputFileOptions",
     "EdDirOutput",   "BtnBrowseOutputDir", "ComboFileFormat",
     "BtnAdvOptions", "BtnUnslant",         "MemoFiles"};
-  QStringList visited;
-  for (int i = 0; i < expected.size(); ++i) {
+  QStringList Visited;
+  for (int I = 0; I < Expected.size(); ++I) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    visited.append(QApplication::focusWidget()->objectName());
+    Visited.append(QApplication::focusWidget()->objectName());
   }
-  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(Visited, Expected);
 }
 
 TEST_F(MainFormTest, EnterInAControlWithoutUseForItPressesAddFiles)
 {
   Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
-  auto& edit = Child<QLineEdit>(FormMain, "EdDirOutput");
-  QString title;
+  auto& Edit = Child<QLineEdit>(FormMain, "EdDirOutput");
+  QString Title;
   WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
-    title = Dialog.windowTitle();
+    Title = Dialog.windowTitle();
     Dialog.reject();
   });
-  QTest::keyClick(&edit, Qt::Key_Return);
-  EXPECT_EQ(title, "Select Picture Files");
+  QTest::keyClick(&Edit, Qt::Key_Return);
+  EXPECT_EQ(Title, "Select Picture Files");
   EXPECT_TRUE(Memo().toPlainText().isEmpty());
 }
 
 TEST_F(MainFormTest, AddFilesAppendsTheChosenFilesAsLines)
 {
-  for (const char* name : {"a.png", "b c.tif"})
-    FTemp.WriteFile(name, "");
+  for (const char* Name : {"a.png", "b c.tif"})
+    FTemp.WriteFile(Name, "");
   SetFileList("/in/first.png");
   WhenModal<QFileDialog>(FContext, [&](QFileDialog& Dialog) {
     ChooseInFileDialog(Dialog, FTemp.Path(), R"("a.png" "b c.tif")");
@@ -300,15 +300,15 @@ TEST_F(MainFormTest, ClearEmptiesTheList)
 
 TEST_F(MainFormTest, BrowseSetsTheOutputFolder)
 {
-  const std::string folder = InputFile("out");
-  std::filesystem::create_directories(folder);
+  const std::string Folder = InputFile("out");
+  std::filesystem::create_directories(Folder);
   Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
   WhenModal<QFileDialog>(
     FContext, [&](QFileDialog& Dialog) { ChooseInFileDialog(Dialog, FTemp.Path(), "out"); });
   Click(Button("BtnBrowseOutputDir"));
-  const auto& edit = Child<QLineEdit>(FormMain, "EdDirOutput");
-  EXPECT_EQ(edit.text().toStdString(), folder);
-  EXPECT_EQ(edit.cursorPosition(), edit.text().size());
+  const auto& Edit = Child<QLineEdit>(FormMain, "EdDirOutput");
+  EXPECT_EQ(Edit.text().toStdString(), Folder);
+  EXPECT_EQ(Edit.cursorPosition(), Edit.text().size());
 }
 
 TEST_F(MainFormTest, ColourWithAlphaIsShownAndStoredOpaque)
@@ -316,28 +316,28 @@ TEST_F(MainFormTest, ColourWithAlphaIsShownAndStoredOpaque)
   Shutdown();
   WriteIni("[Options]\nBackgroundColor=#80336699\n");
   Start();
-  const QColor shown = Child<TColorButton>(FormMain, "ColorBtnBackground").Color();
-  EXPECT_EQ(shown, QColor(0x33, 0x66, 0x99));
-  EXPECT_EQ(shown.alpha(), 255);
+  const QColor Shown = Child<TColorButton>(FormMain, "ColorBtnBackground").Color();
+  EXPECT_EQ(Shown, QColor(0x33, 0x66, 0x99));
+  EXPECT_EQ(Shown.alpha(), 255);
   Shutdown();
   EXPECT_EQ(IniValue("BackgroundColor"), "#FF336699");
 }
 
 TEST_F(MainFormTest, ColourChooserSetsTheButtonsColour)
 {
-  auto& button = Child<TColorButton>(FormMain, "ColorBtnBackground");
+  auto& Button = Child<TColorButton>(FormMain, "ColorBtnBackground");
   WhenModal<QColorDialog>(FContext, [](QColorDialog& Dialog) {
     Dialog.setCurrentColor(QColor(10, 20, 30));
     Dialog.accept();
   });
-  Click(button);
-  EXPECT_EQ(button.Color(), QColor(10, 20, 30));
+  Click(Button);
+  EXPECT_EQ(Button.Color(), QColor(10, 20, 30));
   WhenModal<QColorDialog>(FContext, [](QColorDialog& Dialog) {
     Dialog.setCurrentColor(QColor(200, 0, 0));
     Dialog.reject();
   });
-  Click(button);
-  EXPECT_EQ(button.Color(), QColor(10, 20, 30));
+  Click(Button);
+  EXPECT_EQ(Button.Color(), QColor(10, 20, 30));
   Shutdown();
   EXPECT_EQ(IniValue("BackgroundColor"), "#FF0A141E");
 }
@@ -347,30 +347,30 @@ TEST_F(MainFormTest, EnterAfterChoosingAColourPressesAddFiles)
 {
   ASSERT_TRUE(QTest::qWaitForWindowActive(FormMain));
   Memo().setFocus();
-  QStringList opened;
+  QStringList Opened;
   // Answers every dialog that opens, however many.
   RunWhenModal(FContext, [&](QWidget& Modal) {
-    opened.append(Modal.windowTitle());
+    Opened.append(Modal.windowTitle());
     static_cast<QDialog&>(Modal).reject();
     return false;
   });
   Click(Child<TColorButton>(FormMain, "ColorBtnBackground"));
-  ASSERT_EQ(opened.size(), 1);
+  ASSERT_EQ(Opened.size(), 1);
   QTest::keyClick(FormMain, Qt::Key_Return);
-  EXPECT_EQ(opened.mid(1), QStringList{"Select Picture Files"});
+  EXPECT_EQ(Opened.mid(1), QStringList{"Select Picture Files"});
 }
 
 TEST_F(MainFormTest, AboutAndAdvancedButtonsOpenTheirDialogs)
 {
-  for (const char* name : {"BtnAbout", "BtnAdvOptions"}) {
-    SCOPED_TRACE(name);
-    QString opened;
+  for (const char* Name : {"BtnAbout", "BtnAdvOptions"}) {
+    SCOPED_TRACE(Name);
+    QString Opened;
     WhenModal<QDialog>(FContext, [&](QDialog& Dialog) {
-      opened = Dialog.windowTitle();
+      Opened = Dialog.windowTitle();
       Dialog.close();
     });
-    Click(Button(name));
-    EXPECT_EQ(opened, std::string(name) == "BtnAbout" ? "About Unslant GUI" : "Advanced Options");
+    Click(Button(Name));
+    EXPECT_EQ(Opened, std::string(Name) == "BtnAbout" ? "About Unslant GUI" : "Advanced Options");
   }
 }
 

@@ -41,10 +41,10 @@ TEST_F(ProgramTest, GlobalInstancesExistWhileTheProgramRuns)
 TEST_F(ProgramTest, FirstStartHasDefaultsAndExitWritesEveryKey)
 {
   EXPECT_FALSE(std::filesystem::exists(IniPath()));
-  const TOptions defaults;
-  EXPECT_EQ(Module->AppOptions->MaxAngle, defaults.MaxAngle);
+  const TOptions Defaults;
+  EXPECT_EQ(Module->AppOptions->MaxAngle, Defaults.MaxAngle);
   Shutdown();
-  const std::vector<std::pair<const char*, const char*>> keys = {
+  const std::vector<std::pair<const char*, const char*>> Keys = {
     {"DefaultOutputFileOptions", "True"},
     {"OutputFolder", ""},
     {"OutputFileFormat", "SameAsInput"},
@@ -59,9 +59,9 @@ TEST_F(ProgramTest, FirstStartHasDefaultsAndExitWritesEveryKey)
     {"CustomExecutablePath", ""},
     {"ParallelFiles", "1"},
   };
-  for (const auto& [key, value] : keys) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(IniValue(key), value);
+  for (const auto& [Key, Value] : Keys) {
+    SCOPED_TRACE(Key);
+    EXPECT_EQ(IniValue(Key), Value);
   }
 }
 
@@ -109,24 +109,24 @@ TEST_F(ProgramTest, SettingsFileKeepsForeignLinesAndHandWrittenValues)
   WriteIni("; my notes\n[Advanced]\nThresholdLevel=7\n\n[Mine]\nKey=Value\n");
   Restart();
   Shutdown();
-  const std::string text = ReadIni();
-  EXPECT_NE(text.find("; my notes\n"), std::string::npos);
-  EXPECT_NE(text.find("[Mine]\nKey=Value"), std::string::npos);
+  const std::string Text = ReadIni();
+  EXPECT_NE(Text.find("; my notes\n"), std::string::npos);
+  EXPECT_NE(Text.find("[Mine]\nKey=Value"), std::string::npos);
   EXPECT_EQ(IniValue("ThresholdLevel"), "7");
 }
 
 TEST_F(ProgramTest, DecimalCommaLocaleShowsCommasButStoresPoints)
 {
   Shutdown();
-  const TDecimalCommaLocale comma;
-  const QLocale oldLocale;
+  const TDecimalCommaLocale Comma;
+  const QLocale OldLocale;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   WriteIni("[Advanced]\nMaxAngle=12.5\nSkipAngle=0.25\n");
   Start();
   EXPECT_EQ(Child<QDoubleSpinBox>(FormAdvOptions, "SpinEditMaxAngle").text(), "12,5");
   Child<QDoubleSpinBox>(FormAdvOptions, "SpinEditSkipAngle").setValue(1.75);
   Shutdown();
-  QLocale::setDefault(oldLocale);
+  QLocale::setDefault(OldLocale);
   EXPECT_EQ(IniValue("MaxAngle"), "12.5");
   EXPECT_EQ(IniValue("SkipAngle"), "1.75");
 }

@@ -42,20 +42,20 @@ constexpr int FakeToolEndTimeoutMs = 5000;
 // Whether the process still runs: a zombie has ended and only waits for its parent to notice.
 bool IsRunning(pid_t Pid)
 {
-  std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line))
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Line;
+  if (!std::getline(Stat, Line))
     return false;
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  const std::size_t Close = Line.rfind(')');
+  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z';
 }
 
 // Whether the process runs this script, so that a reused process id is never signalled.
 bool RunsScript(pid_t Pid, const std::filesystem::path& Script)
 {
-  std::ifstream cmdline("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
-  const std::string arguments(std::istreambuf_iterator<char>(cmdline), {});
-  return arguments.find(Script.string() + '\0') != std::string::npos;
+  std::ifstream Cmdline("/proc/" + std::to_string(Pid) + "/cmdline", std::ios::binary);
+  const std::string Arguments(std::istreambuf_iterator<char>(Cmdline), {});
+  return Arguments.find(Script.string() + '\0') != std::string::npos;
 }
 #endif
 
@@ -65,19 +65,19 @@ constexpr int BatchTimeoutMs = 20000;
 
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action)
 {
-  auto* timer = new QTimer(&Context);
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, Action = std::move(Action)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+  auto* Timer = new QTimer(&Context);
+  Timer->setInterval(10);
+  QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Action = std::move(Action)] {
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (!Modal || !Modal->isVisible())
       return;
-    timer->stop();
-    if (Action(*modal))
-      timer->deleteLater();
+    Timer->stop();
+    if (Action(*Modal))
+      Timer->deleteLater();
     else
-      timer->start();
+      Timer->start();
   });
-  timer->start();
+  Timer->start();
 }
 
 void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder,
@@ -139,10 +139,10 @@ void TUiTest::WriteIni(const std::string& Text) const
 
 std::string TUiTest::IniValue(const std::string& Key) const
 {
-  std::smatch match;
-  const std::string text = ReadIni();
-  if (std::regex_search(text, match, std::regex("(^|\n)" + Key + "=([^\r\n]*)")))
-    return match[2];
+  std::smatch Match;
+  const std::string Text = ReadIni();
+  if (std::regex_search(Text, Match, std::regex("(^|\n)" + Key + "=([^\r\n]*)")))
+    return Match[2];
   return "<missing>";
 }
 
@@ -155,18 +155,18 @@ TFakeTool::TFakeTool(const std::filesystem::path& Folder) :
 
 TFakeTool::~TFakeTool()
 {
-  std::error_code error;
-  std::filesystem::remove(FPath, error);
+  std::error_code Error;
+  std::filesystem::remove(FPath, Error);
 #ifndef _WIN32
-  std::filesystem::path pidFile = FPath;
-  pidFile += ".pids";
-  std::ifstream pids(pidFile);
-  for (pid_t pid = 0; pids >> pid;) {
-    if (!QTest::qWaitFor([pid] { return !IsRunning(pid); }, FakeToolEndTimeoutMs)
-        && RunsScript(pid, FPath))
-      ::kill(pid, SIGKILL);
+  std::filesystem::path PidFile = FPath;
+  PidFile += ".pids";
+  std::ifstream Pids(PidFile);
+  for (pid_t Pid = 0; Pids >> Pid;) {
+    if (!QTest::qWaitFor([Pid] { return !IsRunning(Pid); }, FakeToolEndTimeoutMs)
+        && RunsScript(Pid, FPath))
+      ::kill(Pid, SIGKILL);
   }
-  std::filesystem::remove(pidFile, error);
+  std::filesystem::remove(PidFile, Error);
 #endif
 }
 
@@ -203,16 +203,16 @@ void TUiTest::SetFileList(const QString& Text)
 void TUiTest::Click(QWidget& Button)
 {
   // A check box reacts only over its box and caption, which start at its left edge.
-  const QPoint spot =
+  const QPoint Spot =
     qobject_cast<QCheckBox*>(&Button) ? QPoint(8, Button.height() / 2) : Button.rect().center();
-  QTest::mouseClick(&Button, Qt::LeftButton, Qt::NoModifier, spot);
+  QTest::mouseClick(&Button, Qt::LeftButton, Qt::NoModifier, Spot);
 }
 
 ::testing::AssertionResult TUiTest::WaitForBatchEnd() const
 {
-  const auto& button = Child<QAbstractButton>(FormMain, "BtnFinish");
-  if (QTest::qWaitFor([&] { return button.text() == "Back to Input"; }, BatchTimeoutMs))
+  const auto& Button = Child<QAbstractButton>(FormMain, "BtnFinish");
+  if (QTest::qWaitFor([&] { return Button.text() == "Back to Input"; }, BatchTimeoutMs))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "the batch did not end; the button reads " << button.text().toStdString();
+         << "the batch did not end; the button reads " << Button.text().toStdString();
 }

@@ -32,10 +32,10 @@ inline void PrintTo(const QString& Text, std::ostream* Stream)
 template <typename T>
 T& Child(const QWidget* Window, const char* Name)
 {
-  T* child = Window->findChild<T*>(QString::fromUtf8(Name));
-  if (!child)
+  T* Child = Window->findChild<T*>(QString::fromUtf8(Name));
+  if (!Child)
     throw std::runtime_error(std::string("no child ") + Name);
-  return *child;
+  return *Child;
 }
 
 // Polls from the event loop until Action takes the active modal window (returns true).
@@ -47,10 +47,10 @@ template <typename T>
 void WhenModal(QObject& Context, std::function<void(T&)> Action)
 {
   RunWhenModal(Context, [Action = std::move(Action)](QWidget& Modal) {
-    T* dialog = qobject_cast<T*>(&Modal);
-    if (dialog)
-      Action(*dialog);
-    return dialog != nullptr;
+    T* Dialog = qobject_cast<T*>(&Modal);
+    if (Dialog)
+      Action(*Dialog);
+    return Dialog != nullptr;
   });
 }
 
