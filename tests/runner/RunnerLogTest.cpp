@@ -113,12 +113,12 @@ class RunnerLogTest : public ::testing::Test {
 protected:
   void Add(const QString& Piece)
   {
-    Log.AddPiece(Piece);
-    Log.WriteAll();
+    FLog.AddPiece(Piece);
+    FLog.WriteAll();
   }
 
-  QPlainTextEdit Memo;
-  TRunnerLog Log{Memo, {3, 1000}};
+  QPlainTextEdit FMemo;
+  TRunnerLog FLog{FMemo, {3, 1000}};
 };
 
 TEST(RunnerLogTextTest, MemoShowsWhatOneAppendPerPieceShows)
@@ -139,22 +139,22 @@ TEST_F(RunnerLogTest, FirstLineCountsTheDroppedLinesUntilTheMemoIsCleared)
 {
   for (const char* Piece : {"1", "2", "3"})
     Add(Piece);
-  EXPECT_EQ(Memo.toPlainText(), "1\n2\n3");
+  EXPECT_EQ(FMemo.toPlainText(), "1\n2\n3");
 
   Add("4\n5");
-  EXPECT_EQ(Memo.toPlainText(), "[2 earlier lines of output dropped]\n3\n4\n5");
+  EXPECT_EQ(FMemo.toPlainText(), "[2 earlier lines of output dropped]\n3\n4\n5");
   Add("6");
-  EXPECT_EQ(Memo.toPlainText(), "[3 earlier lines of output dropped]\n4\n5\n6");
+  EXPECT_EQ(FMemo.toPlainText(), "[3 earlier lines of output dropped]\n4\n5\n6");
   // Lines dropped before they reached the memo count as well.
-  Log.AddPiece("7\n8\n9\n10\n11");
-  Log.WriteAll();
-  EXPECT_EQ(Memo.toPlainText(), "[8 earlier lines of output dropped]\n9\n10\n11");
+  FLog.AddPiece("7\n8\n9\n10\n11");
+  FLog.WriteAll();
+  EXPECT_EQ(FMemo.toPlainText(), "[8 earlier lines of output dropped]\n9\n10\n11");
 
-  Memo.clear();
+  FMemo.clear();
   Add("a");
-  EXPECT_EQ(Memo.toPlainText(), "a");
+  EXPECT_EQ(FMemo.toPlainText(), "a");
   Add("b\nc\nd");
-  EXPECT_EQ(Memo.toPlainText(), "[1 earlier lines of output dropped]\nb\nc\nd");
+  EXPECT_EQ(FMemo.toPlainText(), "[1 earlier lines of output dropped]\nb\nc\nd");
 }
 
 TEST(RunnerLogCharsTest, CharacterLimitDropsTheOldestLinesOfTheMemo)
@@ -173,8 +173,8 @@ TEST(RunnerLogSliceTest, WriteAppendsASliceAtATimeAndSaysWhatIsLeft)
   QPlainTextEdit Memo;
   TRunnerLog Log(Memo);
   QString Piece;
-  for (int i = 0; i < 5000; ++i)
-    Piece += QString::number(i) + u'\n';
+  for (int I = 0; I < 5000; ++I)
+    Piece += QString::number(I) + u'\n';
   Log.AddPiece(Piece);
 
   // No time at all still writes one slice, so the log always moves on.

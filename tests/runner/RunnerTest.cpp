@@ -95,8 +95,8 @@ void PrintTo(const TCase& Case, std::ostream* Out)
 [[nodiscard]] std::vector<std::string> ProgressThenFinish(int Count, TFinishReason Reason)
 {
   std::vector<std::string> Events;
-  for (int i = 0; i < Count; ++i)
-    Events.push_back(Progress(i));
+  for (int I = 0; I < Count; ++I)
+    Events.push_back(Progress(I));
   Events.push_back(Finished(Reason));
   return Events;
 }
@@ -110,34 +110,34 @@ class RunnerTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(Dir.isValid());
-    Options.DefaultExecutable = false;
-    Options.CustomExecutablePath = WriteFile("tool/unslant", ToolScript(), true).toStdString();
+    ASSERT_TRUE(FDir.isValid());
+    FOptions.DefaultExecutable = false;
+    FOptions.CustomExecutablePath = WriteFile("tool/unslant", ToolScript(), true).toStdString();
     // The runner's callbacks and start-failure box record into Events, Finishes and Boxes.
-    Runner = std::make_unique<TRunner>(Memo);
-    Runner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {
-      EXPECT_EQ(&Sender, Runner.get());
+    FRunner = std::make_unique<TRunner>(FMemo);
+    FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {
+      EXPECT_EQ(&Sender, FRunner.get());
       EXPECT_TRUE(Sender.Running());
       EXPECT_EQ(Sender.CurrentIndex(), Index);
-      Events.push_back(Progress(Index));
-      LogAtProgress.push_back(Memo.toPlainText());
+      FEvents.push_back(Progress(Index));
+      FLogAtProgress.push_back(FMemo.toPlainText());
     });
-    Runner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) {
-      EXPECT_EQ(&Sender, Runner.get());
-      Events.push_back(Finished(Reason));
-      Finishes.push_back({Reason, Sender.Running(), Sender.CurrentIndex(), Sender.FailedCount()});
+    FRunner->SetOnFinished([this](TRunner& Sender, TFinishReason Reason) {
+      EXPECT_EQ(&Sender, FRunner.get());
+      FEvents.push_back(Finished(Reason));
+      FFinishes.push_back({Reason, Sender.Running(), Sender.CurrentIndex(), Sender.FailedCount()});
     });
     // A modal box keeps the event loop running; so does this one, to show that no tick runs.
-    Runner->SetStartFailureBox([this](QWidget*, const QString& Title, const QString& Text) {
-      Events.push_back("box");
-      const std::size_t Before = Events.size();
-      const QString Log = Memo.toPlainText();
+    FRunner->SetStartFailureBox([this](QWidget*, const QString& Title, const QString& Text) {
+      FEvents.push_back("box");
+      const std::size_t Before = FEvents.size();
+      const QString Log = FMemo.toPlainText();
       QTest::qWait(200);
-      Boxes.push_back({Title, Text, Log, Events.size() - Before});
+      FBoxes.push_back({Title, Text, Log, FEvents.size() - Before});
     });
   }
 
-  [[nodiscard]] QString PathOf(const QString& Name) const { return Dir.filePath(Name); }
+  [[nodiscard]] QString PathOf(const QString& Name) const { return FDir.filePath(Name); }
 
   QString WriteFile(const QString& Name, const QByteArray& Text, bool Executable = false)
   {
@@ -157,8 +157,8 @@ protected:
   // Adds an input file whose run does what Snippet says.
   void AddInput(const QByteArray& Snippet)
   {
-    const QString Name = QStringLiteral("input-%1.sh").arg(Options.Files.size());
-    Options.Files.push_back(WriteFile(Name, Snippet).toStdString());
+    const QString Name = QStringLiteral("input-%1.sh").arg(FOptions.Files.size());
+    FOptions.Files.push_back(WriteFile(Name, Snippet).toStdString());
   }
 
   // A snippet that marks its start, waits until the test releases it, marks its end and exits.
@@ -177,41 +177,41 @@ protected:
 
   [[nodiscard]] bool WaitForFinish() const
   {
-    return QTest::qWaitFor([this] { return !Finishes.empty(); }, WaitMs);
+    return QTest::qWaitFor([this] { return !FFinishes.empty(); }, WaitMs);
   }
 
-  QTemporaryDir Dir;
-  TScopedEnv Home{"HOME", Dir.path().toStdString()};
-  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.path().toStdString()};
-  QPlainTextEdit Memo;
-  TOptions Options;
-  std::vector<std::string> Events;
-  std::vector<QString> LogAtProgress;
-  std::vector<TFinishCall> Finishes;
-  std::vector<TBoxCall> Boxes;
+  QTemporaryDir FDir;
+  TScopedEnv FHome{"HOME", FDir.path().toStdString()};
+  TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FDir.path().toStdString()};
+  QPlainTextEdit FMemo;
+  TOptions FOptions;
+  std::vector<std::string> FEvents;
+  std::vector<QString> FLogAtProgress;
+  std::vector<TFinishCall> FFinishes;
+  std::vector<TBoxCall> FBoxes;
   // Declared last so that it goes first, before the log and the records its callbacks use.
-  std::unique_ptr<TRunner> Runner;
+  std::unique_ptr<TRunner> FRunner;
 };
 
 // --- State and empty batches -------------------------------------------------------------------
 
 TEST_F(RunnerTest, NewRunnerIsIdleAndEmptyListFinishesInsideRun)
 {
-  EXPECT_FALSE(Runner->Running());
-  EXPECT_EQ(Runner->CurrentIndex(), 0);
-  EXPECT_EQ(Runner->FailedCount(), 0);
+  EXPECT_FALSE(FRunner->Running());
+  EXPECT_EQ(FRunner->CurrentIndex(), 0);
+  EXPECT_EQ(FRunner->FailedCount(), 0);
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
 
-  EXPECT_EQ(Events, std::vector<std::string>{Finished(TFinishReason::frFinished)});
-  ASSERT_EQ(Finishes.size(), 1u);
-  EXPECT_FALSE(Finishes[0].Running);
-  EXPECT_EQ(Finishes[0].CurrentIndex, 0);
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_EQ(FEvents, std::vector<std::string>{Finished(TFinishReason::frFinished)});
+  ASSERT_EQ(FFinishes.size(), 1u);
+  EXPECT_FALSE(FFinishes[0].Running);
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 0);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
   // The timer never runs: a tick would finish the batch a second time.
   QTest::qWait(200);
-  EXPECT_EQ(Events.size(), 1u);
-  EXPECT_TRUE(Memo.toPlainText().isEmpty());
+  EXPECT_EQ(FEvents.size(), 1u);
+  EXPECT_TRUE(FMemo.toPlainText().isEmpty());
 }
 
 // --- Start failures ------------------------------------------------------------------------------
@@ -237,33 +237,33 @@ TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
   const QString Program = Case.Path ? PathOf(Case.Path) : QString();
   if (Case.Make == TStartFailureCase::Folder)
     QDir().mkpath(Program);
-  Options.CustomExecutablePath = Program.toStdString();
+  FOptions.CustomExecutablePath = Program.toStdString();
   AddInput("exit 0\n");
   AddInput("exit 0\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
 
-  EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), "box",
-                                              Finished(TFinishReason::frFinishedWithFailures)}));
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Title, "Failed to execute Unslant");
-  EXPECT_EQ(Boxes[0].Text, "Unslant command line executable failed to start. Check that it is in "
-                           "the correct location and has the right permissions.\n\n"
-                           "Executable path used: "
-                             + Program);
+  EXPECT_EQ(FEvents, (std::vector<std::string>{Progress(0), "box",
+                                               Finished(TFinishReason::frFinishedWithFailures)}));
+  ASSERT_EQ(FBoxes.size(), 1u);
+  EXPECT_EQ(FBoxes[0].Title, "Failed to execute Unslant");
+  EXPECT_EQ(FBoxes[0].Text, "Unslant command line executable failed to start. Check that it is in "
+                            "the correct location and has the right permissions.\n\n"
+                            "Executable path used: "
+                              + Program);
   // One log line, written before the box opens; nothing ran while the box was open.
-  EXPECT_TRUE(Boxes[0].LogWhenShown.startsWith("EProcess: "))
-    << Boxes[0].LogWhenShown.toStdString();
-  EXPECT_GT(Boxes[0].LogWhenShown.size(), QStringLiteral("EProcess: ").size());
-  EXPECT_FALSE(Boxes[0].LogWhenShown.contains('\n'));
-  EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
-  ASSERT_EQ(Finishes.size(), 1u);
-  EXPECT_FALSE(Finishes[0].Running);
-  EXPECT_EQ(Finishes[0].CurrentIndex, 0);
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
-  EXPECT_EQ(Memo.toPlainText(), Boxes[0].LogWhenShown);
+  EXPECT_TRUE(FBoxes[0].LogWhenShown.startsWith("EProcess: "))
+    << FBoxes[0].LogWhenShown.toStdString();
+  EXPECT_GT(FBoxes[0].LogWhenShown.size(), QStringLiteral("EProcess: ").size());
+  EXPECT_FALSE(FBoxes[0].LogWhenShown.contains('\n'));
+  EXPECT_EQ(FBoxes[0].EventsWhileOpen, 0u);
+  ASSERT_EQ(FFinishes.size(), 1u);
+  EXPECT_FALSE(FFinishes[0].Running);
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 0);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
+  EXPECT_EQ(FMemo.toPlainText(), FBoxes[0].LogWhenShown);
   QTest::qWait(200);
-  EXPECT_EQ(Events.size(), 3u);
+  EXPECT_EQ(FEvents.size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerStartFailureTest, ::testing::ValuesIn(StartFailureCases),
@@ -271,18 +271,18 @@ INSTANTIATE_TEST_SUITE_P(Runner, RunnerStartFailureTest, ::testing::ValuesIn(Sta
 
 TEST_F(RunnerTest, ToolFileThatCannotBeExecutedFailsEachRunWithoutABox)
 {
-  Options.CustomExecutablePath = WriteFile("plain/unslant", ToolScript()).toStdString();
+  FOptions.CustomExecutablePath = WriteFile("plain/unslant", ToolScript()).toStdString();
   AddInput("exit 0\n");
   AddInput("exit 0\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinishedWithFailures));
-  EXPECT_TRUE(Boxes.empty());
-  EXPECT_EQ(Finishes[0].CurrentIndex, 2);
-  EXPECT_EQ(Finishes[0].FailedCount, 2);
-  const QStringList Log = Memo.toPlainText().split('\n');
+  EXPECT_EQ(FEvents, ProgressThenFinish(2, TFinishReason::frFinishedWithFailures));
+  EXPECT_TRUE(FBoxes.empty());
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
+  EXPECT_EQ(FFinishes[0].FailedCount, 2);
+  const QStringList Log = FMemo.toPlainText().split('\n');
   ASSERT_EQ(Log.size(), 2);
   EXPECT_TRUE(Log[0].startsWith("EProcess: ")) << Log[0].toStdString();
 }
@@ -294,28 +294,28 @@ TEST_F(RunnerTest, LaterStartFailureEndsTheBatchKeepingEarlierFailures)
   AddInput("exit 0\n");
   AddInput("exit 0\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Events, (std::vector<std::string>{Progress(0), Progress(1), "box",
-                                              Finished(TFinishReason::frFinishedWithFailures)}));
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: "
-                                     + QString::fromStdString(Options.CustomExecutablePath)));
-  EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
-  EXPECT_TRUE(Memo.toPlainText().startsWith("EProcess: "));
-  EXPECT_EQ(Finishes[0].CurrentIndex, 1);
-  EXPECT_EQ(Finishes[0].FailedCount, 1);
+  EXPECT_EQ(FEvents, (std::vector<std::string>{Progress(0), Progress(1), "box",
+                                               Finished(TFinishReason::frFinishedWithFailures)}));
+  ASSERT_EQ(FBoxes.size(), 1u);
+  EXPECT_TRUE(FBoxes[0].Text.endsWith("\n\nExecutable path used: "
+                                      + QString::fromStdString(FOptions.CustomExecutablePath)));
+  EXPECT_EQ(FBoxes[0].EventsWhileOpen, 0u);
+  EXPECT_TRUE(FMemo.toPlainText().startsWith("EProcess: "));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 1);
+  EXPECT_EQ(FFinishes[0].FailedCount, 1);
   QTest::qWait(200);
-  EXPECT_EQ(Events.size(), 4u);
+  EXPECT_EQ(FEvents.size(), 4u);
 }
 
 TEST_F(RunnerTest, DefaultStartFailureBoxIsAModalErrorBoxWithOk)
 {
   // Without the recording box of the fixture.
-  Runner.reset();
-  TRunner Plain(Memo);
-  Options.CustomExecutablePath = PathOf("nowhere/unslant").toStdString();
+  FRunner.reset();
+  TRunner Plain(FMemo);
+  FOptions.CustomExecutablePath = PathOf("nowhere/unslant").toStdString();
   AddInput("exit 0\n");
   bool Done = false;
   Plain.SetOnFinished([&](TRunner&, TFinishReason Reason) {
@@ -343,7 +343,7 @@ TEST_F(RunnerTest, DefaultStartFailureBoxIsAModalErrorBoxWithOk)
   });
   Closer.start(10);
 
-  Plain.Run(Options);
+  Plain.Run(FOptions);
 
   EXPECT_TRUE(Done);
   EXPECT_EQ(Title, "Failed to execute Unslant");
@@ -391,21 +391,21 @@ TEST_P(RunnerBatchTest, RunsEveryFileInOrderAndCountsFailures)
     AddInput(Run);
   const int Count = static_cast<int>(Case.Runs.size());
 
-  Runner->Run(Options);
-  EXPECT_EQ(Events, std::vector<std::string>{Progress(0)});
-  EXPECT_TRUE(Runner->Running());
+  FRunner->Run(FOptions);
+  EXPECT_EQ(FEvents, std::vector<std::string>{Progress(0)});
+  EXPECT_TRUE(FRunner->Running());
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Events, ProgressThenFinish(Count, Case.Reason));
-  EXPECT_FALSE(Finishes[0].Running);
-  EXPECT_EQ(Finishes[0].CurrentIndex, Count);
-  EXPECT_EQ(Finishes[0].FailedCount, Case.FailedCount);
-  EXPECT_FALSE(Runner->Running());
-  EXPECT_EQ(Runner->CurrentIndex(), Count);
-  EXPECT_EQ(Runner->FailedCount(), Case.FailedCount);
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(FEvents, ProgressThenFinish(Count, Case.Reason));
+  EXPECT_FALSE(FFinishes[0].Running);
+  EXPECT_EQ(FFinishes[0].CurrentIndex, Count);
+  EXPECT_EQ(FFinishes[0].FailedCount, Case.FailedCount);
+  EXPECT_FALSE(FRunner->Running());
+  EXPECT_EQ(FRunner->CurrentIndex(), Count);
+  EXPECT_EQ(FRunner->FailedCount(), Case.FailedCount);
+  EXPECT_TRUE(FBoxes.empty());
   QTest::qWait(200);
-  EXPECT_EQ(Events.size(), Case.Runs.size() + 1);
+  EXPECT_EQ(FEvents.size(), Case.Runs.size() + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerBatchTest, ::testing::ValuesIn(BatchCases),
@@ -437,25 +437,25 @@ const TStopCase StopCases[] = {
 TEST_P(RunnerStopTest, RunningToolEndsOnItsOwnThenTheBatchEnds)
 {
   const TStopCase& Case = GetParam();
-  for (int i = 0; i < Case.Files; ++i)
-    AddInput(i == Case.StopDuring ? HeldRun(Case.ExitCode) : QByteArray("exit 0\n"));
+  for (int I = 0; I < Case.Files; ++I)
+    AddInput(I == Case.StopDuring ? HeldRun(Case.ExitCode) : QByteArray("exit 0\n"));
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFile("started"));
-  Runner->Stop();
+  FRunner->Stop();
   // The tool is neither ended nor signalled: the batch waits for it.
   QTest::qWait(200);
-  EXPECT_TRUE(Finishes.empty());
-  EXPECT_TRUE(Runner->Running());
+  EXPECT_TRUE(FFinishes.empty());
+  EXPECT_TRUE(FRunner->Running());
   WriteFile("release", "");
   ASSERT_TRUE(WaitForFinish());
 
   EXPECT_TRUE(QFile::exists(PathOf("completed")));
   const int Started = Case.Reason == TFinishReason::frStopped ? Case.StopDuring + 1 : Case.Files;
-  EXPECT_EQ(Events, ProgressThenFinish(Started, Case.Reason));
-  EXPECT_EQ(Finishes[0].CurrentIndex, Case.CurrentIndex);
-  EXPECT_EQ(Finishes[0].FailedCount, Case.FailedCount);
-  EXPECT_FALSE(Finishes[0].Running);
+  EXPECT_EQ(FEvents, ProgressThenFinish(Started, Case.Reason));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, Case.CurrentIndex);
+  EXPECT_EQ(FFinishes[0].FailedCount, Case.FailedCount);
+  EXPECT_FALSE(FFinishes[0].Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerStopTest, ::testing::ValuesIn(StopCases),
@@ -466,46 +466,46 @@ TEST_F(RunnerTest, SecondRunAfterStopStartsAfresh)
   AddInput(HeldRun(1));
   AddInput("exit 0\n");
   AddInput("exit 0\n");
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFile("started"));
-  Runner->Stop();
+  FRunner->Stop();
   WriteFile("release", "");
   ASSERT_TRUE(WaitForFinish());
-  ASSERT_EQ(Events, ProgressThenFinish(1, TFinishReason::frStopped));
-  EXPECT_EQ(Finishes[0].FailedCount, 1);
+  ASSERT_EQ(FEvents, ProgressThenFinish(1, TFinishReason::frStopped));
+  EXPECT_EQ(FFinishes[0].FailedCount, 1);
 
-  Events.clear();
-  Finishes.clear();
-  Runner->Run(Options);
+  FEvents.clear();
+  FFinishes.clear();
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
   // The stop request and the failure count of the first batch do not carry over.
-  EXPECT_EQ(Events, ProgressThenFinish(3, TFinishReason::frFinishedWithFailures));
-  EXPECT_EQ(Finishes[0].CurrentIndex, 3);
-  EXPECT_EQ(Finishes[0].FailedCount, 1);
+  EXPECT_EQ(FEvents, ProgressThenFinish(3, TFinishReason::frFinishedWithFailures));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 3);
+  EXPECT_EQ(FFinishes[0].FailedCount, 1);
 }
 
 TEST_F(RunnerTest, StopWhileIdleDoesNotCarryIntoTheNextRun)
 {
   AddInput("exit 0\n");
   AddInput("exit 0\n");
-  Runner->Stop();
-  Runner->Run(Options);
+  FRunner->Stop();
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
-  EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinished));
+  EXPECT_EQ(FEvents, ProgressThenFinish(2, TFinishReason::frFinished));
 }
 
 TEST_F(RunnerTest, BatchRunsWithoutCallbacks)
 {
-  Runner.reset();
-  TRunner Bare(Memo);
+  FRunner.reset();
+  TRunner Bare(FMemo);
   AddInput("printf one\nexit 1\n");
   AddInput("printf two\n");
 
-  Bare.Run(Options);
+  Bare.Run(FOptions);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Bare.Running(); }, WaitMs));
 
-  EXPECT_EQ(Memo.toPlainText(), "one\ntwo");
+  EXPECT_EQ(FMemo.toPlainText(), "one\ntwo");
   EXPECT_EQ(Bare.CurrentIndex(), 2);
   EXPECT_EQ(Bare.FailedCount(), 1);
 }
@@ -517,15 +517,15 @@ TEST_F(RunnerTest, DestroyingTheRunnerLeavesTheToolRunningAndFiresNothing)
   AddInput("touch " + ShellQuoted(PathOf("started")) + "\nsleep 0.5\ntouch "
            + ShellQuoted(PathOf("survived")) + "\nexit 1\n");
   AddInput("exit 0\n");
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFile("started"));
 
-  Runner.reset();
+  FRunner.reset();
 
   EXPECT_FALSE(QFile::exists(PathOf("survived")));
   EXPECT_TRUE(WaitForFile("survived"));
   QTest::qWait(200);
-  EXPECT_EQ(Events, std::vector<std::string>{Progress(0)});
+  EXPECT_EQ(FEvents, std::vector<std::string>{Progress(0)});
 }
 
 // --- Output --------------------------------------------------------------------------------------
@@ -564,16 +564,16 @@ TEST_P(RunnerOutputTest, LogShowsEverythingInOrder)
   for (const QByteArray& Run : Case.Runs)
     AddInput(Run);
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
-  QString Log = Memo.toPlainText();
+  QString Log = FMemo.toPlainText();
   if (Case.IgnoreLineBreaks)
     Log.remove('\n');
   EXPECT_EQ(Log, Case.Log);
   if (Case.LogBeforeSecond) {
-    ASSERT_EQ(LogAtProgress.size(), Case.Runs.size());
-    EXPECT_EQ(LogAtProgress[1], Case.LogBeforeSecond);
+    ASSERT_EQ(FLogAtProgress.size(), Case.Runs.size());
+    EXPECT_EQ(FLogAtProgress[1], Case.LogBeforeSecond);
   }
 }
 
@@ -587,19 +587,19 @@ TEST_F(RunnerTest, FloodOfOutputWithinTheBoundArrivesCompleteAndInOrder)
   AddInput("seq -f '%0100g' 1 " + QByteArray::number(Lines) + "\n");
   AddInput("echo end\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
   QString Expected;
   Expected.reserve(Lines * 100 + 3);
-  for (int i = 1; i <= Lines; ++i)
-    Expected += QStringLiteral("%1").arg(i, 100, 10, QChar('0'));
+  for (int I = 1; I <= Lines; ++I)
+    Expected += QStringLiteral("%1").arg(I, 100, 10, QChar('0'));
   Expected += "end";
-  QString Log = Memo.toPlainText();
+  QString Log = FMemo.toPlainText();
   Log.remove('\n');
   EXPECT_TRUE(Log == Expected) << "log of " << Log.size() << " characters, expected "
                                << Expected.size();
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
 }
 
 struct TFloodCase {
@@ -613,8 +613,8 @@ class RunnerFloodTest : public RunnerTest, public ::testing::WithParamInterface<
 [[nodiscard]] QString Numbers(int Count)
 {
   QString Text;
-  for (int i = 1; i <= Count; ++i)
-    Text += QString::number(i);
+  for (int I = 1; I <= Count; ++I)
+    Text += QString::number(I);
   return Text;
 }
 
@@ -631,11 +631,11 @@ TEST_P(RunnerFloodTest, LogKeepsTheNewestLinesAndSaysHowManyWereDropped)
   AddInput(Case.Run);
   AddInput("printf end\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
 
-  const QTextDocument& Doc = *Memo.document();
+  const QTextDocument& Doc = *FMemo.document();
   ASSERT_GT(Doc.blockCount(), 1);
   EXPECT_LE(Doc.blockCount(), LogLimits.MaxLines + 1);
   const QRegularExpression Note("^\\[(\\d+) earlier lines of output dropped\\]$");
@@ -674,13 +674,13 @@ TEST_F(RunnerTest, ToolEndedBySignalFailsWithALineNamingTheSignal)
   }
   AddInput("printf after\nexit 1\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
   // An exit code, however high, is no signal.
-  EXPECT_EQ(Memo.toPlainText(), Expected + "after");
-  EXPECT_EQ(Finishes[0].FailedCount, 5);
-  EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinishedWithFailures);
+  EXPECT_EQ(FMemo.toPlainText(), Expected + "after");
+  EXPECT_EQ(FFinishes[0].FailedCount, 5);
+  EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinishedWithFailures);
 }
 
 // --- The tool's command line ---------------------------------------------------------------------
@@ -688,8 +688,8 @@ TEST_F(RunnerTest, ToolEndedBySignalFailsWithALineNamingTheSignal)
 TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
 {
   const TScopedCurrentDir Cwd(PathOf("."));
-  Options.MaxAngle = 15;
-  Options.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
+  FOptions.MaxAngle = 15;
+  FOptions.ForcedOutputFormat = TForcedOutputFormat::fofRgba32;
   const std::vector<QString> Names = {
     "-leading dash.tif",
     "with  two spaces.tif",
@@ -698,21 +698,21 @@ TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
     "line\nbreak.tif",
     "$HOME `id` $(id) *.tif; exit 1",
   };
-  for (std::size_t i = 0; i < Names.size(); ++i) {
-    WriteFile(Names[i],
-              "printf '%s\\0' \"$@\" > " + ShellQuoted(PathOf(QString("args-%1").arg(i))) + "\n");
-    Options.Files.push_back(Names[i].toStdString());
+  for (std::size_t I = 0; I < Names.size(); ++I) {
+    WriteFile(Names[I],
+              "printf '%s\\0' \"$@\" > " + ShellQuoted(PathOf(QString("args-%1").arg(I))) + "\n");
+    FOptions.Files.push_back(Names[I].toStdString());
   }
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
 
-  for (std::size_t i = 0; i < Names.size(); ++i) {
-    SCOPED_TRACE(Names[i].toStdString());
+  for (std::size_t I = 0; I < Names.size(); ++I) {
+    SCOPED_TRACE(Names[I].toStdString());
     std::vector<std::string> Expected;
-    Options.PrepareToolArguments(Expected, static_cast<int>(i));
-    QFile Args(PathOf(QString("args-%1").arg(i)));
+    FOptions.PrepareToolArguments(Expected, static_cast<int>(I));
+    QFile Args(PathOf(QString("args-%1").arg(I)));
     ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
     QList<QByteArray> Got = Args.readAll().split('\0');
     ASSERT_FALSE(Got.isEmpty());
@@ -730,10 +730,10 @@ TEST_F(RunnerTest, ToolInheritsFolderAndEnvironmentAndGetsAnInputPipe)
   const TScopedEnv Marker("UNSLANT_RUNNER_TEST", "inherited");
   AddInput("pwd -P\necho \"$UNSLANT_RUNNER_TEST\"\n[ -p /dev/stdin ] && echo 'input is a pipe'\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Memo.toPlainText().remove('\n'),
+  EXPECT_EQ(FMemo.toPlainText().remove('\n'),
             QDir(PathOf("cwd")).canonicalPath() + "inherited" + "input is a pipe");
 }
 
@@ -785,23 +785,23 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
     WriteFile(Tool.Path, ToolScript(QByteArray("echo ran ") + Tool.Path + "\n"), Tool.Executable);
   const TScopedEnv Path("PATH", (PathOf("bin1") + ":" + PathOf("bin2")).toStdString());
   const TScopedCurrentDir Cwd(PathOf("cwd"));
-  const QString Program = QString(Case.Program).replace("@", Dir.path());
-  Options.CustomExecutablePath = Program.toStdString();
+  const QString Program = QString(Case.Program).replace("@", FDir.path());
+  FOptions.CustomExecutablePath = Program.toStdString();
   AddInput("exit 0\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
   if (Case.Ran) {
-    EXPECT_EQ(Memo.toPlainText(), QString("ran ") + Case.Ran + "\n");
-    EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinished);
+    EXPECT_EQ(FMemo.toPlainText(), QString("ran ") + Case.Ran + "\n");
+    EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinished);
   } else {
-    EXPECT_FALSE(Memo.toPlainText().contains("ran "));
-    EXPECT_EQ(Finishes[0].Reason, TFinishReason::frFinishedWithFailures);
-    ASSERT_EQ(Boxes.size(), Case.Box ? 1u : 0u);
+    EXPECT_FALSE(FMemo.toPlainText().contains("ran "));
+    EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinishedWithFailures);
+    ASSERT_EQ(FBoxes.size(), Case.Box ? 1u : 0u);
     if (Case.Box) {
-      EXPECT_TRUE(Boxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
-        << Boxes[0].Text.toStdString();
+      EXPECT_TRUE(FBoxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
+        << FBoxes[0].Text.toStdString();
     }
   }
 }
@@ -819,11 +819,11 @@ protected:
   void SetUp() override
   {
     RunnerTest::SetUp();
-    Options.ParallelFiles = 3;
-    Runner->SetOnRunEnded([this](TRunner& Sender, std::int32_t Index) {
+    FOptions.ParallelFiles = 3;
+    FRunner->SetOnRunEnded([this](TRunner& Sender, std::int32_t Index) {
       EXPECT_TRUE(Sender.Running());
-      Ended.push_back(Index);
-      EXPECT_EQ(Sender.EndedCount(), static_cast<std::int32_t>(Ended.size()));
+      FEnded.push_back(Index);
+      EXPECT_EQ(Sender.EndedCount(), static_cast<std::int32_t>(FEnded.size()));
     });
   }
 
@@ -834,7 +834,7 @@ protected:
     const QByteArray Name = QByteArray::number(Index);
     QByteArray Snippet = "touch " + ShellQuoted(PathOf("started-" + Name)) + "\n" + "i=0\n"
                          + "while [ ! -e " + ShellQuoted(PathOf("release-" + Name)) + " ] && [ -d "
-                         + ShellQuoted(Dir.path()) + " ] && [ $i -lt 3000 ]; do\n"
+                         + ShellQuoted(FDir.path()) + " ] && [ $i -lt 3000 ]; do\n"
                          + "  sleep 0.01; i=$((i + 1))\ndone\n";
     for (int Line = 0; Line < Lines; ++Line)
       Snippet += "printf '" + Name + ":" + QByteArray::number(Line) + "\\n'\nsleep 0.06\n";
@@ -853,27 +853,27 @@ protected:
   void ExpectStarted(int Count) const
   {
     std::vector<std::string> Expected;
-    for (int i = 0; i < Count; ++i)
-      Expected.push_back(Progress(i));
-    EXPECT_EQ(Events, Expected);
+    for (int I = 0; I < Count; ++I)
+      Expected.push_back(Progress(I));
+    EXPECT_EQ(FEvents, Expected);
   }
 
-  std::vector<std::int32_t> Ended;
+  std::vector<std::int32_t> FEnded;
 };
 
 TEST_F(RunnerParallelTest, RunsThreeAtOnceStartingInListOrder)
 {
-  for (int i = 0; i < Files; ++i)
-    AddInput(HeldRun(i));
+  for (int I = 0; I < Files; ++I)
+    AddInput(HeldRun(I));
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
 
   // The first three start inside Run; a fourth waits for a free place.
   ExpectStarted(3);
-  EXPECT_EQ(Runner->ParallelFiles(), 3);
-  EXPECT_EQ(Runner->CurrentIndex(), 2);
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(WaitForStart(i));
+  EXPECT_EQ(FRunner->ParallelFiles(), 3);
+  EXPECT_EQ(FRunner->CurrentIndex(), 2);
+  for (int I = 0; I < 3; ++I)
+    ASSERT_TRUE(WaitForStart(I));
   QTest::qWait(200);
   ExpectStarted(3);
   EXPECT_FALSE(QFile::exists(PathOf("started-3")));
@@ -882,124 +882,124 @@ TEST_F(RunnerParallelTest, RunsThreeAtOnceStartingInListOrder)
   Release(1);
   ASSERT_TRUE(WaitForStart(3));
   ExpectStarted(4);
-  EXPECT_EQ(Ended, std::vector<std::int32_t>{1});
-  for (int i = 0; i < Files; ++i)
-    Release(i);
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  for (int I = 0; I < Files; ++I)
+    Release(I);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Events, ProgressThenFinish(Files, TFinishReason::frFinished));
-  EXPECT_EQ(Ended.size(), static_cast<std::size_t>(Files));
-  EXPECT_EQ(Finishes[0].CurrentIndex, Files);
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
-  EXPECT_FALSE(Finishes[0].Running);
+  EXPECT_EQ(FEvents, ProgressThenFinish(Files, TFinishReason::frFinished));
+  EXPECT_EQ(FEnded.size(), static_cast<std::size_t>(Files));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, Files);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
+  EXPECT_FALSE(FFinishes[0].Running);
 }
 
 TEST_F(RunnerParallelTest, EachRunsOutputIsOneBlockInTheOrderTheRunsEnd)
 {
   // Runs that print over several ticks while others print too; later files print less, so they
   // end before earlier ones.
-  for (int i = 0; i < Files; ++i) {
-    AddInput(HeldRun(i, 0, 5 - i / 2));
-    Release(i);
+  for (int I = 0; I < Files; ++I) {
+    AddInput(HeldRun(I, 0, 5 - I / 2));
+    Release(I);
   }
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
-  ASSERT_EQ(Ended.size(), static_cast<std::size_t>(Files));
+  ASSERT_EQ(FEnded.size(), static_cast<std::size_t>(Files));
   QStringList Expected;
-  for (std::int32_t Index : Ended)
+  for (std::int32_t Index : FEnded)
     for (int Line = 0; Line < 5 - Index / 2; ++Line)
       Expected << QStringLiteral("%1:%2").arg(Index).arg(Line);
-  QStringList Log = Memo.toPlainText().split('\n');
+  QStringList Log = FMemo.toPlainText().split('\n');
   Log.removeAll(QString());
   EXPECT_EQ(Log, Expected);
-  EXPECT_EQ(Events, ProgressThenFinish(Files, TFinishReason::frFinished));
+  EXPECT_EQ(FEvents, ProgressThenFinish(Files, TFinishReason::frFinished));
 }
 
 TEST_F(RunnerParallelTest, FailingFilesAreCountedAndTheBatchGoesOn)
 {
-  for (int i = 0; i < Files; ++i)
-    AddInput(i == 4 ? "exit 1\n" : i == 7 ? "kill -KILL $$\n" : "exit 0\n");
+  for (int I = 0; I < Files; ++I)
+    AddInput(I == 4 ? "exit 1\n" : I == 7 ? "kill -KILL $$\n" : "exit 0\n");
 
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Events, ProgressThenFinish(Files, TFinishReason::frFinishedWithFailures));
-  EXPECT_EQ(Finishes[0].CurrentIndex, Files);
-  EXPECT_EQ(Finishes[0].FailedCount, 2);
-  EXPECT_EQ(Memo.toPlainText(), "Unslant was ended by signal 9 (SIGKILL)");
+  EXPECT_EQ(FEvents, ProgressThenFinish(Files, TFinishReason::frFinishedWithFailures));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, Files);
+  EXPECT_EQ(FFinishes[0].FailedCount, 2);
+  EXPECT_EQ(FMemo.toPlainText(), "Unslant was ended by signal 9 (SIGKILL)");
 }
 
 TEST_F(RunnerParallelTest, StopStartsNothingMoreAndWaitsForTheRunningOnes)
 {
-  for (int i = 0; i < Files; ++i)
-    AddInput(HeldRun(i, i == 2 ? 1 : 0));
-  Runner->Run(Options);
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(WaitForStart(i));
+  for (int I = 0; I < Files; ++I)
+    AddInput(HeldRun(I, I == 2 ? 1 : 0));
+  FRunner->Run(FOptions);
+  for (int I = 0; I < 3; ++I)
+    ASSERT_TRUE(WaitForStart(I));
 
-  Runner->Stop();
+  FRunner->Stop();
   Release(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Ended.size() == 1; }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FEnded.size() == 1; }, WaitMs));
   QTest::qWait(200);
   // The running tools are neither ended nor signalled: the batch waits for them.
   ExpectStarted(3);
-  EXPECT_TRUE(Runner->Running());
-  EXPECT_TRUE(Finishes.empty());
+  EXPECT_TRUE(FRunner->Running());
+  EXPECT_TRUE(FFinishes.empty());
   Release(1);
   Release(2);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Events, ProgressThenFinish(3, TFinishReason::frStopped));
-  EXPECT_EQ(Finishes[0].CurrentIndex, 3);
-  EXPECT_EQ(Finishes[0].FailedCount, 1);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("completed-%1").arg(i))));
+  EXPECT_EQ(FEvents, ProgressThenFinish(3, TFinishReason::frStopped));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 3);
+  EXPECT_EQ(FFinishes[0].FailedCount, 1);
+  for (int I = 0; I < 3; ++I)
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("completed-%1").arg(I))));
 }
 
 TEST_F(RunnerParallelTest, StopAfterTheLastStartEndsAsFinished)
 {
-  for (int i = 0; i < 3; ++i)
-    AddInput(HeldRun(i));
-  Runner->Run(Options);
+  for (int I = 0; I < 3; ++I)
+    AddInput(HeldRun(I));
+  FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForStart(2));
-  Runner->Stop();
-  for (int i = 0; i < 3; ++i)
-    Release(i);
+  FRunner->Stop();
+  for (int I = 0; I < 3; ++I)
+    Release(I);
   ASSERT_TRUE(WaitForFinish());
-  EXPECT_EQ(Events, ProgressThenFinish(3, TFinishReason::frFinished));
+  EXPECT_EQ(FEvents, ProgressThenFinish(3, TFinishReason::frFinished));
 }
 
 TEST_F(RunnerParallelTest, StartFailureShowsTheBoxOnceAndLetsTheRunningOnesEnd)
 {
-  for (int i = 0; i < Files; ++i)
-    AddInput(HeldRun(i, 0, 1));
-  Runner->Run(Options);
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(WaitForStart(i));
+  for (int I = 0; I < Files; ++I)
+    AddInput(HeldRun(I, 0, 1));
+  FRunner->Run(FOptions);
+  for (int I = 0; I < 3; ++I)
+    ASSERT_TRUE(WaitForStart(I));
 
   // The tool goes away while three of it run; the next start fails.
-  ASSERT_TRUE(QFile::remove(QString::fromStdString(Options.CustomExecutablePath)));
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(FOptions.CustomExecutablePath)));
   Release(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.empty(); }, WaitMs));
-  EXPECT_EQ(Events,
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !FBoxes.empty(); }, WaitMs));
+  EXPECT_EQ(FEvents,
             (std::vector<std::string>{Progress(0), Progress(1), Progress(2), Progress(3), "box"}));
-  EXPECT_EQ(Boxes[0].EventsWhileOpen, 0u);
-  EXPECT_TRUE(Boxes[0].Text.endsWith("Executable path used: "
-                                     + QString::fromStdString(Options.CustomExecutablePath)));
-  EXPECT_TRUE(Runner->Running());
+  EXPECT_EQ(FBoxes[0].EventsWhileOpen, 0u);
+  EXPECT_TRUE(FBoxes[0].Text.endsWith("Executable path used: "
+                                      + QString::fromStdString(FOptions.CustomExecutablePath)));
+  EXPECT_TRUE(FRunner->Running());
   Release(0);
   Release(2);
   ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Events.back(), Finished(TFinishReason::frFinishedWithFailures));
-  EXPECT_EQ(Events.size(), 6u);
-  EXPECT_EQ(Finishes[0].CurrentIndex, 3);
-  EXPECT_EQ(Finishes[0].FailedCount, 0);
+  EXPECT_EQ(FBoxes.size(), 1u);
+  EXPECT_EQ(FEvents.back(), Finished(TFinishReason::frFinishedWithFailures));
+  EXPECT_EQ(FEvents.size(), 6u);
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 3);
+  EXPECT_EQ(FFinishes[0].FailedCount, 0);
   // The ended run's block, the start failure's line, then the other runs' blocks as they ended.
-  QStringList Log = Memo.toPlainText().split('\n');
+  QStringList Log = FMemo.toPlainText().split('\n');
   Log.removeAll(QString());
   ASSERT_EQ(Log.size(), 4);
   EXPECT_EQ(Log[0], "1:0");
@@ -1010,39 +1010,39 @@ TEST_F(RunnerParallelTest, StartFailureShowsTheBoxOnceAndLetsTheRunningOnesEnd)
 
 TEST_F(RunnerParallelTest, DestroyingTheRunnerLeavesEveryToolRunning)
 {
-  for (int i = 0; i < Files; ++i)
-    AddInput(HeldRun(i));
-  Runner->Run(Options);
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(WaitForStart(i));
+  for (int I = 0; I < Files; ++I)
+    AddInput(HeldRun(I));
+  FRunner->Run(FOptions);
+  for (int I = 0; I < 3; ++I)
+    ASSERT_TRUE(WaitForStart(I));
 
-  Runner.reset();
-  for (int i = 0; i < 3; ++i)
-    Release(i);
+  FRunner.reset();
+  for (int I = 0; I < 3; ++I)
+    Release(I);
 
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(WaitForFile(QStringLiteral("completed-%1").arg(i)));
+  for (int I = 0; I < 3; ++I)
+    EXPECT_TRUE(WaitForFile(QStringLiteral("completed-%1").arg(I)));
   QTest::qWait(200);
   ExpectStarted(3);
-  EXPECT_TRUE(Ended.empty());
+  EXPECT_TRUE(FEnded.empty());
   EXPECT_FALSE(QFile::exists(PathOf("started-3")));
 }
 
 TEST_F(RunnerParallelTest, FewerFilesThanPlacesAndAnEmptyList)
 {
-  Runner->Run(Options);
-  EXPECT_EQ(Events, std::vector<std::string>{Finished(TFinishReason::frFinished)});
-  Events.clear();
-  Finishes.clear();
+  FRunner->Run(FOptions);
+  EXPECT_EQ(FEvents, std::vector<std::string>{Finished(TFinishReason::frFinished)});
+  FEvents.clear();
+  FFinishes.clear();
 
   AddInput("printf one\n");
   AddInput("printf two\n");
-  Runner->Run(Options);
+  FRunner->Run(FOptions);
   ExpectStarted(2);
   ASSERT_TRUE(WaitForFinish());
-  EXPECT_EQ(Events, ProgressThenFinish(2, TFinishReason::frFinished));
-  EXPECT_EQ(Finishes[0].CurrentIndex, 2);
-  QStringList Log = Memo.toPlainText().split('\n');
+  EXPECT_EQ(FEvents, ProgressThenFinish(2, TFinishReason::frFinished));
+  EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
+  QStringList Log = FMemo.toPlainText().split('\n');
   Log.sort();
   EXPECT_EQ(Log, (QStringList{"one", "two"}));
 }
