@@ -32,18 +32,18 @@ struct TPageFacts {
 // What the tool reports about a page, without writing anything.
 std::optional<TPageFacts> Detect(const std::filesystem::path& Page)
 {
-  QProcess tool;
-  tool.start(UNSLANT_TOOL, {"--detect", QString::fromStdString(Page.string())});
-  if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+  QProcess Tool;
+  Tool.start(UNSLANT_TOOL, {"--detect", QString::fromStdString(Page.string())});
+  if (!Tool.waitForFinished(60000) || Tool.exitCode() != 0)
     return std::nullopt;
-  const QString text = QString::fromUtf8(tool.readAllStandardOutput());
-  const auto size =
-    QRegularExpression("^Size: (\\d+ x \\d+)", QRegularExpression::MultilineOption).match(text);
-  const auto skew =
-    QRegularExpression("^Skew angle: ([-+0-9.]+)", QRegularExpression::MultilineOption).match(text);
-  if (!size.hasMatch() || !skew.hasMatch())
+  const QString Text = QString::fromUtf8(Tool.readAllStandardOutput());
+  const auto Size =
+    QRegularExpression("^Size: (\\d+ x \\d+)", QRegularExpression::MultilineOption).match(Text);
+  const auto Skew =
+    QRegularExpression("^Skew angle: ([-+0-9.]+)", QRegularExpression::MultilineOption).match(Text);
+  if (!Size.hasMatch() || !Skew.hasMatch())
     return std::nullopt;
-  return TPageFacts{size.captured(1), skew.captured(1).toDouble()};
+  return TPageFacts{Size.captured(1), Skew.captured(1).toDouble()};
 }
 
 class EndToEnd : public TUiTest {
@@ -51,19 +51,19 @@ protected:
   // Copies the example pages into the temporary folder, Copies times each, and lists them.
   std::vector<std::filesystem::path> ListExamples(int Copies = 1)
   {
-    std::vector<std::filesystem::path> inputs;
-    QString list;
-    for (int copy = 0; copy < Copies; ++copy)
-      for (const char* name : Examples) {
-        const std::string prefix = copy == 0 ? "" : "copy" + std::to_string(copy) + "-";
-        inputs.push_back(FTemp.Path() / "in" / (prefix + name));
-        std::filesystem::create_directories(inputs.back().parent_path());
-        std::filesystem::copy_file(std::filesystem::path(UNSLANT_EXAMPLES_DIR) / name,
-                                   inputs.back());
-        list += QString::fromStdString(inputs.back().string()) + "\n";
+    std::vector<std::filesystem::path> Inputs;
+    QString List;
+    for (int Copy = 0; Copy < Copies; ++Copy)
+      for (const char* Name : Examples) {
+        const std::string Prefix = Copy == 0 ? "" : "copy" + std::to_string(Copy) + "-";
+        Inputs.push_back(FTemp.Path() / "in" / (Prefix + Name));
+        std::filesystem::create_directories(Inputs.back().parent_path());
+        std::filesystem::copy_file(std::filesystem::path(UNSLANT_EXAMPLES_DIR) / Name,
+                                   Inputs.back());
+        List += QString::fromStdString(Inputs.back().string()) + "\n";
       }
-    SetFileList(list);
-    return inputs;
+    SetFileList(List);
+    return Inputs;
   }
 
   void RunAndExpectStraightOutputs(const std::vector<std::filesystem::path>& Inputs,
@@ -74,15 +74,15 @@ protected:
     EXPECT_EQ(Child<QLabel>(FormMain, "LabUnslantProgressTitle").text(), "Unslanting Finished");
     EXPECT_EQ(Child<QLabel>(FormMain, "LabProgressTitle").text(),
               QString("%1 files processed").arg(Inputs.size()));
-    for (std::size_t i = 0; i < Inputs.size(); ++i) {
-      SCOPED_TRACE(Outputs[i].string());
-      ASSERT_TRUE(std::filesystem::exists(Outputs[i]));
-      const auto before = Detect(Inputs[i]);
-      const auto after = Detect(Outputs[i]);
-      ASSERT_TRUE(before && after);
-      EXPECT_GT(std::abs(before->Skew), 1.0) << "the example page is skewed";
-      EXPECT_EQ(after->Size, before->Size);
-      EXPECT_LE(std::abs(after->Skew), 0.1);
+    for (std::size_t I = 0; I < Inputs.size(); ++I) {
+      SCOPED_TRACE(Outputs[I].string());
+      ASSERT_TRUE(std::filesystem::exists(Outputs[I]));
+      const auto Before = Detect(Inputs[I]);
+      const auto After = Detect(Outputs[I]);
+      ASSERT_TRUE(Before && After);
+      EXPECT_GT(std::abs(Before->Skew), 1.0) << "the example page is skewed";
+      EXPECT_EQ(After->Size, Before->Size);
+      EXPECT_LE(std::abs(After->Skew), 0.1);
     }
   }
 };
@@ -90,59 +90,59 @@ protected:
 TEST_F(EndToEnd, DefaultOptionsStraightenBesideTheInputs)
 {
   ASSERT_TRUE(Child<QCheckBox>(FormAdvOptions, "CheckDefaultExecutable").isChecked());
-  const auto inputs = ListExamples();
-  std::vector<std::filesystem::path> outputs;
-  for (const auto& input : inputs)
-    outputs.push_back(input.parent_path() / ("unslanted-" + input.filename().string()));
-  RunAndExpectStraightOutputs(inputs, outputs);
+  const auto Inputs = ListExamples();
+  std::vector<std::filesystem::path> Outputs;
+  for (const auto& Input : Inputs)
+    Outputs.push_back(Input.parent_path() / ("unslanted-" + Input.filename().string()));
+  RunAndExpectStraightOutputs(Inputs, Outputs);
 }
 
 TEST_F(EndToEnd, OutputFolderAndFormat)
 {
-  const auto inputs = ListExamples();
-  const std::filesystem::path out = FTemp.Path() / "out";
-  std::filesystem::create_directories(out);
+  const auto Inputs = ListExamples();
+  const std::filesystem::path Out = FTemp.Path() / "out";
+  std::filesystem::create_directories(Out);
   Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
-  Child<QLineEdit>(FormMain, "EdDirOutput").setText(QString::fromStdString(out.string()));
+  Child<QLineEdit>(FormMain, "EdDirOutput").setText(QString::fromStdString(Out.string()));
   Child<QComboBox>(FormMain, "ComboFileFormat").setCurrentIndex(1); // PNG
-  std::vector<std::filesystem::path> outputs;
-  for (const auto& input : inputs)
-    outputs.push_back(out / input.filename().replace_extension(".png"));
-  RunAndExpectStraightOutputs(inputs, outputs);
+  std::vector<std::filesystem::path> Outputs;
+  for (const auto& Input : Inputs)
+    Outputs.push_back(Out / Input.filename().replace_extension(".png"));
+  RunAndExpectStraightOutputs(Inputs, Outputs);
 }
 
 TEST_F(EndToEnd, SixFilesThreeAtOnceGiveEveryOutputAndOneLogBlockEach)
 {
-  const auto inputs = ListExamples(2);
-  std::vector<std::filesystem::path> outputs;
-  for (const auto& input : inputs)
-    outputs.push_back(input.parent_path() / ("unslanted-" + input.filename().string()));
+  const auto Inputs = ListExamples(2);
+  std::vector<std::filesystem::path> Outputs;
+  for (const auto& Input : Inputs)
+    Outputs.push_back(Input.parent_path() / ("unslanted-" + Input.filename().string()));
   Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(3);
 
-  RunAndExpectStraightOutputs(inputs, outputs);
+  RunAndExpectStraightOutputs(Inputs, Outputs);
 
   EXPECT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 6);
   // Each run's lines stand together: every input's line is followed by its own output's line
   // before the next input's.
-  QStringList lines = Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText().split('\n');
-  lines.removeAll(QString());
-  QStringList seen;
-  QString input;
-  for (const QString& line : lines) {
-    if (line.startsWith("Input: ")) {
-      EXPECT_TRUE(input.isEmpty()) << "no output line after " << input.toStdString();
-      input = line.mid(7);
-      seen << input;
-    } else if (line.startsWith("Output: ")) {
-      const std::filesystem::path in(input.toStdString());
-      EXPECT_EQ(line.mid(8).toStdString(),
-                (in.parent_path() / ("unslanted-" + in.filename().string())).string());
-      input.clear();
+  QStringList Lines = Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText().split('\n');
+  Lines.removeAll(QString());
+  QStringList Seen;
+  QString Input;
+  for (const QString& Line : Lines) {
+    if (Line.startsWith("Input: ")) {
+      EXPECT_TRUE(Input.isEmpty()) << "no output line after " << Input.toStdString();
+      Input = Line.mid(7);
+      Seen << Input;
+    } else if (Line.startsWith("Output: ")) {
+      const std::filesystem::path In(Input.toStdString());
+      EXPECT_EQ(Line.mid(8).toStdString(),
+                (In.parent_path() / ("unslanted-" + In.filename().string())).string());
+      Input.clear();
     }
   }
-  EXPECT_EQ(seen.size(), 6);
-  seen.removeDuplicates();
-  EXPECT_EQ(seen.size(), 6);
+  EXPECT_EQ(Seen.size(), 6);
+  Seen.removeDuplicates();
+  EXPECT_EQ(Seen.size(), 6);
 }
 
 } // namespace
