@@ -59,18 +59,18 @@ constexpr std::array<std::uint32_t, 6> Colours = {0xFFFFFFFF, 0xFF000000, 0x0000
 // which the program takes as close enough.
 double AngleTolerance(const std::vector<std::string>& Args, const char* Option, double Omitted)
 {
-  for (const std::string& arg : Args)
-    if (arg == Option)
+  for (const std::string& Arg : Args)
+    if (Arg == Option)
       return 0.005 + 1e-9;
   return Omitted;
 }
 
 std::string Joined(const std::vector<std::string>& Args)
 {
-  std::string text;
-  for (const std::string& arg : Args)
-    text += "[" + arg + "] ";
-  return text;
+  std::string Text;
+  for (const std::string& Arg : Args)
+    Text += "[" + Arg + "] ";
+  return Text;
 }
 
 class ToolContract : public ::testing::Test {
@@ -82,48 +82,48 @@ protected:
   TOptions OptionsFor(TFileFormat Format, TForcedOutputFormat Pixels, double MaxAngle,
                       double SkipAngle, std::uint32_t Colour) const
   {
-    TOptions options;
-    options.Files = {FInput};
-    options.DefaultOutputFileOptions = false;
-    options.OutputFolder = FTemp.Dir() + "out ü";
-    options.OutputFileFormat = Format;
-    options.ForcedOutputFormat = Pixels;
-    options.MaxAngle = MaxAngle;
-    options.SkipAngle = SkipAngle;
-    options.BackgroundColor = Colour;
-    options.ThresholdLevel = 7;
-    options.JpegCompressionQuality = 80;
-    options.TiffCompressionScheme = 5;
-    return options;
+    TOptions Options;
+    Options.Files = {FInput};
+    Options.DefaultOutputFileOptions = false;
+    Options.OutputFolder = FTemp.Dir() + "out ü";
+    Options.OutputFileFormat = Format;
+    Options.ForcedOutputFormat = Pixels;
+    Options.MaxAngle = MaxAngle;
+    Options.SkipAngle = SkipAngle;
+    Options.BackgroundColor = Colour;
+    Options.ThresholdLevel = 7;
+    Options.JpegCompressionQuality = 80;
+    Options.TiffCompressionScheme = 5;
+    return Options;
   }
 
   // Parses what Options make of the input and checks every value the tool reads.
   void ExpectReadBack(const TOptions& Options, const TFileFormatCase& File, TPixelFormat Pixels)
   {
-    std::vector<std::string> args;
-    Options.PrepareToolArguments(args, 0);
-    SCOPED_TRACE(Joined(args));
-    unslant::TParsedCommandLine parsed;
-    ASSERT_NO_THROW(parsed = unslant::ParseCommandLine(args));
-    const unslant::TToolArguments& read = parsed.Arguments;
-    EXPECT_EQ(parsed.Request, unslant::TRequest::Run);
-    EXPECT_EQ(read.Input, FInput);
-    EXPECT_EQ(read.Output, Options.GetOutputFileName(FInput));
-    const auto type = unslant::OutputTypeOf(read.Output, "-o");
-    ASSERT_TRUE(type.has_value());
-    EXPECT_EQ(type->Kind, File.Kind);
-    EXPECT_EQ(type->Name, File.Variant);
-    EXPECT_EQ(read.Format, Pixels);
-    EXPECT_NEAR(read.MaxAngle, Options.MaxAngle, AngleTolerance(args, "-a", 0.1));
-    EXPECT_NEAR(read.SkipAngle, Options.SkipAngle, AngleTolerance(args, "-l", 0.01));
-    EXPECT_EQ(read.Background, Options.BackgroundColor);
+    std::vector<std::string> Args;
+    Options.PrepareToolArguments(Args, 0);
+    SCOPED_TRACE(Joined(Args));
+    unslant::TParsedCommandLine Parsed;
+    ASSERT_NO_THROW(Parsed = unslant::ParseCommandLine(Args));
+    const unslant::TToolArguments& Read = Parsed.Arguments;
+    EXPECT_EQ(Parsed.Request, unslant::TRequest::Run);
+    EXPECT_EQ(Read.Input, FInput);
+    EXPECT_EQ(Read.Output, Options.GetOutputFileName(FInput));
+    const auto Type = unslant::OutputTypeOf(Read.Output, "-o");
+    ASSERT_TRUE(Type.has_value());
+    EXPECT_EQ(Type->Kind, File.Kind);
+    EXPECT_EQ(Type->Name, File.Variant);
+    EXPECT_EQ(Read.Format, Pixels);
+    EXPECT_NEAR(Read.MaxAngle, Options.MaxAngle, AngleTolerance(Args, "-a", 0.1));
+    EXPECT_NEAR(Read.SkipAngle, Options.SkipAngle, AngleTolerance(Args, "-l", 0.01));
+    EXPECT_EQ(Read.Background, Options.BackgroundColor);
     // What only the settings file holds keeps the tool's own choice.
-    const unslant::TToolArguments toolDefaults;
-    EXPECT_EQ(read.Threshold, toolDefaults.Threshold);
-    EXPECT_EQ(read.JpegQuality, toolDefaults.JpegQuality);
-    EXPECT_EQ(read.Compression, toolDefaults.Compression);
-    EXPECT_FALSE(read.ForcedAngle.has_value());
-    EXPECT_FALSE(read.DetectOnly);
+    const unslant::TToolArguments ToolDefaults;
+    EXPECT_EQ(Read.Threshold, ToolDefaults.Threshold);
+    EXPECT_EQ(Read.JpegQuality, ToolDefaults.JpegQuality);
+    EXPECT_EQ(Read.Compression, ToolDefaults.Compression);
+    EXPECT_FALSE(Read.ForcedAngle.has_value());
+    EXPECT_FALSE(Read.DetectOnly);
   }
 };
 
@@ -133,13 +133,13 @@ protected:
 // ends the test.
 TEST_F(ToolContract, EveryCombinationOfTheProgramsOptionsIsReadBackAsMeant)
 {
-  for (const TFileFormatCase& file : FileFormatCases)
-    for (const auto& [forced, pixels] : PixelFormatCases)
-      for (const double maxAngle : MaxAngles)
-        for (const double skipAngle : SkipAngles)
-          for (const std::uint32_t colour : Colours) {
-            ExpectReadBack(OptionsFor(file.Format, forced, maxAngle, skipAngle, colour), file,
-                           pixels);
+  for (const TFileFormatCase& File : FileFormatCases)
+    for (const auto& [Forced, Pixels] : PixelFormatCases)
+      for (const double MaxAngle : MaxAngles)
+        for (const double SkipAngle : SkipAngles)
+          for (const std::uint32_t Colour : Colours) {
+            ExpectReadBack(OptionsFor(File.Format, Forced, MaxAngle, SkipAngle, Colour), File,
+                           Pixels);
             if (HasFailure())
               return;
           }
@@ -147,14 +147,14 @@ TEST_F(ToolContract, EveryCombinationOfTheProgramsOptionsIsReadBackAsMeant)
 
 TEST_F(ToolContract, DefaultOptionsMeanTheToolsDefaultsExceptTheWhiteBackground)
 {
-  TOptions options;
-  options.Files = {FInput};
-  std::vector<std::string> args;
-  options.PrepareToolArguments(args, 0);
-  const unslant::TToolArguments read = unslant::ParseCommandLine(args).Arguments;
-  EXPECT_EQ(read.MaxAngle, options.MaxAngle);
-  EXPECT_EQ(read.SkipAngle, options.SkipAngle);
-  EXPECT_EQ(read.Background, options.BackgroundColor);
-  EXPECT_EQ(read.Format, TPixelFormat::Keep);
-  EXPECT_EQ(read.Output, unslant::DefaultOutputPath(FInput));
+  TOptions Options;
+  Options.Files = {FInput};
+  std::vector<std::string> Args;
+  Options.PrepareToolArguments(Args, 0);
+  const unslant::TToolArguments Read = unslant::ParseCommandLine(Args).Arguments;
+  EXPECT_EQ(Read.MaxAngle, Options.MaxAngle);
+  EXPECT_EQ(Read.SkipAngle, Options.SkipAngle);
+  EXPECT_EQ(Read.Background, Options.BackgroundColor);
+  EXPECT_EQ(Read.Format, TPixelFormat::Keep);
+  EXPECT_EQ(Read.Output, unslant::DefaultOutputPath(FInput));
 }
