@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Layout.h"
 
+#include "PageReport.h"
+
 namespace unslant {
 
 bool IsGreySpace(VipsInterpretation Space)
@@ -75,7 +77,7 @@ TLayout OutputLayout(const TLayout& Source, TPixelFormat Forced, const TOutputTy
 std::string Describe(const TLayout& Layout)
 {
   if (Layout.OneBit)
-    return "1-bit black and white";
+    return OneBitDescription;
   std::string Text = Layout.Colour ? "RGB" : "grey";
   Text += Layout.SixteenBits ? " 16-bit" : " 8-bit";
   if (Layout.Alpha)

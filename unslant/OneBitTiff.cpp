@@ -2,7 +2,6 @@
 #include "OneBitTiff.h"
 
 #include "Detection.h"
-#include "Layout.h"
 #include "LibraryMessages.h"
 #include "OneBit.h"
 #include "OutputFormat.h"
@@ -12,7 +11,6 @@
 #include "Platform.h"
 #include "ReductionProgress.h"
 #include "SafeOutput.h"
-#include "TiffPages.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
 
@@ -137,12 +135,11 @@ struct TBitPage {
   return true;
 }
 
-// The page at Directory, where it is one this route reads as libvips would: one sample of one
-// bit, black or white is zero, in strips, upright, in a compression libtiff decodes.
-[[nodiscard]] std::optional<TBitPage> BitPageAt(TIFF* Tiff, std::uint64_t Directory)
+// The page of the directory just read, where it is one this route reads as libvips would: one
+// sample of one bit, black or white is zero, in strips, upright, in a compression libtiff
+// decodes.
+[[nodiscard]] std::optional<TBitPage> CurrentBitPage(TIFF* Tiff)
 {
-  if (!TIFFSetSubDirectory(Tiff, Directory))
-    return std::nullopt;
   std::uint32_t Width = 0;
   std::uint32_t Height = 0;
   std::uint16_t Bits = 0;
@@ -169,7 +166,7 @@ struct TBitPage {
       || (Photometric != PHOTOMETRIC_MINISBLACK && Photometric != PHOTOMETRIC_MINISWHITE))
     return std::nullopt;
   TBitPage Page;
-  Page.Directory = Directory;
+  Page.Directory = TIFFCurrentDirOffset(Tiff);
   Page.Width = static_cast<int>(Width);
   Page.Height = static_cast<int>(Height);
   Page.WhiteIsZero = Photometric == PHOTOMETRIC_MINISWHITE;
@@ -218,28 +215,24 @@ struct TPlan {
 [[nodiscard]] std::optional<TPlan> PlanOf(const TToolArguments& Arguments,
                                           const std::string& Output, const TTiffReader& Reader)
 {
-  if (!Reader.Tiff())
+  TIFF* Tiff = Reader.Tiff();
+  if (!Tiff)
     return std::nullopt;
-  std::unique_ptr<TTiffPages> Pages;
-  try {
-    Pages = std::make_unique<TTiffPages>(Arguments.Input);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
   TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}};
   std::uint64_t Pixels = 0;
   const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
-  for (int Index = 0; Index < Pages->Count(); ++Index) {
-    std::optional<TBitPage> Page;
-    if (Pages->IsOneBit(Index))
-      Page = BitPageAt(Reader.Tiff(), Pages->Directory(Index));
+  // libtiff's walk along the chain of directories. A chain it cannot walk to its end without
+  // a complaint (a loop, a directory off the file) is Run's, which ends it as it says.
+  while (TIFFReadDirectory(Tiff)) {
+    std::optional<TBitPage> Page = CurrentBitPage(Tiff);
     // A page too large is refused by Run, before it decodes anything.
     if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
       return std::nullopt;
     Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
     Plan.Pages.push_back(std::move(*Page));
   }
-  if (Pixels >= TTiffWriter::ClassicBytes || !Reader.Messages().Error.empty())
+  if (Plan.Pages.empty() || Pixels >= TTiffWriter::ClassicBytes || !Reader.Messages().Error.empty()
+      || !Reader.Messages().Damage.empty())
     return std::nullopt;
   return Plan;
 }
@@ -348,7 +341,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
   if (!Plan)
     return std::nullopt;
   const std::string& Input = Arguments.Input;
-  const std::string Layout = Describe(TLayout{false, false, true, false});
+  const std::string Layout = OneBitDescription;
   std::cout << "Input: " << Input << '\n';
   const int Count = static_cast<int>(Plan->Pages.size());
   std::unique_ptr<TBitOutput> Written;

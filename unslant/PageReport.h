@@ -12,6 +12,9 @@
 
 namespace unslant {
 
+// How a 1-bit layout is described.
+inline constexpr const char* OneBitDescription = "1-bit black and white";
+
 // Value in Format (printf's), as the tool prints angles.
 [[nodiscard]] std::string Degrees(double Value, const char* Format);
 

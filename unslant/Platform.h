@@ -72,6 +72,14 @@ private:
   std::unique_ptr<TBefore> FBefore; // what was held back before, where signals are held
 };
 
+// This program's own executable file.
+[[nodiscard]] std::filesystem::path OwnExecutable();
+// Runs Program with Arguments (its argv: the program's name first, a null pointer last) in
+// place of this process, which keeps its id, its standard streams and the signals it ignores;
+// returns only by throwing, where Program cannot be started (always on Windows, which has no
+// such call).
+[[noreturn]] void ReplaceProcess(const std::filesystem::path& Program, char** Arguments);
+
 // Empty when Path is a regular file that opens for reading, else why it cannot be read: a pipe
 // or a device would be read without end, or wait for a writer.
 [[nodiscard]] std::string UnreadableReason(const std::filesystem::path& Path);

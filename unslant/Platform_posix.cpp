@@ -217,4 +217,15 @@ std::string UnreadableReason(const std::filesystem::path& Path)
   return {};
 }
 
+std::filesystem::path OwnExecutable()
+{
+  return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+void ReplaceProcess(const std::filesystem::path& Program, char** Arguments)
+{
+  execv(Program.c_str(), Arguments);
+  ThrowErrno();
+}
+
 } // namespace unslant::platform

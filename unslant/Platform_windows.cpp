@@ -220,4 +220,18 @@ std::string UnreadableReason(const std::filesystem::path& Path)
   return {};
 }
 
+std::filesystem::path OwnExecutable()
+{
+  std::array<wchar_t, 32768> Name{};
+  const DWORD Length = GetModuleFileNameW(nullptr, Name.data(), static_cast<DWORD>(Name.size()));
+  if (Length == 0 || Length >= Name.size())
+    ThrowLastError();
+  return std::filesystem::path(Name.data());
+}
+
+void ReplaceProcess(const std::filesystem::path&, char**)
+{
+  throw std::system_error(std::make_error_code(std::errc::function_not_supported));
+}
+
 } // namespace unslant::platform

@@ -61,7 +61,13 @@ public:
   // only for others.
   [[nodiscard]] static TTiffCompression CompressionFor(const TSaveSettings& Settings);
 
-  struct TState;
+  // One strip's height, as libvips writes strips; a multiple of 16, as JPEG in YCbCr needs.
+  static constexpr int RowsPerStrip = 128;
+
+  struct TState {
+    TIFF* Tiff = nullptr;
+    std::string Error; // libtiff's last error message
+  };
 
 private:
   // Sets the tags of the next page; the bytes of its rows.

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// TTiffWriter's pages from libvips images: their rows computed by libvips' workers, LZW and
+// Deflate strips compressed on threads of their own.
+#include "TiffWriter.h"
+
+#include "OneBit.h"
+#include "OrderedTasks.h"
+#include "TiffStrips.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace unslant {
+
+namespace {
+
+using vips::VImage;
+constexpr int RowsPerStrip = TTiffWriter::RowsPerStrip;
+
+// The unit the loader read the resolution in (a string libvips may hold as its own type).
+[[nodiscard]] bool InchUnits(const VImage& Image)
+{
+  if (Image.get_typeof("resolution-unit") == 0)
+    return true;
+  return std::string_view(Image.get_string("resolution-unit")) != "cm";
+}
+
+// The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags.
+[[nodiscard]] TTiffPage PageOf(const VImage& Image, bool OneBit)
+{
+  TTiffPage Page{
+    Image.width(), Image.height(),   Image.bands(), Image.format() == VIPS_FORMAT_USHORT,
+    OneBit,        InchUnits(Image), Image.xres(),  Image.yres()};
+  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
+    Page.Profile = Image.get_blob(VIPS_META_ICC_NAME, &Page.ProfileSize);
+  return Page;
+}
+
+// The rows of one page on their way to libtiff, in order, from libvips' write thread.
+struct TRowSink {
+  TIFF* Tiff;
+  bool OneBit; // pack 0 / 255 samples into bits, 1 = white
+  std::vector<unsigned char> Row;
+  // For LZW and Deflate: strips compressed on threads of their own, written raw in order.
+  std::optional<TStripCodec> Codec;
+  TStripLayout Layout;
+  std::vector<unsigned char> Strip; // the rows of the strip being gathered
+  std::uint32_t Strips = 0;         // strips written
+  TOrderedTasks<std::string> Compressing;
+  std::string Error; // why a strip could not be compressed or written
+
+  void WriteStrip(const std::string& Bytes)
+  {
+    errno = 0;
+    if (TIFFWriteRawStrip(Tiff, Strips++, const_cast<char*>(Bytes.data()),
+                          static_cast<tmsize_t>(Bytes.size()))
+        < 0)
+      throw vips::VError();
+  }
+
+  // Row Y, the rows before it given already.
+  void AddRow(const VipsPel* Pixels, int Y, int Height)
+  {
+    Strip.insert(Strip.end(), Pixels, Pixels + Layout.RowBytes);
+    if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != Height)
+      return;
+    Compressing.Add(
+      [Rows = std::move(Strip), Layout = Layout, Codec = *Codec]() mutable {
+        return EncodedStrip(std::move(Rows), Layout, Codec);
+      },
+      [this](const std::string& Bytes) { WriteStrip(Bytes); });
+    Strip.clear();
+  }
+};
+
+int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
+{
+  TRowSink& Sink = *static_cast<TRowSink*>(Data);
+  const std::size_t Bytes = VIPS_REGION_SIZEOF_LINE(Region);
+  for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y) {
+    const VipsPel* Pixels = VIPS_REGION_ADDR(Region, Area->left, Y);
+    if (Sink.Codec) {
+      try {
+        Sink.AddRow(Pixels, Y, Region->im->Ysize);
+      } catch (const vips::VError& Error) {
+        Sink.Error = Error.what();
+        return -1;
+      }
+      continue;
+    }
+    // A copy: libtiff's predictor works in place on the row it is given.
+    if (Sink.OneBit)
+      PackBits(Pixels, static_cast<std::ptrdiff_t>(Bytes), Sink.Row.data());
+    else
+      std::memcpy(Sink.Row.data(), Pixels, Bytes);
+    errno = 0;
+    if (TIFFWriteScanline(Sink.Tiff, Sink.Row.data(), static_cast<std::uint32_t>(Y), 0) < 0)
+      return -1;
+  }
+  return 0;
+}
+
+// The codec to compress strips with on several threads, where it is one of them.
+[[nodiscard]] std::optional<TStripCodec> ParallelCodec(TTiffCompression Compression, bool OneBit)
+{
+  if (OneBit)
+    return std::nullopt;
+  if (Compression == TTiffCompression::Lzw)
+    return TStripCodec::Lzw;
+  if (Compression == TTiffCompression::Deflate)
+    return TStripCodec::Deflate;
+  return std::nullopt;
+}
+
+} // namespace
+
+void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int Number, int Count)
+{
+  VImage Image = Page;
+  if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
+    Image = Image.cast(VIPS_FORMAT_UCHAR);
+  const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
+  const std::size_t RowBytes = BeginPage(PageOf(Image, OneBit), Settings, Number, Count);
+  const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
+                            Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
+  TRowSink Sink{FState->Tiff,
+                OneBit,
+                std::vector<unsigned char>(RowBytes),
+                ParallelCodec(CompressionFor(Settings), OneBit),
+                Layout,
+                {},
+                0,
+                {},
+                {}};
+  bool Written = vips_sink_disc(Image.get_image(), WriteRows, &Sink) == 0;
+  try {
+    if (Written)
+      Sink.Compressing.Finish([&Sink](const std::string& Bytes) { Sink.WriteStrip(Bytes); });
+  } catch (const vips::VError& Error) {
+    Sink.Error = Error.what();
+    Written = false;
+  }
+  if (!Written) {
+    // libtiff's message first, then the strips' own, then libvips'.
+    if (FState->Error.empty())
+      FState->Error = Sink.Error;
+    throw FState->Error.empty() ? vips::VError() : vips::VError(FState->Error);
+  }
+  EndPage();
+}
+
+} // namespace unslant
