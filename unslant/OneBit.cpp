@@ -15,7 +15,8 @@ TBitImage::TBitImage(int Width, int Height) :
   FWidth(Width),
   FHeight(Height),
   FStride((Width + 7) / 8),
-  FBits(static_cast<std::size_t>(FStride) * Height + 1) // a byte to read past the last
+  // Bytes to read past the last row: a word at any byte of a row is read whole.
+  FBits(static_cast<std::size_t>(FStride) * Height + sizeof(std::uint64_t))
 {
 }
 
@@ -138,15 +139,18 @@ void AddWhites(const std::uint8_t* Row, int Factor, int Groups, int* Whites)
 void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGreyImage& Reduced)
 {
   std::vector<int> Whites(static_cast<std::size_t>(Reduced.Width));
-  // The mean of the block's grey values, each white pixel 255.
+  // The mean of the block's grey values, each white pixel 255, for each count of whites.
   const int Block = Factor * Factor;
+  std::vector<std::uint8_t> Means(static_cast<std::size_t>(Block) + 1);
+  for (int Count = 0; Count <= Block; ++Count)
+    Means[static_cast<std::size_t>(Count)] = static_cast<std::uint8_t>(Count * 255 / Block);
   for (int Y = From; Y < To; ++Y) {
     std::fill(Whites.begin(), Whites.end(), 0);
     for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
       AddWhites(Bits.Row(Row), Factor, Reduced.Width, Whites.data());
     std::uint8_t* Out = Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width;
     for (int X = 0; X < Reduced.Width; ++X)
-      Out[X] = static_cast<std::uint8_t>(Whites[static_cast<std::size_t>(X)] * 255 / Block);
+      Out[X] = Means[static_cast<std::size_t>(Whites[static_cast<std::size_t>(X)])];
   }
 }
 
@@ -188,6 +192,15 @@ bool TOneBitRotation::At(int X, int Y) const
 // Whether bits From .. To (both included) of Row are all white (1), all black (0) or mixed (-1).
 [[nodiscard]] int UniformBits(const std::uint8_t* Row, int From, int To)
 {
+  // Up to 57 bits at once from the eight bytes that hold them, the first in the highest bit.
+  if (const int Count = To - From + 1; Count <= 57) {
+    std::uint64_t Word = 0;
+    for (int Byte = 0; Byte < 8; ++Byte)
+      Word = Word << 8 | Row[(From >> 3) + Byte];
+    const std::uint64_t Bits = (Word << (From & 7)) >> (64 - Count);
+    const std::uint64_t All = (std::uint64_t{1} << Count) - 1;
+    return Bits == All ? 1 : Bits == 0 ? 0 : -1;
+  }
   const int FirstByte = From >> 3;
   const int LastByte = To >> 3;
   const unsigned FirstMask = 0xFFu >> (From & 7);
