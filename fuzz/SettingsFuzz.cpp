@@ -21,15 +21,15 @@ struct TScratchFile {
       .string();
   ~TScratchFile()
   {
-    std::error_code error;
-    std::filesystem::remove(Path, error);
+    std::error_code Error;
+    std::filesystem::remove(Path, Error);
   }
 };
 
 const std::string& ScratchFile()
 {
-  static const TScratchFile file;
-  return file.Path;
+  static const TScratchFile File;
+  return File.Path;
 }
 
 void Write(const std::string& Text)
@@ -39,39 +39,39 @@ void Write(const std::string& Text)
 
 TOptions SavedAndLoaded(const TOptions& Options)
 {
-  TIniFile ini(ScratchFile());
-  Options.SaveToIni(ini);
-  TOptions loaded;
-  loaded.LoadFromIni(TIniFile(ScratchFile()));
-  return loaded;
+  TIniFile Ini(ScratchFile());
+  Options.SaveToIni(Ini);
+  TOptions Loaded;
+  Loaded.LoadFromIni(TIniFile(ScratchFile()));
+  return Loaded;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-  const std::string text(reinterpret_cast<const char*>(Data), Size);
+  const std::string Text(reinterpret_cast<const char*>(Data), Size);
 
-  (void)StrToColorDef(text, 0xFFFFFFFF);
-  (void)StrToFloat(text);
-  (void)StrToIntDef(text, -1);
-  (void)StrToBoolDef(text, true);
-  (void)TEnumUtils<TFileFormat>::StrToEnum(text);
-  (void)TEnumUtils<TForcedOutputFormat>::StrToEnum(text);
+  (void)StrToColorDef(Text, 0xFFFFFFFF);
+  (void)StrToFloat(Text);
+  (void)StrToIntDef(Text, -1);
+  (void)StrToBoolDef(Text, true);
+  (void)TEnumUtils<TFileFormat>::StrToEnum(Text);
+  (void)TEnumUtils<TForcedOutputFormat>::StrToEnum(Text);
 
-  Write(text);
-  TOptions loaded;
-  loaded.LoadFromIni(TIniFile(ScratchFile()));
+  Write(Text);
+  TOptions Loaded;
+  Loaded.LoadFromIni(TIniFile(ScratchFile()));
 
   // Values decoded once are in the form the writer produces; a second round must keep them.
   // Text values with line breaks cannot be one line of an INI file, so they are left out.
-  if (loaded.OutputFolder.find_first_of("\r\n") != std::string::npos
-      || loaded.CustomExecutablePath.find_first_of("\r\n") != std::string::npos)
+  if (Loaded.OutputFolder.find_first_of("\r\n") != std::string::npos
+      || Loaded.CustomExecutablePath.find_first_of("\r\n") != std::string::npos)
     return 0;
   // Numbers are rounded to 15 digits by the first save; from then on a save and a load change
   // nothing.
-  const TOptions second = SavedAndLoaded(loaded);
-  if (second != SavedAndLoaded(second))
+  const TOptions Second = SavedAndLoaded(Loaded);
+  if (Second != SavedAndLoaded(Second))
     std::abort();
   return 0;
 }
