@@ -8,6 +8,8 @@ build=${UNSLANT_BUILD_DIR:-$top/build}
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # Every source file names its licence.
 "$top/scripts/check-spdx.sh"
+# Every name follows the naming rule of .clang-tidy.
+"$top/scripts/check-naming.sh"
 # The options core once more as a Windows program, under Wine.
 "$top/scripts/windows-core-test.sh"
 # The Debian package, checked by lintian, appstreamcli and desktop-file-validate.
