@@ -244,7 +244,7 @@ bool Compressed(const unsigned char* Rows, int Width, int Height, int Bands, int
 }
 
 // A band's entropy-coded data: libjpeg's file of it without its markers.
-[[nodiscard]] std::string EncodedBand(const std::vector<unsigned char>& Rows, int Width, int Bands,
+[[nodiscard]] std::string EncodedBand(std::vector<unsigned char> Rows, int Width, int Bands,
                                       int Quality, const TJpegLayout& Layout)
 {
   const int Height = static_cast<int>(Rows.size() / (static_cast<std::size_t>(Width) * Bands));
@@ -267,6 +267,22 @@ bool Compressed(const unsigned char* Rows, int Width, int Height, int Bands, int
   throw vips::VError("libjpeg wrote no scan");
 }
 
+// The MCUs in a row of Layout's MCUs across Width pixels.
+[[nodiscard]] int McusPerRow(int Width, const TJpegLayout& Layout)
+{
+  return (Width + Layout.McuWidth - 1) / Layout.McuWidth;
+}
+
+// The rows of a band: whole MCU rows, as many as fit in BandBytes, at least one; no more MCUs
+// than a restart interval counts in its 16 bits.
+[[nodiscard]] int BandRowsFor(int Width, int Bands, const TJpegLayout& Layout)
+{
+  const std::size_t RowBytes = static_cast<std::size_t>(Width) * Bands;
+  const int McuRows = std::clamp(static_cast<int>(BandBytes / (RowBytes * Layout.McuHeight)), 1,
+                                 0xFFFF / McusPerRow(Width, Layout));
+  return McuRows * Layout.McuHeight;
+}
+
 // The rows of a page on their way to the file, from libvips' write thread in order.
 class TJpegSink {
 public:
@@ -276,16 +292,13 @@ public:
     FHeight(Image.height()),
     FBands(Image.bands()),
     FQuality(Quality > 0 ? Quality : DefaultQuality),
-    FLayout(LayoutOf(Image, FQuality))
+    FLayout(LayoutOf(Image, FQuality)),
+    FBandRows(BandRowsFor(FWidth, FBands, FLayout)),
+    FCompressing(static_cast<std::size_t>(FBandRows) * FWidth * FBands)
   {
-    const std::size_t RowBytes = static_cast<std::size_t>(FWidth) * FBands;
-    const int McusPerRow = (FWidth + FLayout.McuWidth - 1) / FLayout.McuWidth;
-    // A restart interval counts its MCUs in 16 bits.
-    const int McuRows = std::clamp(static_cast<int>(BandBytes / (RowBytes * FLayout.McuHeight)), 1,
-                                   0xFFFF / McusPerRow);
-    FBandRows = McuRows * FLayout.McuHeight;
     std::string Restart("\xFF\xDD\x00\x04\x00\x00", 6);
-    Put16(Restart, 4, static_cast<unsigned>(McuRows * McusPerRow));
+    Put16(Restart, 4,
+          static_cast<unsigned>(FBandRows / FLayout.McuHeight * McusPerRow(FWidth, FLayout)));
     Write(FLayout.Head + Restart + FLayout.Scan);
   }
 
@@ -314,8 +327,8 @@ private:
   void Send()
   {
     FCompressing.Add(
-      [this, Rows = std::move(FRows)] {
-        return EncodedBand(Rows, FWidth, FBands, FQuality, FLayout);
+      [this, Rows = std::move(FRows)]() mutable {
+        return EncodedBand(std::move(Rows), FWidth, FBands, FQuality, FLayout);
       },
       [this](const std::string& Band) { WriteBand(Band); });
     FRows.clear();
@@ -345,7 +358,7 @@ private:
   int FBands;
   int FQuality;
   TJpegLayout FLayout;
-  int FBandRows = 0;
+  int FBandRows;
   std::vector<unsigned char> FRows;        // the band being gathered
   int FWritten = 0;                        // bands written
   TOrderedTasks<std::string> FCompressing; // last, so that the bands still compressing end first

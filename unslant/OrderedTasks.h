@@ -15,14 +15,18 @@ namespace unslant {
 template <typename TResult>
 class TOrderedTasks {
 public:
-  // The number of parts in flight bounds the memory they hold; it never changes a result.
-  TOrderedTasks() :
-    FLimit(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8))
+  // Parts of about PartBytes each: as many in flight as fit in a small budget, at least two,
+  // no more than the machine has cores or eight. The number bounds the memory they hold; it
+  // never changes a result.
+  explicit TOrderedTasks(std::size_t PartBytes) :
+    FLimit(std::clamp(static_cast<int>(InFlightBytes / std::max<std::size_t>(PartBytes, 1)), 2,
+                      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)))
   {
   }
 
   // Starts Task on a thread of its own, once fewer than the limit run: until then the oldest
-  // results go to Take, in order.
+  // results go to Take, in order. Task should move what it holds into its work, so that a part
+  // done keeps only its result.
   template <typename TTask, typename TTake>
   void Add(TTask&& Task, TTake&& Take)
   {
@@ -48,6 +52,8 @@ private:
     FPending.pop_front();
     Take(Oldest.get());
   }
+
+  static constexpr std::size_t InFlightBytes = 2 * 1024 * 1024;
 
   int FLimit;
   std::deque<std::future<TResult>> FPending;

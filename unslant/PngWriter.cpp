@@ -94,7 +94,7 @@ struct TPacked {
 
 // Raw deflated with Window (the raw bytes before it) as its dictionary; the last band ends
 // the deflate stream, the others end on a byte so that the next continues it.
-[[nodiscard]] TPacked Deflated(const std::string& Raw, const std::string& Window, bool Last)
+[[nodiscard]] TPacked Deflated(std::string Raw, const std::string& Window, bool Last)
 {
   z_stream Stream{};
   if (deflateInit2(&Stream, Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -128,7 +128,8 @@ public:
     FHeight(Image.height()),
     FRowBytes(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
     FSixteenBits(SixteenBits(Image)),
-    FBandRows(static_cast<int>(std::max<std::size_t>(1, BandBytes / (FRowBytes + 1))))
+    FBandRows(static_cast<int>(std::max<std::size_t>(1, BandBytes / (FRowBytes + 1)))),
+    FBands(static_cast<std::size_t>(FBandRows) * (FRowBytes + 1))
   {
     Write(Head(Image));
   }
@@ -173,7 +174,7 @@ private:
     std::string Window = std::move(FWindow);
     FWindow = FRaw.substr(FRaw.size() - std::min(FRaw.size(), WindowBytes));
     FBands.Add([Raw = std::move(FRaw), Window = std::move(Window),
-                Last] { return Deflated(Raw, Window, Last); },
+                Last]() mutable { return Deflated(std::move(Raw), Window, Last); },
                [this](const TPacked& Packed) { WriteBand(Packed); });
     FRaw.clear();
   }
