@@ -101,36 +101,55 @@ constexpr std::array<std::uint8_t, 256> ByteWhites = [] {
   return Whites;
 }
 
-// Adds the white bits of each group of Factor pixels of Row to Whites, for Groups groups;
-// Factor divides 8, so that groups tile the bytes.
+// For a Factor that divides 8: the white count of each group of Factor bits of a byte, the
+// leftmost group's in the lowest 8 bits. Factor rows' counts add up without carries.
 template <int Factor>
-void AddByteWhites(const std::uint8_t* Row, int Groups, int* Whites)
+constexpr std::array<std::uint64_t, 256> GroupWhites = [] {
+  std::array<std::uint64_t, 256> Table{};
+  for (unsigned Byte = 0; Byte < 256; ++Byte)
+    for (int Group = 0; Group < 8 / Factor; ++Group) {
+      const unsigned Bits = (Byte >> (8 - Factor * (Group + 1))) & ((1u << Factor) - 1);
+      Table[Byte] |= std::uint64_t(std::popcount(Bits)) << (8 * Group);
+    }
+  return Table;
+}();
+
+// Row Y of the reduced copy, Width pixels, each the mean of Means for its block's whites,
+// byte by byte.
+template <int Factor>
+void ReduceByteRow(const TBitImage& Bits, int Y, const std::uint8_t* Means, int Width,
+                   std::uint8_t* Out)
 {
   constexpr int PerByte = 8 / Factor;
-  constexpr unsigned GroupMask = (1u << Factor) - 1;
-  int Group = 0;
-  for (; Group + PerByte <= Groups; Group += PerByte, ++Row)
-    for (int K = 0; K < PerByte; ++K)
-      Whites[Group + K] += ByteWhites[(*Row >> (8 - Factor * (K + 1))) & GroupMask];
-  for (int K = 0; Group < Groups; ++Group, ++K)
-    Whites[Group] += ByteWhites[(*Row >> (8 - Factor * (K + 1))) & GroupMask];
+  for (int Byte = 0, X = 0; X < Width; ++Byte) {
+    std::uint64_t Whites = 0;
+    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
+      Whites += GroupWhites<Factor>[Bits.Row(Row)[Byte]];
+    for (int Group = 0; Group < PerByte && X < Width; ++Group, ++X)
+      Out[X] = Means[(Whites >> (8 * Group)) & 0xFF];
+  }
 }
 
-// The same for any factor.
-void AddWhites(const std::uint8_t* Row, int Factor, int Groups, int* Whites)
+// The same for any factor, block by block.
+void ReduceRow(const TBitImage& Bits, int Factor, int Y, const std::uint8_t* Means, int Width,
+               std::uint8_t* Out)
 {
   switch (Factor) {
   case 1:
-    return AddByteWhites<1>(Row, Groups, Whites);
+    return ReduceByteRow<1>(Bits, Y, Means, Width, Out);
   case 2:
-    return AddByteWhites<2>(Row, Groups, Whites);
+    return ReduceByteRow<2>(Bits, Y, Means, Width, Out);
   case 4:
-    return AddByteWhites<4>(Row, Groups, Whites);
+    return ReduceByteRow<4>(Bits, Y, Means, Width, Out);
   case 8:
-    return AddByteWhites<8>(Row, Groups, Whites);
+    return ReduceByteRow<8>(Bits, Y, Means, Width, Out);
   default:
-    for (int Group = 0; Group < Groups; ++Group)
-      Whites[Group] += WhiteBits(Row, Group * Factor, Factor);
+    for (int X = 0; X < Width; ++X) {
+      int Whites = 0;
+      for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
+        Whites += WhiteBits(Bits.Row(Row), X * Factor, Factor);
+      Out[X] = Means[Whites];
+    }
   }
 }
 
@@ -138,20 +157,16 @@ void AddWhites(const std::uint8_t* Row, int Factor, int Groups, int* Whites)
 
 void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGreyImage& Reduced)
 {
-  std::vector<int> Whites(static_cast<std::size_t>(Reduced.Width));
+  if (From >= To)
+    return;
   // The mean of the block's grey values, each white pixel 255, for each count of whites.
   const int Block = Factor * Factor;
   std::vector<std::uint8_t> Means(static_cast<std::size_t>(Block) + 1);
   for (int Count = 0; Count <= Block; ++Count)
     Means[static_cast<std::size_t>(Count)] = static_cast<std::uint8_t>(Count * 255 / Block);
-  for (int Y = From; Y < To; ++Y) {
-    std::fill(Whites.begin(), Whites.end(), 0);
-    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
-      AddWhites(Bits.Row(Row), Factor, Reduced.Width, Whites.data());
-    std::uint8_t* Out = Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width;
-    for (int X = 0; X < Reduced.Width; ++X)
-      Out[X] = Means[static_cast<std::size_t>(Whites[static_cast<std::size_t>(X)])];
-  }
+  for (int Y = From; Y < To; ++Y)
+    ReduceRow(Bits, Factor, Y, Means.data(), Reduced.Width,
+              Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width);
 }
 
 TOneBitRotation::TOneBitRotation(const TBitImage& Bits, double ClockwiseDeg, bool Background) :

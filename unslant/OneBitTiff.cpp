@@ -10,6 +10,7 @@
 #include "PathNames.h"
 #include "Platform.h"
 #include "ReductionProgress.h"
+#include "SkewThreads.h"
 #include "SafeOutput.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
@@ -17,6 +18,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -270,6 +272,19 @@ struct TPlan {
   return Bits;
 }
 
+// Bits turned, packed, their rows shared out among the machine's threads (each row computed
+// alone, so the threads change nothing in it).
+[[nodiscard]] TBitImage TurnedBits(const TBitImage& Bits, double ClockwiseDeg, bool Background)
+{
+  const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
+  TBitImage Turned(Bits.Width(), Bits.Height());
+  skew::ForEachRow(0, static_cast<std::size_t>(Bits.Height()),
+                   static_cast<std::size_t>(Bits.Width()), 0, [&](std::size_t, std::size_t Y) {
+                     Turn.PackedRow(static_cast<int>(Y), Turned.Row(static_cast<int>(Y)));
+                   });
+  return Turned;
+}
+
 // libvips' and libtiff's errors while writing as the tool's error about Output.
 template <typename TWork>
 void Writing(const std::string& Output, TWork&& Work)
@@ -296,7 +311,7 @@ public:
             [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, false); });
   }
 
-  void Add(const TBitPage& Page, int Number, const TOneBitRotation& Turned)
+  void Add(const TBitPage& Page, int Number, const TBitImage& Turned)
   {
     const TTiffPage Facts{Page.Width,
                           Page.Height,
@@ -309,8 +324,9 @@ public:
                           Page.Profile.empty() ? nullptr : Page.Profile.data(),
                           Page.Profile.size()};
     Writing(FPath, [&] {
-      FWriter->AddRows(Facts, FSettings, Number, FCount,
-                       [&](int Y, unsigned char* Bytes) { Turned.PackedRow(Y, Bytes); });
+      FWriter->AddRows(Facts, FSettings, Number, FCount, [&](int Y, unsigned char* Bytes) {
+        std::memcpy(Bytes, Turned.Row(Y), static_cast<std::size_t>(Turned.Stride()));
+      });
     });
   }
   void Commit()
@@ -364,7 +380,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
     Reduced = {};
     const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
     if (Written)
-      Written->Add(Page, Index, TOneBitRotation(Bits, Rotation, White));
+      Written->Add(Page, Index, TurnedBits(Bits, Rotation, White));
     std::cout.flush();
   }
   if (!Written) {
