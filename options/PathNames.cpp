@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "PathNames.h"
 
+#include <atomic>
+#include <chrono>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -84,4 +92,16 @@ bool FileExists(const std::string& Path)
   std::error_code Error;
   const auto Status = std::filesystem::status(FsPath(Path), Error);
   return std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
+}
+
+std::string UniqueNameSuffix()
+{
+  static std::atomic<unsigned> Counter{0};
+#ifdef _WIN32
+  const unsigned long Pid = GetCurrentProcessId();
+#else
+  const unsigned long Pid = static_cast<unsigned long>(getpid());
+#endif
+  const auto Ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::to_string(Pid) + "-" + std::to_string(Ticks) + "-" + std::to_string(Counter++);
 }

@@ -33,3 +33,7 @@ inline constexpr char PathDelim = '/';
 // the ANSI code page.
 [[nodiscard]] std::filesystem::path FsPath(std::string_view Utf8);
 [[nodiscard]] std::string Utf8Path(const std::filesystem::path& Path);
+
+// A text that no other call returns, in this process or in another one running at the same time:
+// for the names of temporary files beside other files.
+[[nodiscard]] std::string UniqueNameSuffix();

@@ -5,8 +5,6 @@
 #include "PathNames.h"
 
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -67,18 +65,6 @@ std::string HomeDir()
 #endif
 
 } // namespace
-
-std::string UniqueNameSuffix()
-{
-  static std::atomic<unsigned> Counter{0};
-#ifdef _WIN32
-  const unsigned long Pid = GetCurrentProcessId();
-#else
-  const unsigned long Pid = static_cast<unsigned long>(getpid());
-#endif
-  const auto Ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return std::to_string(Pid) + "-" + std::to_string(Ticks) + "-" + std::to_string(Counter++);
-}
 
 std::string ExecutableDir()
 {

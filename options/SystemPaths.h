@@ -3,10 +3,6 @@
 
 #include <string>
 
-// A text that no other call returns, in this process or in another one running at the same time:
-// for the names of temporary files beside other files.
-[[nodiscard]] std::string UniqueNameSuffix();
-
 // Folder of the running executable, with a trailing separator.
 [[nodiscard]] std::string ExecutableDir();
 

@@ -6,7 +6,6 @@
 #include "ToolError.h"
 
 #include <functional>
-#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -36,17 +35,11 @@ auto Reporting(const std::string& What, const std::string& Path, TStep&& Step)
 // A hidden name in Folder that is not taken yet, most likely.
 [[nodiscard]] fs::path HiddenName(const fs::path& Folder)
 {
-  static constexpr std::string_view Letters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 Random{std::random_device{}()};
-  std::string Name = ".unslant-";
-  std::uniform_int_distribution<std::size_t> Pick(0, Letters.size() - 1);
-  for (int I = 0; I < 6; ++I)
-    Name += Letters[Pick(Random)];
-  return Folder / Name;
+  return Folder / FsPath(".unslant-" + UniqueNameSuffix());
 }
 
-// Tries of a hidden name before the folder counts as full: a clash is one in 56 billion.
+// Tries of a hidden name before the folder counts as full: a name is taken only by a file left
+// behind by an earlier run.
 constexpr int NameAttempts = 100;
 
 } // namespace
