@@ -20,16 +20,16 @@ TEST(DefaultExePath, FindsTheToolBesideTheProgramOrFallsBack)
   EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir() + "missing/"), "./unslant");
   EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), "./unslant");
 #ifdef _WIN32
-  temp.WriteFile("unslant32.exe", "");
-  EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir()), temp.Dir() + "unslant32.exe");
-  temp.WriteFile("unslant.exe", "");
-  EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir()), temp.Dir() + "unslant.exe");
-  temp.WriteFile("unslant64.exe", "");
-  EXPECT_EQ(DefaultUnslantExePathIn(temp.Dir()), temp.Dir() + "unslant64.exe");
+  Temp.WriteFile("unslant32.exe", "");
+  EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), Temp.Dir() + "unslant32.exe");
+  Temp.WriteFile("unslant.exe", "");
+  EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), Temp.Dir() + "unslant.exe");
+  Temp.WriteFile("unslant64.exe", "");
+  EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), Temp.Dir() + "unslant64.exe");
   // Folders do not count as the tool.
-  const TTempDir other;
-  std::filesystem::create_directory(other.Path() / "unslant64.exe");
-  EXPECT_EQ(DefaultUnslantExePathIn(other.Dir()), "./unslant");
+  const TTempDir Other;
+  std::filesystem::create_directory(Other.Path() / "unslant64.exe");
+  EXPECT_EQ(DefaultUnslantExePathIn(Other.Dir()), "./unslant");
 #else
   Temp.WriteFile("unslant", "");
   EXPECT_EQ(DefaultUnslantExePathIn(Temp.Dir()), Temp.Dir() + "unslant");
