@@ -170,8 +170,8 @@ int main(int argc, char** argv)
        Pages.entryList({"page-*.png", "page-*.jpg", "page-*.tif"}, QDir::Files, QDir::Name))
     Inputs << Pages.absoluteFilePath(Name);
   std::vector<int> Counts;
-  for (int i = 2; i < argc; ++i)
-    Counts.push_back(std::atoi(argv[i]));
+  for (int I = 2; I < argc; ++I)
+    Counts.push_back(std::atoi(argv[I]));
   if (Counts.empty())
     Counts = {1, 2, 4, 8, QThread::idealThreadCount()};
   if (Inputs.isEmpty())
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
   for (const TRow& Row : Rows)
     std::printf(" %d at once |", Row.AtOnce);
   std::printf("\n|---|");
-  for (std::size_t i = 0; i < Rows.size(); ++i)
+  for (std::size_t I = 0; I < Rows.size(); ++I)
     std::printf("---|");
   std::printf("\n");
   for (const auto& [Suffix, Count] : PerFormat) {

@@ -147,8 +147,8 @@ void BenchManyFiles(QPlainTextEdit& Memo, int Files)
   TOptions Options;
   Options.DefaultExecutable = false;
   Options.CustomExecutablePath = QStandardPaths::findExecutable("true").toStdString();
-  for (int i = 0; i < Files; ++i)
-    Options.Files.push_back("/scans/page " + std::to_string(i) + ".tif");
+  for (int I = 0; I < Files; ++I)
+    Options.Files.push_back("/scans/page " + std::to_string(I) + ".tif");
 
   const TBatchResult Result = RunBatch(Memo, Options);
   std::printf("%d files through a tool that exits at once (%s)\n", Files,
