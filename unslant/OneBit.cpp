@@ -45,29 +45,6 @@ void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
   PackBits(Grey, FWidth, FBits.data() + Y * FStride);
 }
 
-namespace {
-
-// The eight grey pixels (0 or 255) of each byte of bits, leftmost first.
-constexpr std::array<std::array<std::uint8_t, 8>, 256> UnpackedBytes = [] {
-  std::array<std::array<std::uint8_t, 8>, 256> Table{};
-  for (unsigned Byte = 0; Byte < 256; ++Byte)
-    for (unsigned Bit = 0; Bit < 8; ++Bit)
-      Table[Byte][Bit] = (Byte >> (7 - Bit)) & 1 ? 255 : 0;
-  return Table;
-}();
-
-} // namespace
-
-void TBitImage::UnpackRow(int Y, std::uint8_t* Grey) const
-{
-  const std::uint8_t* Bits = Row(Y);
-  const int WholeBytes = FWidth / 8;
-  for (int Byte = 0; Byte < WholeBytes; ++Byte)
-    std::memcpy(Grey + 8 * Byte, UnpackedBytes[Bits[Byte]].data(), 8);
-  for (int X = WholeBytes * 8; X < FWidth; ++X)
-    Grey[X] = White(X, Y) ? 255 : 0;
-}
-
 skew::TGreyImage ReducedGreyFrame(const TBitImage& Bits, int Factor)
 {
   skew::TGreyImage Result;

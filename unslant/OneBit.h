@@ -34,8 +34,6 @@ public:
 
   // Row Y from 8-bit grey, white where the grey is 128 or more.
   void PackRow(int Y, const std::uint8_t* Grey);
-  // Row Y as 8-bit grey, 0 or 255.
-  void UnpackRow(int Y, std::uint8_t* Grey) const;
 
 private:
   int FWidth;

@@ -233,6 +233,8 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
     FTiffPages = std::make_shared<const TTiffPages>(FPath);
     FPageCount = FTiffPages->Count();
   }
+  FOneBitFile = (FLoader == "pngload_source" && IsOneBitPng(FPath))
+                || (FLoader == "ppmload_source" && IsOneBitPnm(FPath));
   const VImage First = Checked(0);
   if (FContents && !IsAllowedMagickFormat(First))
     throw Unsupported();
@@ -327,13 +329,7 @@ TPage TPageSource::LoadShrunk(int Index, int Shrink) const
 
 bool TPageSource::IsOneBit(int Index) const
 {
-  if (FTiffPages)
-    return FTiffPages->IsOneBit(Index);
-  if (FLoader == "pngload_source")
-    return IsOneBitPng(FPath);
-  if (FLoader == "ppmload_source")
-    return IsOneBitPnm(FPath);
-  return false;
+  return FTiffPages ? FTiffPages->IsOneBit(Index) : FOneBitFile;
 }
 
 } // namespace unslant

@@ -62,6 +62,7 @@ private:
   std::shared_ptr<VipsBlob> FContents; // the file, for ImageMagick, which reads from memory
   std::string FMagickFormat;           // what ImageMagick calls the file's format
   std::shared_ptr<const TTiffPages> FTiffPages; // the pages of a TIFF file
+  bool FOneBitFile = false; // a one-page file that stores one bit per pixel, read from its header
   int FPageCount = 1;
 };
 

@@ -97,9 +97,8 @@ TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
   ASSERT_EQ(Bits->Width(), Page.width());
   const std::vector<std::uint8_t> Original = fixtures::ImageBytes(Page);
   EXPECT_TRUE(fixtures::ImageBytes(unslant::OneBitRotated(Bits, Page, 0.0, false)) == Original);
-  std::vector<std::uint8_t> Row(static_cast<std::size_t>(Page.width()));
-  Bits->UnpackRow(7, Row.data());
-  EXPECT_TRUE(std::equal(Row.begin(), Row.end(), Original.begin() + 7 * Page.width()));
+  for (int X = 0; X < Page.width(); ++X)
+    ASSERT_EQ(Bits->White(X, 7), Original[7 * static_cast<std::size_t>(Page.width()) + X] == 255);
 }
 
 TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
