@@ -85,10 +85,10 @@ TEST(ConfigDir, ReadOnlyFolderIsNotWritableForAnOrdinaryUser)
 #else
 TEST(ConfigDir, PerUserFolderIsInLocalAppData)
 {
-  const std::string dir = PerUserConfigDir();
-  const std::string tail = std::string("\\") + ApplicationTitle + "\\";
-  ASSERT_GT(dir.size(), tail.size());
-  EXPECT_EQ(dir.substr(dir.size() - tail.size()), tail);
-  EXPECT_NE(dir.find("AppData\\Local"), std::string::npos) << dir;
+  const std::string Dir = PerUserConfigDir();
+  const std::string Tail = std::string("\\") + ApplicationTitle + "\\";
+  ASSERT_GT(Dir.size(), Tail.size());
+  EXPECT_EQ(Dir.substr(Dir.size() - Tail.size()), Tail);
+  EXPECT_NE(Dir.find("AppData\\Local"), std::string::npos) << Dir;
 }
 #endif

@@ -10,8 +10,8 @@
 inline std::string PlatformLines(std::string Text)
 {
 #ifdef _WIN32
-  for (std::size_t at = Text.find('\n'); at != std::string::npos; at = Text.find('\n', at + 2))
-    Text.insert(at, 1, '\r');
+  for (std::size_t At = Text.find('\n'); At != std::string::npos; At = Text.find('\n', At + 2))
+    Text.insert(At, 1, '\r');
 #endif
   return Text;
 }
