@@ -63,9 +63,12 @@ measure() {
 }
 
 baseline() { /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; tail -n1 "$work/time.txt"; }
+# unslant straightens 1-bit TIFF itself and starts its libvips part for the rest.
+libvips_part=$(dirname "$unslant")/../libexec/unslant/unslant-libvips
 {
   echo "copy $(baseline vips --version)"
   echo "unslant $(baseline "$unslant" --version)"
+  if [ -x "$libvips_part" ]; then echo "unslant-libvips $(baseline "$libvips_part" --version)"; fi
   echo "leptonica $(baseline "$bin/lept-deskew")"
 } >"$work/baseline.txt"
 

@@ -5,7 +5,9 @@
 Rows of results.tsv: format page truth decoded_bytes tool run wall cpu peak_kb angle.
 Each page's time is the median of its runs; a format's ratio is the median over its pages of
 the page's ratio to `vips copy` of that page. Peak memory is resident, less the program's idle
-memory, as a multiple of the decoded image (1-bit at one bit a pixel), worst page.
+memory, as a multiple of the decoded image (1-bit at one bit a pixel), worst page. The idle
+memory is that of the process that straightens the page: unslant for 1-bit TIFF, its libvips
+part (where the baseline names it) for the rest.
 """
 import statistics
 import sys
@@ -54,7 +56,9 @@ def main(results, baseline_file):
                 lept_walls.append(median(lept, 0))
                 lept_ratio.append(median(ours, 0) / max(median(lept, 0), 0.005))
             errors.append(abs(runs[ours][0][3] - truth))
-            peak = max(r[2] for r in runs[ours]) - baseline["unslant"]
+            idle = baseline["unslant"] if fmt == "g4" else baseline.get("unslant-libvips",
+                                                                         baseline["unslant"])
+            peak = max(r[2] for r in runs[ours]) - idle
             memory.append(peak * 1024 / decoded)
         lept_cells = (f"{statistics.median(lept_walls):.3f} s | {statistics.median(lept_ratio):.2f}"
                       if lept_walls else " | ")
