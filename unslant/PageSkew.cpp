@@ -55,11 +55,12 @@ int StreamedReduction(const VImage& Image)
   return IsPlain(Image) ? DetectionReduction(Image.width(), Image.height()) : 0;
 }
 
-skew::TSkewResult DetectStreamedSkew(const TStreamedPage& Page, const skew::TSkewSettings& Settings)
+skew::TSkewResult DetectStreamedSkew(TStreamedPage& Page, const skew::TSkewSettings& Settings)
 {
-  if (Page.Reduced().Pixels.empty())
+  const skew::TGreyImage Reduced = Page.TakeReduced();
+  if (Reduced.Pixels.empty())
     return DetectPageSkew(Page.Memory(), Settings);
-  return skew::DetectSkew(Page.Reduced().View(), Settings);
+  return skew::DetectSkew(Reduced.View(), Settings);
 }
 
 int DetectionShrink(int Width, int Height)

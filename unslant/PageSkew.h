@@ -24,7 +24,7 @@ namespace unslant {
 
 // The skew of a page decoded by TStreamedPage (with StreamedReduction's factor, or 0), found
 // as DetectPageSkew finds it; throws vips::VError when the page could not be decoded whole.
-[[nodiscard]] skew::TSkewResult DetectStreamedSkew(const TStreamedPage& Page,
+[[nodiscard]] skew::TSkewResult DetectStreamedSkew(TStreamedPage& Page,
                                                    const skew::TSkewSettings& Settings);
 
 } // namespace unslant

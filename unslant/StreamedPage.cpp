@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace unslant {
 
@@ -149,10 +150,10 @@ void TStreamedPage::WaitForAll() const
     throw vips::VError(Failure());
 }
 
-const skew::TGreyImage& TStreamedPage::Reduced() const
+skew::TGreyImage TStreamedPage::TakeReduced()
 {
   WaitForAll();
-  return FReduced;
+  return std::move(FReduced);
 }
 
 std::string TStreamedPage::Failure() const

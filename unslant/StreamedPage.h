@@ -35,8 +35,9 @@ public:
   [[nodiscard]] bool WaitForRows(int Rows) const;
   // Waits for the whole page; throws vips::VError when it could not be decoded whole.
   void WaitForAll() const;
-  // The reduced copy, once the whole page is decoded; throws as WaitForAll.
-  [[nodiscard]] const skew::TGreyImage& Reduced() const;
+  // The reduced copy, once the whole page is decoded, handed over: the page keeps none of
+  // it while it is turned and written. Throws as WaitForAll.
+  [[nodiscard]] skew::TGreyImage TakeReduced();
   // Why decoding failed, once it has.
   [[nodiscard]] std::string Failure() const;
 

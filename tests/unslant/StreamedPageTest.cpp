@@ -80,14 +80,15 @@ TEST_F(StreamedPage, ReducedAsTheRowsArriveLikeTheDecodedPage)
   const std::string Path = SavePage("page.png");
   const VImage Decoded = VImage::new_from_file(Path.c_str()).copy_memory();
   ASSERT_EQ(Decoded.bands(), 3);
-  const TStreamedPage Page(Sequential(Path), 3);
+  TStreamedPage Page(Sequential(Path), 3);
   const skew::TGreyImage Reduced =
     skew::ReducedGrey({static_cast<const std::uint8_t*>(Decoded.data()), Decoded.width(),
                        Decoded.height(), static_cast<std::ptrdiff_t>(Decoded.width()) * 3, 3},
                       3);
-  EXPECT_EQ(Page.Reduced().Width, Reduced.Width);
-  EXPECT_EQ(Page.Reduced().Height, Reduced.Height);
-  EXPECT_TRUE(Page.Reduced().Pixels == Reduced.Pixels);
+  const skew::TGreyImage Taken = Page.TakeReduced();
+  EXPECT_EQ(Taken.Width, Reduced.Width);
+  EXPECT_EQ(Taken.Height, Reduced.Height);
+  EXPECT_TRUE(Taken.Pixels == Reduced.Pixels);
   EXPECT_TRUE(fixtures::ImageBytes(Page.Memory()) == fixtures::ImageBytes(Decoded));
 }
 
