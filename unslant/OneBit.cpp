@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "OneBit.h"
 
+#include "SkewThreads.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -303,6 +305,18 @@ void TOneBitRotation::PackedRow(int Y, std::uint8_t* Bits) const
     else
       Bits[K >> 3] |= static_cast<std::uint8_t>(0x80u >> (K & 7));
   });
+}
+
+TBitImage TurnedBits(const TBitImage& Bits, double ClockwiseDeg, bool Background, unsigned Threads)
+{
+  const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
+  TBitImage Turned(Bits.Width(), Bits.Height());
+  skew::ForEachRow(0, static_cast<std::size_t>(Bits.Height()),
+                   static_cast<std::size_t>(Bits.Width()), Threads,
+                   [&](std::size_t, std::size_t Y) {
+                     Turn.PackedRow(static_cast<int>(Y), Turned.Row(static_cast<int>(Y)));
+                   });
+  return Turned;
 }
 
 } // namespace unslant

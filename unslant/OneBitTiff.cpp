@@ -10,7 +10,6 @@
 #include "PathNames.h"
 #include "Platform.h"
 #include "ReductionProgress.h"
-#include "SkewThreads.h"
 #include "SafeOutput.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
@@ -270,19 +269,6 @@ struct TPlan {
     }
   }
   return Bits;
-}
-
-// Bits turned, packed, their rows shared out among the machine's threads (each row computed
-// alone, so the threads change nothing in it).
-[[nodiscard]] TBitImage TurnedBits(const TBitImage& Bits, double ClockwiseDeg, bool Background)
-{
-  const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
-  TBitImage Turned(Bits.Width(), Bits.Height());
-  skew::ForEachRow(0, static_cast<std::size_t>(Bits.Height()),
-                   static_cast<std::size_t>(Bits.Width()), 0, [&](std::size_t, std::size_t Y) {
-                     Turn.PackedRow(static_cast<int>(Y), Turned.Row(static_cast<int>(Y)));
-                   });
-  return Turned;
 }
 
 // libvips' and libtiff's errors while writing as the tool's error about Output.

@@ -146,6 +146,23 @@ TEST_F(OneBitPage, PackedRowsAreTheTurnedPixelsPacked)
       }
 }
 
+// A page turned on one thread and on several (large enough that they are started): the same
+// rows, each as the rotation packs it.
+TEST_F(OneBitPage, TurnedPagesDoNotDependOnTheThreads)
+{
+  const VImage Page = (TextPage(150) >= 128).replicate(4, 8).copy_memory();
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+  const unslant::TOneBitRotation Turn(*Bits, -1.3, true);
+  const TBitImage One = unslant::TurnedBits(*Bits, -1.3, true, 1);
+  const TBitImage Many = unslant::TurnedBits(*Bits, -1.3, true, 8);
+  std::vector<std::uint8_t> Packed(static_cast<std::size_t>(Bits->Stride()));
+  for (int Y = 0; Y < Page.height(); ++Y) {
+    Turn.PackedRow(Y, Packed.data());
+    ASSERT_TRUE(std::equal(Packed.begin(), Packed.end(), One.Row(Y))) << "row " << Y;
+    ASSERT_TRUE(std::equal(Packed.begin(), Packed.end(), Many.Row(Y))) << "row " << Y;
+  }
+}
+
 TEST_F(OneBitPage, ReducedAsTheRowsArriveLikeTheGreyPage)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
