@@ -294,7 +294,7 @@ public:
     FQuality(Quality > 0 ? Quality : DefaultQuality),
     FLayout(LayoutOf(Image, FQuality)),
     FBandRows(BandRowsFor(FWidth, FBands, FLayout)),
-    FCompressing(static_cast<std::size_t>(FBandRows) * FWidth * FBands)
+    FCompressing(static_cast<std::size_t>(FBandRows) * FWidth * FBands, vips_concurrency_get())
   {
     std::string Restart("\xFF\xDD\x00\x04\x00\x00", 6);
     Put16(Restart, 4,

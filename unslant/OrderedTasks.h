@@ -8,19 +8,18 @@
 #include <algorithm>
 #include <deque>
 #include <future>
-#include <thread>
 
 namespace unslant {
 
 template <typename TResult>
 class TOrderedTasks {
 public:
-  // Parts of about PartBytes each: as many in flight as fit in a small budget, at least two,
-  // no more than the machine has cores or eight. The number bounds the memory they hold; it
-  // never changes a result.
-  explicit TOrderedTasks(std::size_t PartBytes) :
-    FLimit(std::clamp(static_cast<int>(InFlightBytes / std::max<std::size_t>(PartBytes, 1)), 2,
-                      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8)))
+  // Parts of about PartBytes each: as many in flight as fit in a small budget, at least one,
+  // no more than Threads (the threads the caller may use) or eight. The number bounds the
+  // memory and the threads they take; it never changes a result.
+  TOrderedTasks(std::size_t PartBytes, int Threads) :
+    FLimit(std::clamp(static_cast<int>(InFlightBytes / std::max<std::size_t>(PartBytes, 1)), 1,
+                      std::clamp(Threads, 1, 8)))
   {
   }
 

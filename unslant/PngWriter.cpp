@@ -129,7 +129,7 @@ public:
     FRowBytes(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
     FSixteenBits(SixteenBits(Image)),
     FBandRows(static_cast<int>(std::max<std::size_t>(1, BandBytes / (FRowBytes + 1)))),
-    FBands(static_cast<std::size_t>(FBandRows) * (FRowBytes + 1))
+    FBands(static_cast<std::size_t>(FBandRows) * (FRowBytes + 1), vips_concurrency_get())
   {
     Write(Head(Image));
   }

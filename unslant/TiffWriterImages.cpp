@@ -127,16 +127,16 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
   const std::size_t RowBytes = BeginPage(PageOf(Image, OneBit), Settings, Number, Count);
   const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
                             Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
-  TRowSink Sink{
-    FState->Tiff,
-    OneBit,
-    std::vector<unsigned char>(RowBytes),
-    ParallelCodec(CompressionFor(Settings), OneBit),
-    Layout,
-    {},
-    0,
-    TOrderedTasks<std::string>(static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip),
-    {}};
+  TRowSink Sink{FState->Tiff,
+                OneBit,
+                std::vector<unsigned char>(RowBytes),
+                ParallelCodec(CompressionFor(Settings), OneBit),
+                Layout,
+                {},
+                0,
+                TOrderedTasks<std::string>(static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip,
+                                           vips_concurrency_get()),
+                {}};
   bool Written = vips_sink_disc(Image.get_image(), WriteRows, &Sink) == 0;
   try {
     if (Written)
