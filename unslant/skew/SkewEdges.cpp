@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace skew {
 
@@ -29,12 +31,22 @@ void Append(TEdgePoints& To, const TEdgePoints& From)
 }
 
 // Per-part point lists joined in order: the same points in the same order however many
-// threads ran.
-[[nodiscard]] TEdgePoints Joined(const std::vector<TEdgePoints>& Parts)
+// threads ran. Each part is freed once it is copied, so the points are held about once.
+[[nodiscard]] TEdgePoints Joined(std::vector<TEdgePoints>&& Parts)
 {
   TEdgePoints Points;
-  for (const TEdgePoints& Part : Parts)
+  std::size_t Bottom = 0;
+  std::size_t Top = 0;
+  for (const TEdgePoints& Part : Parts) {
+    Bottom += Part.Bottom.size();
+    Top += Part.Top.size();
+  }
+  Points.Bottom.reserve(Bottom);
+  Points.Top.reserve(Top);
+  for (TEdgePoints& Part : Parts) {
     Append(Points, Part);
+    Part = {};
+  }
   return Points;
 }
 
@@ -49,6 +61,14 @@ void Append(TEdgePoints& To, const TEdgePoints& From)
   return Counts;
 }
 
+// Row Y of the buffer binarised into Out: 1 where the pixel is ink.
+void BinariseRow(const TGreyView& Image, int Threshold, std::size_t Y, std::uint8_t* Out)
+{
+  const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+  for (int X = 0; X < Image.Width; ++X)
+    Out[X] = Row[X] <= Threshold ? 1 : 0;
+}
+
 // The buffer binarised: 1 where the pixel is ink.
 [[nodiscard]] std::vector<std::uint8_t> Binarised(const TGreyView& Image, int Threshold,
                                                   unsigned Threads)
@@ -57,10 +77,7 @@ void Append(TEdgePoints& To, const TEdgePoints& From)
   const std::size_t Rows = static_cast<std::size_t>(Image.Height);
   const auto RowWork = static_cast<std::size_t>(Image.Width);
   ForEachRow(0, Rows, RowWork, Threads, [&](std::size_t, std::size_t Y) {
-    const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
-    std::uint8_t* Out = Ink.data() + Y * Image.Width;
-    for (int X = 0; X < Image.Width; ++X)
-      Out[X] = Row[X] <= Threshold ? 1 : 0;
+    BinariseRow(Image, Threshold, Y, Ink.data() + Y * Image.Width);
   });
   return Ink;
 }
@@ -168,23 +185,40 @@ void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
          / (static_cast<float>(Upper) - static_cast<float>(Lower));
 }
 
+// Ink pixels compared a machine word at a time: most of a page is paper, where the edge
+// passes need not look at each pixel.
+constexpr int WordPixels = sizeof(std::uint64_t);
+
+// Whether any of the WordPixels ink pixels from A differs from its counterpart from B.
+[[nodiscard]] bool Differs(const std::uint8_t* A, const std::uint8_t* B)
+{
+  std::uint64_t WordA;
+  std::uint64_t WordB;
+  std::memcpy(&WordA, A, sizeof WordA);
+  std::memcpy(&WordB, B, sizeof WordB);
+  return WordA != WordB;
+}
+
 // The buffer's centre, which edge points are measured from.
 struct TCentres {
   float X;
   float Y;
 };
 
-// Appends the points of the edges between ink rows Upper and Upper + Width (grey rows
+// Appends the points of the edges between ink rows Upper and Lower (grey rows
 // UpperGrey and UpperGrey + Stride, at row Y): a point counts when the column to its right
 // holds the same kind of edge too.
-void AppendRowEdges(const std::uint8_t* Upper, int Width, const std::uint8_t* UpperGrey,
-                    std::ptrdiff_t Stride, int Threshold, int Y, const TCentres& Centres,
-                    TEdgePoints& Points)
+void AppendRowEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
+                    const std::uint8_t* UpperGrey, std::ptrdiff_t Stride, int Threshold, int Y,
+                    const TCentres& Centres, TEdgePoints& Points)
 {
-  const std::uint8_t* Lower = Upper + Width;
   const std::uint8_t* LowerGrey = UpperGrey + Stride;
   const float RowY = static_cast<float>(Y) + 0.5f - Centres.Y; // centre of row Y
   for (int X = 0; X + 1 < Width; ++X) {
+    if (X + WordPixels < Width && !Differs(Upper + X, Lower + X)) {
+      X += WordPixels - 1; // paper or ink on both rows: no edge starts in these columns
+      continue;
+    }
     const bool Bottom = Upper[X] & Upper[X + 1] & (Lower[X] ^ 1) & (Lower[X + 1] ^ 1);
     const bool Top = Lower[X] & Lower[X + 1] & (Upper[X] ^ 1) & (Upper[X + 1] ^ 1);
     if (Bottom || Top)
@@ -195,16 +229,20 @@ void AppendRowEdges(const std::uint8_t* Upper, int Width, const std::uint8_t* Up
 }
 
 // Appends the points of the edges between columns x and x + 1 of ink row Upper (grey row
-// Grey, at row Y) in the frame of the buffer turned a quarter counter-clockwise, where
-// column x becomes row Width - 1 - x and row Y becomes column Y (see QuarterTurned): the
-// ink on the right is above the edge there. A point counts when the row below holds the
-// same kind of edge too.
-void AppendColumnEdges(const std::uint8_t* Upper, int Width, const std::uint8_t* Grey,
-                       int Threshold, int Y, const TCentres& Centres, TEdgePoints& Points)
+// Grey, at row Y; Lower is the ink row below) in the frame of the buffer turned a quarter
+// counter-clockwise, where column x becomes row Width - 1 - x and row Y becomes column Y (see
+// QuarterTurned): the ink on the right is above the edge there. A point counts when the row below
+// holds the same kind of edge too.
+void AppendColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
+                       const std::uint8_t* Grey, int Threshold, int Y, const TCentres& Centres,
+                       TEdgePoints& Points)
 {
-  const std::uint8_t* Lower = Upper + Width;
   const float TurnedX = static_cast<float>(Y) - Centres.Y;
   for (int X = 0; X + 1 < Width; ++X) {
+    if (X + WordPixels < Width && !Differs(Upper + X, Upper + X + 1)) {
+      X += WordPixels - 1; // no change along the row: no edge starts in these columns
+      continue;
+    }
     const bool Bottom = Upper[X + 1] & Lower[X + 1] & (Upper[X] ^ 1) & (Lower[X] ^ 1);
     const bool Top = Upper[X] & Lower[X] & (Upper[X + 1] ^ 1) & (Lower[X + 1] ^ 1);
     if (Bottom || Top) {
@@ -271,26 +309,42 @@ TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Thread
   const int Width = Image.Width;
   if (Width < 2 || Image.Height < 2)
     return {};
-  std::vector<std::uint8_t> Ink = Binarised(Image, Threshold, Threads);
-  ClearBorderInk(Ink, Width, Image.Height);
+  // Only ink that touches the buffer's edge needs the whole buffer binarised before the
+  // edges are sought; without any, each part binarises its own rows as it goes, in two rows'
+  // room.
+  std::vector<std::uint8_t> Ink;
+  if (InkOnTheEdge(Image, Threshold)) {
+    Ink = Binarised(Image, Threshold, Threads);
+    ClearBorderInk(Ink, Width, Image.Height);
+  }
   const TCentres Centres{static_cast<float>(Width) / 2.0f, static_cast<float>(Image.Height) / 2.0f};
   const std::size_t Rows = static_cast<std::size_t>(Image.Height) - 1;
-  std::vector<TLineEdges> Parts(PartsFor(Rows));
+  std::vector<TEdgePoints> Horizontal(PartsFor(Rows));
+  std::vector<TEdgePoints> Vertical(PartsFor(Rows));
   const auto RowWork = static_cast<std::size_t>(Width);
-  ForEachRow(0, Rows, RowWork, Threads, [&](std::size_t Part, std::size_t Y) {
-    const std::uint8_t* Upper = Ink.data() + Y * Width;
-    const std::uint8_t* UpperGrey = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
-    AppendRowEdges(Upper, Width, UpperGrey, Image.Stride, Threshold, static_cast<int>(Y), Centres,
-                   Parts[Part].Horizontal);
-    AppendColumnEdges(Upper, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
-                      Parts[Part].Vertical);
-  });
-  TLineEdges Edges;
-  for (const TLineEdges& Part : Parts) {
-    Append(Edges.Horizontal, Part.Horizontal);
-    Append(Edges.Vertical, Part.Vertical);
-  }
-  return Edges;
+  ForEachRowPart(
+    0, Rows, RowWork, Threads, [&](std::size_t Part, std::size_t Begin, std::size_t End) {
+      std::vector<std::uint8_t> Room(Ink.empty() ? 2 * static_cast<std::size_t>(Width) : 0);
+      auto InkRow = [&](std::size_t Y) -> const std::uint8_t* {
+        if (!Ink.empty())
+          return Ink.data() + Y * Width;
+        std::uint8_t* Row = Room.data() + (Y % 2) * Width;
+        BinariseRow(Image, Threshold, Y, Row);
+        return Row;
+      };
+      const std::uint8_t* Upper = InkRow(Begin);
+      for (std::size_t Y = Begin; Y < End; ++Y) {
+        const std::uint8_t* Lower = InkRow(Y + 1);
+        const std::uint8_t* UpperGrey =
+          Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+        AppendRowEdges(Upper, Lower, Width, UpperGrey, Image.Stride, Threshold, static_cast<int>(Y),
+                       Centres, Horizontal[Part]);
+        AppendColumnEdges(Upper, Lower, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
+                          Vertical[Part]);
+        Upper = Lower;
+      }
+    });
+  return {Joined(std::move(Horizontal)), Joined(std::move(Vertical))};
 }
 
 double NoiseLevel(const TGreyView& Image)
@@ -362,7 +416,7 @@ TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, u
         (Kind[X] == 1 ? Parts[Part].Bottom : Parts[Part].Top)
           .push_back({static_cast<float>(X) - CentreX, RowY + Offset[X]});
   });
-  return Joined(Parts);
+  return Joined(std::move(Parts));
 }
 
 } // namespace skew
