@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -100,29 +101,45 @@ constexpr std::size_t MinPointsToSplit = 5000;
   return Points.Bottom.size() + Points.Top.size();
 }
 
+// A point's share of a bin in fixed point: the linear split is computed in whole 1/4096ths,
+// so that the sums are exact and the same in whatever order the points are added.
+constexpr int FractionBits = 12;
+constexpr std::uint32_t FractionOne = 1u << FractionBits;
+// Consecutive points mostly fall into the same bins; spread over this many sets of bins,
+// each addition need not wait for the one before.
+constexpr std::size_t BinSets = 4;
+
+// The bins of one score, reused from angle to angle.
+using TBins = std::vector<std::uint32_t>;
+
 [[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
-                                  double BinHeight, float Reach, std::vector<float>& Bins)
+                                  double BinHeight, float Reach, TBins& Bins)
 {
   if (Points.empty())
     return 0.0;
   // |x sin + y cos| <= |x| + |y|; two spare bins for the linear split.
   const double Offset = 2.0 * Reach + BinHeight;
-  Bins.assign(static_cast<std::size_t>(2.0 * Offset / BinHeight) + 3, 0.0f);
-  const float Scale = static_cast<float>(1.0 / BinHeight);
+  const std::size_t Count = static_cast<std::size_t>(2.0 * Offset / BinHeight) + 3;
+  Bins.assign(BinSets * Count, 0);
+  const float Scale = static_cast<float>(FractionOne / BinHeight);
   const float S = static_cast<float>(Sin * Scale);
   const float C = static_cast<float>(Cos * Scale);
-  const float Shift = static_cast<float>(Offset / BinHeight);
-  for (const TEdgePoint& P : Points) {
-    const float Position = P.X * S + P.Y * C + Shift;
-    const auto Bin = static_cast<std::size_t>(Position);
-    const float Fraction = Position - static_cast<float>(Bin);
-    Bins[Bin] += 1.0f - Fraction;
-    Bins[Bin + 1] += Fraction;
+  const float Shift = static_cast<float>(Offset / BinHeight * FractionOne);
+  for (std::size_t I = 0; I < Points.size(); ++I) {
+    const auto Position = static_cast<std::uint32_t>(Points[I].X * S + Points[I].Y * C + Shift);
+    const std::uint32_t Fraction = Position & (FractionOne - 1);
+    std::uint32_t* Bin = Bins.data() + (I % BinSets) * Count + (Position >> FractionBits);
+    Bin[0] += FractionOne - Fraction;
+    Bin[1] += Fraction;
   }
-  double Sum = 0.0;
-  for (float Count : Bins)
-    Sum += static_cast<double>(Count) * Count;
-  return Sum;
+  std::uint64_t Sum = 0;
+  for (std::size_t B = 0; B < Count; ++B) {
+    std::uint64_t Total = 0;
+    for (std::size_t Set = 0; Set < BinSets; ++Set)
+      Total += Bins[Set * Count + B];
+    Sum += Total * Total;
+  }
+  return static_cast<double>(Sum) / (static_cast<double>(FractionOne) * FractionOne);
 }
 
 // Points with the reach they lie within, computed once for all the angles they are scored at.
@@ -131,8 +148,7 @@ struct TScoredPoints {
   float Reach;
 };
 
-[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight,
-                           std::vector<float>& Bins)
+[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight, TBins& Bins)
 {
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
@@ -146,7 +162,7 @@ struct TScoredPoints {
 using TColumns = std::vector<TEdgePoints>;
 
 [[nodiscard]] double ColumnsScore(const std::vector<TScoredPoints>& Columns, double AngleDeg,
-                                  double BinHeight, std::vector<float>& Bins)
+                                  double BinHeight, TBins& Bins)
 {
   double Sum = 0.0;
   for (const TScoredPoints& Column : Columns)
@@ -168,7 +184,7 @@ using TColumns = std::vector<TEdgePoints>;
   }
   std::vector<double> Scores(Angles.size());
   ForEachPart(Angles.size(), AngleWork, Threads, [&](std::size_t I) {
-    thread_local std::vector<float> Bins;
+    thread_local TBins Bins;
     Scores[I] = ColumnsScore(Sets, Angles[I], BinHeight, Bins);
   });
   return Scores;
@@ -491,7 +507,7 @@ struct TContentEdges {
 
 double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight)
 {
-  std::vector<float> Bins;
+  TBins Bins;
   return Score({Points, ReachOf(Points)}, AngleDeg, BinHeight, Bins);
 }
 
