@@ -46,32 +46,68 @@ inline void Interpolate(float* __restrict Target, const float* __restrict T0,
     Target[J] = W0[J] * T0[J] + W1[J] * T1[J] + W2[J] * T2[J] + W3[J] * T3[J];
 }
 
+// Step(I, I * Bands) for I in [From, To): the pixels' first samples in interleaved rows.
+// Grey rows have a loop of their own, with a stride the compiler knows and so turns into
+// vector code.
+template <typename TStep>
+inline void ForEachBandSample(int Bands, int From, int To, TStep&& Step)
+{
+  if (Bands == 1) {
+    for (int I = From; I < To; ++I)
+      Step(I, I);
+    return;
+  }
+  for (int I = From; I < To; ++I)
+    Step(I, static_cast<std::ptrdiff_t>(I) * Bands);
+}
+
+// Target[j] for j in [From, To): as Interpolate, each weight computed from the pixel's
+// fraction where it is used, which for one band costs less than storing and loading it.
+inline void InterpolateAt(float* __restrict Target, const float* __restrict T0,
+                          const float* __restrict T1, const float* __restrict T2,
+                          const float* __restrict T3, const float* __restrict Fractions, int From,
+                          int To)
+{
+  for (int J = From; J < To; ++J) {
+    const TWeights W = CubicWeights(Fractions[J]);
+    Target[J] = W.W0 * T0[J] + W.W1 * T1[J] + W.W2 * T2[J] + W.W3 * T3[J];
+  }
+}
+
 } // namespace
 
 // Samples are kept one band after another (a row of band 0, then of band 1, ...), so that
 // every loop runs over one band with one weight a pixel.
 struct TBicubicRotation::TScratch {
-  std::vector<double> Positions; // of the output pixels in the buffer read, one a pixel
-  std::vector<int> First;        // the first tap of each
+  std::vector<int> First; // the first tap of each output pixel in the buffer read
+  std::vector<int> Runs;  // First less the pixel's index times the run's advance
   std::vector<float> Fractions;
   std::array<std::vector<float>, 4> Weights; // one a pixel
   std::vector<float> Staged;                 // a source row's span, premultiplied
   std::vector<float> Rows;                   // the row pass's results for a tile
   std::vector<float> Sums;                   // an output row before rounding
 
-  // From Positions (each >= 1) of Count pixels: First and the Weights. Each loop is simple
-  // enough for the compiler's vector code.
-  void PlaceTaps(int Count)
+  // First, Runs and the Fractions of Count pixels at PositionOf(K) (each >= 1) in the buffer
+  // read, along which the first tap moves Advance pixels a pixel, and for several Bands the
+  // Weights, shared by the bands. Each loop is simple enough for the compiler's vector code.
+  template <typename TPosition>
+  void PlaceTaps(int Count, int Bands, int Advance, TPosition&& PositionOf)
   {
-    First.resize(static_cast<std::size_t>(Count));
-    Fractions.resize(static_cast<std::size_t>(Count));
+    const auto Size = static_cast<std::size_t>(Count);
+    First.resize(Size);
+    Runs.resize(Size);
+    Fractions.resize(Size);
     for (int K = 0; K < Count; ++K) {
-      First[K] = static_cast<int>(Positions[K]);
-      Fractions[K] = static_cast<float>(Positions[K] - First[K]);
-      First[K] -= 1;
+      const double Position = PositionOf(K);
+      const int Tap = static_cast<int>(Position);
+      Fractions[K] = static_cast<float>(Position - Tap);
+      First[K] = Tap - 1;
+      Runs[K] = Tap - 1 - Advance * K;
     }
+    if (Bands == 1)
+      return;
     for (std::vector<float>& W : Weights)
-      W.resize(static_cast<std::size_t>(Count));
+      W.resize(Size);
     float* __restrict W0 = Weights[0].data();
     float* __restrict W1 = Weights[1].data();
     float* __restrict W2 = Weights[2].data();
@@ -85,19 +121,42 @@ struct TBicubicRotation::TScratch {
     }
   }
 
+  // One past the last pixel from K on of Count whose taps are read alike (the same Runs).
+  [[nodiscard]] int RunEnd(int K, int Count) const
+  {
+    const int* Keys = Runs.data();
+    const int Key = Keys[K];
+    int End = K + 1;
+    // Eight at a time while the whole block matches: a test without branches inside.
+    constexpr int Block = 8;
+    while (End + Block <= Count) {
+      int Differs = 0;
+      for (int I = 0; I < Block; ++I)
+        Differs |= Keys[End + I] ^ Key;
+      if (Differs != 0)
+        break;
+      End += Block;
+    }
+    while (End < Count && Keys[End] == Key)
+      ++End;
+    return End;
+  }
+
   // Target's Count pixels in each of Bands bands (TargetBand samples apart), in runs of
-  // pixels whose taps are read alike: along a row the first tap moves Advance pixels a
-  // pixel. Start(K) gives band 0 of the four tap rows for the run from pixel K, each indexed
-  // by pixel as Target is, their bands TapBand samples apart.
+  // pixels whose taps are read alike. Start(K) gives band 0 of the four tap rows for the run
+  // from pixel K, each indexed by pixel as Target is, their bands TapBand samples apart.
   template <typename TStart>
   void InterpolateRuns(float* Target, std::ptrdiff_t TargetBand, int Count, int Bands,
-                       int Advance, std::ptrdiff_t TapBand, TStart&& Start) const
+                       std::ptrdiff_t TapBand, TStart&& Start) const
   {
     for (int K = 0; K < Count;) {
-      int End = K + 1;
-      while (End < Count && First[End] - Advance * End == First[K] - Advance * K)
-        ++End;
+      const int End = RunEnd(K, Count);
       const std::array<const float*, 4> Taps = Start(K);
+      if (Bands == 1) {
+        InterpolateAt(Target, Taps[0], Taps[1], Taps[2], Taps[3], Fractions.data(), K, End);
+        K = End;
+        continue;
+      }
       for (int Band = 0; Band < Bands; ++Band) {
         const std::ptrdiff_t At = Band * TapBand;
         Interpolate(Target + Band * TargetBand, Taps[0] + At, Taps[1] + At, Taps[2] + At,
@@ -163,8 +222,8 @@ void TBicubicRotation::SourceRow(int Row, int Left, int Width, float* Target,
     float* Plane = Staged + static_cast<std::ptrdiff_t>(Band) * SpanPixels;
     std::fill(Plane, Plane + InsideFrom, FBackground[Band]);
     std::fill(Plane + InsideTo, Plane + SpanPixels, FBackground[Band]);
-    for (int I = InsideFrom; I < InsideTo; ++I)
-      Plane[I] = Pixels[static_cast<std::ptrdiff_t>(I) * Bands + Band];
+    ForEachBandSample(Bands, InsideFrom, InsideTo,
+                      [&](int I, std::ptrdiff_t At) { Plane[I] = Pixels[At + Band]; });
   }
   if (FIn.Alpha) {
     const float* Alpha = Staged + static_cast<std::ptrdiff_t>(Bands - 1) * SpanPixels;
@@ -175,11 +234,8 @@ void TBicubicRotation::SourceRow(int Row, int Left, int Width, float* Target,
     }
   }
 
-  Scratch.Positions.resize(static_cast<std::size_t>(Width));
-  for (int K = 0; K < Width; ++K)
-    Scratch.Positions[K] = Column(Left + K) - SpanStart;
-  Scratch.PlaceTaps(Width);
-  Scratch.InterpolateRuns(Target, Width, Width, Bands, 1, SpanPixels, [&](int K) {
+  Scratch.PlaceTaps(Width, Bands, 1, [&](int K) { return Column(Left + K) - SpanStart; });
+  Scratch.InterpolateRuns(Target, Width, Width, Bands, SpanPixels, [&](int K) {
     const float* Tap = Staged + (Scratch.First[K] - K);
     return std::array<const float*, 4>{Tap, Tap + 1, Tap + 2, Tap + 3};
   });
@@ -196,8 +252,8 @@ void TBicubicRotation::StoreRow(const float* Values, int Width, TSample* Target)
   if (!FIn.Alpha) {
     for (int Band = 0; Band < Bands; ++Band) {
       const float* Plane = Values + static_cast<std::ptrdiff_t>(Band) * Width;
-      for (int K = 0; K < Width; ++K)
-        Target[static_cast<std::ptrdiff_t>(K) * Bands + Band] = Rounded(Plane[K]);
+      ForEachBandSample(Bands, 0, Width,
+                        [&](int K, std::ptrdiff_t At) { Target[At + Band] = Rounded(Plane[K]); });
     }
     return;
   }
@@ -251,11 +307,8 @@ void TBicubicRotation::Tile(int Left, int Top, int Width, int Height, unsigned c
 
   Scratch.Sums.resize(static_cast<std::size_t>(RowSamples));
   for (int Y = Top; Y <= Bottom; ++Y, Out += OutStride) {
-    Scratch.Positions.resize(static_cast<std::size_t>(Width));
-    for (int K = 0; K < Width; ++K)
-      Scratch.Positions[K] = SourceRowAt(Left + K, Y) - FirstRow;
-    Scratch.PlaceTaps(Width);
-    Scratch.InterpolateRuns(Scratch.Sums.data(), Width, Width, Bands, 0, Width, [&](int K) {
+    Scratch.PlaceTaps(Width, Bands, 0, [&](int K) { return SourceRowAt(Left + K, Y) - FirstRow; });
+    Scratch.InterpolateRuns(Scratch.Sums.data(), Width, Width, Bands, Width, [&](int K) {
       const float* Tap = Scratch.Rows.data() + Scratch.First[K] * RowSamples;
       return std::array<const float*, 4>{Tap, Tap + RowSamples, Tap + 2 * RowSamples,
                                          Tap + 3 * RowSamples};
