@@ -2,7 +2,7 @@
 #include "JpegWriter.h"
 
 #include "OrderedTasks.h"
-#include "Platform.h"
+#include "RowSink.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <jpeglib.h>
@@ -321,8 +320,6 @@ public:
     Write("\xFF\xD9");
   }
 
-  std::string Error; // why Take failed
-
 private:
   void Send()
   {
@@ -343,14 +340,7 @@ private:
     ++FWritten;
   }
 
-  void Write(const std::string& Bytes)
-  {
-    try {
-      platform::WriteAll(FDescriptor, Bytes.data(), Bytes.size());
-    } catch (const std::system_error& Failure) {
-      throw vips::VError(Failure.code().message());
-    }
-  }
+  void Write(const std::string& Bytes) { WriteBytes(FDescriptor, Bytes); }
 
   int FDescriptor;
   int FWidth;
@@ -363,19 +353,6 @@ private:
   int FWritten = 0;                        // bands written
   TOrderedTasks<std::string> FCompressing; // last, so that the bands still compressing end first
 };
-
-int TakeRows(VipsRegion* Region, VipsRect* Area, void* Sink)
-{
-  auto& Jpeg = *static_cast<TJpegSink*>(Sink);
-  try {
-    Jpeg.Take(VIPS_REGION_ADDR(Region, Area->left, Area->top),
-              static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)), Area->top, Area->height);
-    return 0;
-  } catch (const vips::VError& Error) {
-    Jpeg.Error = Error.what();
-    return -1;
-  }
-}
 
 } // namespace
 
@@ -391,13 +368,7 @@ bool WritesJpeg(const VImage& Image)
 void WriteJpeg(const VImage& Image, int Quality, int Descriptor)
 {
   TJpegSink Sink(Image, Quality, Descriptor);
-  if (vips_sink_disc(Image.get_image(), TakeRows, &Sink)) {
-    if (Sink.Error.empty())
-      throw vips::VError();
-    vips_error_clear();
-    throw vips::VError(Sink.Error);
-  }
-  Sink.Finish();
+  SinkRows(Image, Sink);
 }
 
 } // namespace unslant

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "OutputFormat.h"
 
-#include "LibraryStart.h"
 #include "JpegWriter.h"
+#include "LibraryStart.h"
 #include "PngWriter.h"
+#include "RowSink.h"
 #include "TiffWriter.h"
 
-#include "Platform.h"
-
 #include <memory>
-#include <system_error>
 
 namespace unslant {
 
@@ -57,11 +55,7 @@ void SaveMagick(const vips::VImage& Image, int Descriptor, const TOutputType& Ty
     QualityOption(Settings, "quality")->set("format", std::string(Type.Name).c_str())));
   std::size_t Size = 0;
   const char* Bytes = static_cast<const char*>(vips_blob_get(Blob.get(), &Size));
-  try {
-    platform::WriteAll(Descriptor, Bytes, Size);
-  } catch (const std::system_error& Error) {
-    throw vips::VError(Error.code().message());
-  }
+  WriteBytes(Descriptor, Bytes, Size);
 }
 
 // Image through libvips' saver for Type, which writes to the descriptor: no path is ever read

@@ -2,7 +2,7 @@
 #include "PngWriter.h"
 
 #include "OrderedTasks.h"
-#include "Platform.h"
+#include "RowSink.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include <zlib.h>
 
@@ -154,8 +153,6 @@ public:
     Write(Chunk("IDAT", Tail) + Chunk("IEND", ""));
   }
 
-  std::string Error; // why Take failed
-
 private:
   // A row unfiltered: its filter byte, then its samples, most significant byte first.
   void AddRow(const VipsPel* Pixels)
@@ -188,14 +185,7 @@ private:
     FFirst = false;
   }
 
-  void Write(const std::string& Bytes)
-  {
-    try {
-      platform::WriteAll(FDescriptor, Bytes.data(), Bytes.size());
-    } catch (const std::system_error& Error) {
-      throw vips::VError(Error.code().message());
-    }
-  }
+  void Write(const std::string& Bytes) { WriteBytes(FDescriptor, Bytes); }
 
   int FDescriptor;
   int FHeight;
@@ -208,19 +198,6 @@ private:
   uLong FAdler = 1;
   bool FFirst = true;
 };
-
-int TakeRows(VipsRegion* Region, VipsRect* Area, void* Sink)
-{
-  auto& Png = *static_cast<TPngSink*>(Sink);
-  try {
-    Png.Take(VIPS_REGION_ADDR(Region, Area->left, Area->top),
-             static_cast<std::ptrdiff_t>(VIPS_REGION_LSKIP(Region)), Area->top, Area->height);
-    return 0;
-  } catch (const vips::VError& Error) {
-    Png.Error = Error.what();
-    return -1;
-  }
-}
 
 [[nodiscard]] bool Canonical(VipsBandFormat Format, VipsInterpretation Space, int Bands)
 {
@@ -254,13 +231,7 @@ bool WritesPng(const VImage& Image)
 void WritePng(const VImage& Image, int Descriptor)
 {
   TPngSink Sink(Image, Descriptor);
-  if (vips_sink_disc(Image.get_image(), TakeRows, &Sink)) {
-    if (Sink.Error.empty())
-      throw vips::VError();
-    vips_error_clear();
-    throw vips::VError(Sink.Error);
-  }
-  Sink.Finish();
+  SinkRows(Image, Sink);
 }
 
 } // namespace unslant
