@@ -86,14 +86,33 @@ constexpr std::size_t MinPointsToSplit = 5000;
   return Degrees * std::numbers::pi / 180.0;
 }
 
-// How far the points lie from the centre at most, in x or y.
+// The box the points lie in.
+struct TExtent {
+  float MinX = 0.0f;
+  float MaxX = 0.0f;
+  float MinY = 0.0f;
+  float MaxY = 0.0f;
+
+  // How far the points lie from the centre at most, in x or y.
+  [[nodiscard]] float Reach() const { return std::max({-MinX, MaxX, -MinY, MaxY}); }
+};
+
+[[nodiscard]] TExtent ExtentOf(const TEdgePoints& Points)
+{
+  TExtent Extent;
+  for (const auto* Kind : {&Points.Bottom, &Points.Top})
+    for (const TEdgePoint& P : *Kind) {
+      Extent.MinX = std::min(Extent.MinX, P.X);
+      Extent.MaxX = std::max(Extent.MaxX, P.X);
+      Extent.MinY = std::min(Extent.MinY, P.Y);
+      Extent.MaxY = std::max(Extent.MaxY, P.Y);
+    }
+  return Extent;
+}
+
 [[nodiscard]] float ReachOf(const TEdgePoints& Points)
 {
-  float Reach = 0.0f;
-  for (const auto* Kind : {&Points.Bottom, &Points.Top})
-    for (const TEdgePoint& P : *Kind)
-      Reach = std::max({Reach, std::abs(P.X), std::abs(P.Y)});
-  return Reach;
+  return ExtentOf(Points).Reach();
 }
 
 [[nodiscard]] std::size_t PointCount(const TEdgePoints& Points)
@@ -112,19 +131,44 @@ constexpr std::size_t BinSets = 4;
 // The bins of one score, reused from angle to angle.
 using TBins = std::vector<std::uint32_t>;
 
+// The bins [First, Last) that points within Extent can reach at Position = x S + y C + Shift
+// (in 1/FractionOne of a bin), with a bin to spare on each side for the rounding of Position.
+struct TBinRange {
+  std::size_t First;
+  std::size_t Last;
+};
+
+[[nodiscard]] TBinRange ReachedBins(const TExtent& Extent, float S, float C, float Shift,
+                                    std::size_t Count)
+{
+  const float AlongX[] = {Extent.MinX * S, Extent.MaxX * S};
+  const float AlongY[] = {Extent.MinY * C, Extent.MaxY * C};
+  const float Low = std::min(AlongX[0], AlongX[1]) + std::min(AlongY[0], AlongY[1]) + Shift;
+  const float High = std::max(AlongX[0], AlongX[1]) + std::max(AlongY[0], AlongY[1]) + Shift;
+  const auto First = static_cast<std::size_t>(std::max(0.0f, Low) / FractionOne);
+  const auto Last = static_cast<std::size_t>(std::max(0.0f, High) / FractionOne) + 3;
+  return {First > 0 ? First - 1 : 0, std::min(Last, Count)};
+}
+
+// The sum of squares of the projection profile; only the bins the points can reach are
+// cleared and summed, the others being empty.
 [[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
-                                  double BinHeight, float Reach, TBins& Bins)
+                                  double BinHeight, const TExtent& Extent, TBins& Bins)
 {
   if (Points.empty())
     return 0.0;
   // |x sin + y cos| <= |x| + |y|; two spare bins for the linear split.
-  const double Offset = 2.0 * Reach + BinHeight;
+  const double Offset = 2.0 * Extent.Reach() + BinHeight;
   const std::size_t Count = static_cast<std::size_t>(2.0 * Offset / BinHeight) + 3;
-  Bins.assign(BinSets * Count, 0);
   const float Scale = static_cast<float>(FractionOne / BinHeight);
   const float S = static_cast<float>(Sin * Scale);
   const float C = static_cast<float>(Cos * Scale);
   const float Shift = static_cast<float>(Offset / BinHeight * FractionOne);
+  const TBinRange Range = ReachedBins(Extent, S, C, Shift, Count);
+  Bins.resize(BinSets * Count);
+  for (std::size_t Set = 0; Set < BinSets; ++Set)
+    std::fill(Bins.begin() + static_cast<std::ptrdiff_t>(Set * Count + Range.First),
+              Bins.begin() + static_cast<std::ptrdiff_t>(Set * Count + Range.Last), 0u);
   for (std::size_t I = 0; I < Points.size(); ++I) {
     const auto Position = static_cast<std::uint32_t>(Points[I].X * S + Points[I].Y * C + Shift);
     const std::uint32_t Fraction = Position & (FractionOne - 1);
@@ -133,7 +177,7 @@ using TBins = std::vector<std::uint32_t>;
     Bin[1] += Fraction;
   }
   std::uint64_t Sum = 0;
-  for (std::size_t B = 0; B < Count; ++B) {
+  for (std::size_t B = Range.First; B < Range.Last; ++B) {
     std::uint64_t Total = 0;
     for (std::size_t Set = 0; Set < BinSets; ++Set)
       Total += Bins[Set * Count + B];
@@ -142,18 +186,18 @@ using TBins = std::vector<std::uint32_t>;
   return static_cast<double>(Sum) / (static_cast<double>(FractionOne) * FractionOne);
 }
 
-// Points with the reach they lie within, computed once for all the angles they are scored at.
+// Points with the box they lie in, computed once for all the angles they are scored at.
 struct TScoredPoints {
   const TEdgePoints& Points;
-  float Reach;
+  TExtent Extent;
 };
 
 [[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight, TBins& Bins)
 {
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
-  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Reach, Bins)
-         + SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Reach, Bins);
+  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Extent, Bins)
+         + SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Extent, Bins);
 }
 
 // Text in columns: each column is scored on its own, since the lines of neighbouring columns
@@ -179,8 +223,9 @@ using TColumns = std::vector<TEdgePoints>;
   std::vector<TScoredPoints> Sets;
   std::size_t AngleWork = 0; // points placed in bins, and bins summed
   for (const TEdgePoints& Column : Columns) {
-    Sets.push_back({Column, ReachOf(Column)});
-    AngleWork += PointCount(Column) + static_cast<std::size_t>(8.0 * Sets.back().Reach / BinHeight);
+    Sets.push_back({Column, ExtentOf(Column)});
+    AngleWork +=
+      PointCount(Column) + static_cast<std::size_t>(8.0 * Sets.back().Extent.Reach() / BinHeight);
   }
   std::vector<double> Scores(Angles.size());
   ForEachPart(Angles.size(), AngleWork, Threads, [&](std::size_t I) {
@@ -508,7 +553,7 @@ struct TContentEdges {
 double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight)
 {
   TBins Bins;
-  return Score({Points, ReachOf(Points)}, AngleDeg, BinHeight, Bins);
+  return Score({Points, ExtentOf(Points)}, AngleDeg, BinHeight, Bins);
 }
 
 TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
