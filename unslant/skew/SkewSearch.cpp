@@ -214,19 +214,29 @@ using TColumns = std::vector<TEdgePoints>;
   return Sum;
 }
 
+// The sets of points a page's lines are scored on: its columns, or when it is one column,
+// the points themselves.
+[[nodiscard]] std::vector<TScoredPoints> ScoredSets(const TColumns& Columns,
+                                                    const TEdgePoints& Whole)
+{
+  std::vector<TScoredPoints> Sets;
+  if (Columns.empty())
+    Sets.push_back({Whole, ExtentOf(Whole)});
+  for (const TEdgePoints& Column : Columns)
+    Sets.push_back({Column, ExtentOf(Column)});
+  return Sets;
+}
+
 // Scores every angle; each angle is scored by one thread alone, so the scores are the same
 // whatever the number of threads.
-[[nodiscard]] std::vector<double> ScoreAngles(const TColumns& Columns,
+[[nodiscard]] std::vector<double> ScoreAngles(const std::vector<TScoredPoints>& Sets,
                                               const std::vector<double>& Angles, double BinHeight,
                                               unsigned Threads)
 {
-  std::vector<TScoredPoints> Sets;
   std::size_t AngleWork = 0; // points placed in bins, and bins summed
-  for (const TEdgePoints& Column : Columns) {
-    Sets.push_back({Column, ExtentOf(Column)});
+  for (const TScoredPoints& Set : Sets)
     AngleWork +=
-      PointCount(Column) + static_cast<std::size_t>(8.0 * Sets.back().Extent.Reach() / BinHeight);
-  }
+      PointCount(Set.Points) + static_cast<std::size_t>(8.0 * Set.Extent.Reach() / BinHeight);
   std::vector<double> Scores(Angles.size());
   ForEachPart(Angles.size(), AngleWork, Threads, [&](std::size_t I) {
     thread_local TBins Bins;
@@ -347,7 +357,8 @@ using TColumns = std::vector<TEdgePoints>;
   return Cuts;
 }
 
-// The points split into the text columns seen at AngleDeg.
+// The points split into the text columns seen at AngleDeg; none when they form one column
+// (they are then scored as they are, without a copy).
 [[nodiscard]] TColumns SplitIntoColumns(const TEdgePoints& Points, double AngleDeg)
 {
   const double Sin = std::sin(Radians(AngleDeg));
@@ -355,6 +366,8 @@ using TColumns = std::vector<TEdgePoints>;
   const float Low = -2.0f * ReachOf(Points) - 1.0f;
   const std::vector<std::size_t> Cuts =
     GutterCuts(Points, Sin, Cos, Low, static_cast<std::size_t>(-2.0f * Low) + 2);
+  if (Cuts.empty())
+    return {};
   TColumns Columns(Cuts.size() + 1);
   auto ColumnOf = [&](const TEdgePoint& P) {
     return static_cast<std::size_t>(
@@ -373,8 +386,8 @@ using TColumns = std::vector<TEdgePoints>;
 [[nodiscard]] double LocalPeak(const TEdgePoints& Coarse, double Start, unsigned Threads)
 {
   const std::vector<double> Local = AngleGrid(Start, LocalStage.HalfWidth, LocalStage.Step);
-  return Local[BestIndex(
-    ScoreAngles(SplitIntoColumns(Coarse, Start), Local, LocalBinHeight, Threads))];
+  const TColumns Columns = SplitIntoColumns(Coarse, Start);
+  return Local[BestIndex(ScoreAngles(ScoredSets(Columns, Coarse), Local, LocalBinHeight, Threads))];
 }
 
 // A refined angle and how sharply its score peaks there.
@@ -387,14 +400,15 @@ struct TPeak {
 [[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads)
 {
   const TColumns Columns = SplitIntoColumns(Points, Start);
+  const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
-  const std::vector<double> MediumScores = ScoreAngles(Columns, Medium, FineBinHeight, Threads);
+  const std::vector<double> MediumScores = ScoreAngles(Sets, Medium, FineBinHeight, Threads);
   const std::vector<double> Fine =
     AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
-  const std::vector<double> FineScores = ScoreAngles(Columns, Fine, FineBinHeight, Threads);
+  const std::vector<double> FineScores = ScoreAngles(Sets, Fine, FineBinHeight, Threads);
   const double Angle = InterpolatedPeak(Fine, FineScores);
-  const std::vector<double> Beside = ScoreAngles(
-    Columns, {Angle - SharpnessOffset, Angle + SharpnessOffset}, FineBinHeight, Threads);
+  const std::vector<double> Beside =
+    ScoreAngles(Sets, {Angle - SharpnessOffset, Angle + SharpnessOffset}, FineBinHeight, Threads);
   const double Highest = std::max(Beside[0], Beside[1]);
   return {Angle, Highest > 0.0 ? FineScores[BestIndex(FineScores)] / Highest : 0.0};
 }
@@ -412,7 +426,8 @@ struct TSweep {
 {
   TSweep Sweep{{Thinned(Points.Bottom), Thinned(Points.Top)}, {}, {}, 0.0};
   Sweep.Angles = AngleGrid(0.0, MaxAngle + SweepMargin, CoarseStep);
-  Sweep.Scores = ScoreAngles({Sweep.Coarse}, Sweep.Angles, CoarseBinHeight, Threads);
+  Sweep.Scores =
+    ScoreAngles({{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, Sweep.Angles, CoarseBinHeight, Threads);
   const double Typical = Median(Sweep.Scores);
   Sweep.Confidence = Typical > 0.0 ? Sweep.Scores[BestIndex(Sweep.Scores)] / Typical : 0.0;
   return Sweep;
@@ -565,15 +580,15 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
     return Result;
   Result.Threshold = *Threshold;
   TLineEdges Lines = FindEdgePoints(Image, *Threshold, Settings.Threads);
-  const TLines Horizontal =
+  TLines Horizontal =
     MeasuredLines(std::move(Lines.Horizontal), Settings.MaxAngle, Settings.Threads);
-  const TLines Vertical =
-    MeasuredLines(std::move(Lines.Vertical), Settings.MaxAngle, Settings.Threads);
+  TLines Vertical = MeasuredLines(std::move(Lines.Vertical), Settings.MaxAngle, Settings.Threads);
   const bool Ink = PointCount(Horizontal.Points) + PointCount(Vertical.Points) >= MinEdgePoints;
   if (Ink) {
     const bool UseVertical =
       Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
     const TLines& Best = UseVertical ? Vertical : Horizontal;
+    (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
     Result.Verdict = TSkewVerdict::NotConfident;
     Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
     Result.Confidence = Best.Sweep.Confidence;
@@ -587,6 +602,8 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
   }
   // No text lines: the straight edges of pictures and rules; a page with no sharp edges at
   // all is blank, whatever its texture.
+  Horizontal = {};
+  Vertical = {};
   const TContentEdges Edges = ContentEdges(Image, Noise, *Threshold, Settings);
   if (!Edges.Skew) {
     Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
