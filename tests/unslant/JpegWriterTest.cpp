@@ -5,17 +5,13 @@
 
 #include "JpegWriter.h"
 
+#include "DescriptorFile.h"
 #include "ImageBytes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <vips/vips8>
@@ -57,20 +53,12 @@ protected:
   std::string Written(const VImage& Image, int Quality, const std::string& Name) const
   {
     const std::string Path = PathOf(Name);
-    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    EXPECT_GE(File, 0);
-    unslant::WriteJpeg(Image, Quality, File);
-    close(File);
+    fixtures::WriteThroughDescriptor(Path,
+                                     [&](int File) { unslant::WriteJpeg(Image, Quality, File); });
     return Path;
   }
 
   std::string PathOf(const std::string& Name) const { return (FFolder.Path() / Name).string(); }
-
-  static std::string Contents(const std::string& Path)
-  {
-    std::ifstream File(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
-  }
 
   TTempDir FFolder;
 };
@@ -102,9 +90,9 @@ TEST_P(JpegWriter, WritesTheSameBytesWithOneThreadAsWithMany)
   const TJpegCase& Case = GetParam();
   const VImage Image = Page(Case);
   vips_concurrency_set(1);
-  const std::string One = Contents(Written(Image, Case.Quality, "one.jpg"));
+  const std::string One = fixtures::FileBytes(Written(Image, Case.Quality, "one.jpg"));
   vips_concurrency_set(8);
-  const std::string Many = Contents(Written(Image, Case.Quality, "many.jpg"));
+  const std::string Many = fixtures::FileBytes(Written(Image, Case.Quality, "many.jpg"));
   vips_concurrency_set(0);
   EXPECT_EQ(One, Many);
 }
@@ -132,10 +120,7 @@ TEST(JpegWriterFile, KeepsTheColourProfileAndAFullDiskIsAnError)
                          .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
                          .copy_memory();
   ASSERT_TRUE(unslant::WritesJpeg(Image));
-  const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(File, 0);
-  unslant::WriteJpeg(Image, 0, File);
-  close(File);
+  fixtures::WriteThroughDescriptor(Path, [&](int File) { unslant::WriteJpeg(Image, 0, File); });
   std::size_t Expected = 0;
   std::size_t Got = 0;
   const void* Own = Image.get_blob(VIPS_META_ICC_NAME, &Expected);
@@ -145,16 +130,11 @@ TEST(JpegWriterFile, KeepsTheColourProfileAndAFullDiskIsAnError)
   EXPECT_EQ(std::memcmp(Own, Read, Got), 0);
   EXPECT_FALSE(unslant::WritesJpeg(Image.cast(VIPS_FORMAT_USHORT)));
 
-  const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (Full < 0)
+  const auto Failure =
+    fixtures::FullDiskFailure([&](int File) { unslant::WriteJpeg(Image, 0, File); });
+  if (!Failure)
     GTEST_SKIP() << "no /dev/full";
-  try {
-    unslant::WriteJpeg(Image, 0, Full);
-    ADD_FAILURE() << "wrote to a full disk";
-  } catch (const vips::VError& Error) {
-    EXPECT_NE(std::string(Error.what()).find("No space left"), std::string::npos) << Error.what();
-  }
-  close(Full);
+  EXPECT_NE(Failure->find("No space left"), std::string::npos) << *Failure;
 }
 
 } // namespace

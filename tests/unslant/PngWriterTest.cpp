@@ -5,17 +5,13 @@
 
 #include "PngWriter.h"
 
+#include "DescriptorFile.h"
 #include "ImageBytes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <vips/vips8>
@@ -61,17 +57,8 @@ protected:
   std::string Written(const VImage& Image, const std::string& Name) const
   {
     const std::string Path = (FFolder.Path() / Name).string();
-    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    EXPECT_GE(File, 0);
-    unslant::WritePng(Image, File);
-    close(File);
+    fixtures::WriteThroughDescriptor(Path, [&](int File) { unslant::WritePng(Image, File); });
     return Path;
-  }
-
-  static std::string Contents(const std::string& Path)
-  {
-    std::ifstream File(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
   }
 
   TTempDir FFolder;
@@ -95,9 +82,9 @@ TEST_P(PngWriter, WritesTheSameBytesWithOneThreadAsWithMany)
 {
   const VImage Image = Page(GetParam());
   vips_concurrency_set(1);
-  const std::string One = Contents(Written(Image, "one.png"));
+  const std::string One = fixtures::FileBytes(Written(Image, "one.png"));
   vips_concurrency_set(8);
-  const std::string Many = Contents(Written(Image, "many.png"));
+  const std::string Many = fixtures::FileBytes(Written(Image, "many.png"));
   vips_concurrency_set(0);
   EXPECT_EQ(One, Many);
 }
@@ -127,10 +114,7 @@ TEST(PngWriterFile, KeepsTheColourProfileAndLeavesOtherMetadataToLibvips)
                          .copy_memory();
   ASSERT_NE(Image.get_typeof(VIPS_META_ICC_NAME), 0u);
   ASSERT_TRUE(unslant::WritesPng(Image));
-  const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(File, 0);
-  unslant::WritePng(Image, File);
-  close(File);
+  fixtures::WriteThroughDescriptor(Path, [&](int File) { unslant::WritePng(Image, File); });
   std::size_t Expected = 0;
   std::size_t Got = 0;
   const void* Own = Image.get_blob(VIPS_META_ICC_NAME, &Expected);
@@ -148,19 +132,13 @@ TEST(PngWriterFile, KeepsTheColourProfileAndLeavesOtherMetadataToLibvips)
 TEST(PngWriterFile, AFullDiskIsAnError)
 {
   ASSERT_EQ(VIPS_INIT("png_writer_test"), 0);
-  const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (Full < 0)
-    GTEST_SKIP() << "no /dev/full";
   const VImage Image = VImage::gaussnoise(2000, 2000)
                          .cast(VIPS_FORMAT_UCHAR)
                          .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
-  try {
-    unslant::WritePng(Image, Full);
-    ADD_FAILURE() << "wrote to a full disk";
-  } catch (const vips::VError& Error) {
-    EXPECT_NE(std::string(Error.what()).find("No space left"), std::string::npos) << Error.what();
-  }
-  close(Full);
+  const auto Failure = fixtures::FullDiskFailure([&](int File) { unslant::WritePng(Image, File); });
+  if (!Failure)
+    GTEST_SKIP() << "no /dev/full";
+  EXPECT_NE(Failure->find("No space left"), std::string::npos) << *Failure;
 }
 
 } // namespace

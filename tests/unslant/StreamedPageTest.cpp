@@ -5,6 +5,7 @@
 #include "RotatedImage.h"
 #include "StreamedPage.h"
 
+#include "DescriptorFile.h"
 #include "ImageBytes.h"
 #include "TempDir.h"
 
@@ -12,7 +13,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,11 +95,7 @@ TEST_F(StreamedPage, ReducedAsTheRowsArriveLikeTheDecodedPage)
 TEST_F(StreamedPage, APageCutShortIsNeverTurned)
 {
   const std::string Path = SavePage("page.png");
-  std::string Contents;
-  {
-    std::ifstream File(Path, std::ios::binary);
-    Contents.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-  }
+  const std::string Contents = fixtures::FileBytes(Path);
   const std::string Cut = (FFolder.Path() / "cut.png").string();
   std::ofstream(Cut, std::ios::binary) << Contents.substr(0, Contents.size() / 2);
   auto Page = std::make_shared<const TStreamedPage>(Sequential(Cut), 2);

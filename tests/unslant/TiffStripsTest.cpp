@@ -5,17 +5,14 @@
 
 #include "TiffWriter.h"
 
+#include "DescriptorFile.h"
 #include "ImageBytes.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <tiffio.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <vips/vips8>
@@ -24,6 +21,16 @@ namespace {
 
 using unslant::TTiffCompression;
 using vips::VImage;
+
+// Image as the one page of a TIFF file at Path, written by the tool's TIFF writer.
+void WriteTiff(const std::string& Path, const VImage& Image, TTiffCompression Compression)
+{
+  fixtures::WriteThroughDescriptor(Path, [&](int File) {
+    unslant::TTiffWriter Writer(File, Path, false);
+    Writer.AddPage(Image, {0, Compression, false}, 0, 1);
+    Writer.Finish();
+  });
+}
 
 // The compression libtiff finds in the file's first page.
 int CompressionOf(const std::string& Path)
@@ -70,16 +77,8 @@ protected:
                       const std::string& Name) const
   {
     const std::string Path = (FFolder.Path() / Name).string();
-    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    EXPECT_GE(File, 0);
-    {
-      unslant::TTiffWriter Writer(File, Path, false);
-      Writer.AddPage(Image, {0, Compression, false}, 0, 1);
-      Writer.Finish();
-    }
-    close(File);
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    WriteTiff(Path, Image, Compression);
+    return fixtures::FileBytes(Path);
   }
 
   std::string PathOf(const std::string& Name) const { return (FFolder.Path() / Name).string(); }
@@ -140,14 +139,7 @@ TEST(TiffStripsTable, StripsEndingAsTheCodeTableFills)
     SCOPED_TRACE(Width);
     const VImage Row = Noise.crop(0, 0, Width, 1).copy_memory();
     const std::string Path = (Folder.Path() / ("row-" + std::to_string(Width) + ".tif")).string();
-    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(File, 0);
-    {
-      unslant::TTiffWriter Writer(File, Path, false);
-      Writer.AddPage(Row, {0, TTiffCompression::Lzw, false}, 0, 1);
-      Writer.Finish();
-    }
-    close(File);
+    WriteTiff(Path, Row, TTiffCompression::Lzw);
     const VImage Back =
       VImage::new_from_file(Path.c_str(), VImage::option()->set("fail_on", VIPS_FAIL_ON_WARNING));
     ASSERT_EQ(fixtures::ImageBytes(Back), fixtures::ImageBytes(Row));
