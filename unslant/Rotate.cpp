@@ -127,9 +127,10 @@ struct TBicubicRotation::TScratch {
     const int* Keys = Runs.data();
     const int Key = Keys[K];
     int End = K + 1;
-    // Eight at a time while the whole block matches: a test without branches inside.
+    // Eight at a time while the whole block matches: a test without branches inside, after
+    // a look at the block's last, which ends most short runs at once.
     constexpr int Block = 8;
-    while (End + Block <= Count) {
+    while (End + Block <= Count && Keys[End + Block - 1] == Key) {
       int Differs = 0;
       for (int I = 0; I < Block; ++I)
         Differs |= Keys[End + I] ^ Key;
