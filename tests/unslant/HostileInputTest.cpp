@@ -15,6 +15,9 @@ namespace {
 
 using namespace tool_tests;
 
+// The tool on damaged, special and strangely named inputs.
+class HostileInput : public TToolFixture {};
+
 // A small skewed text page, cheap to write in every format.
 VImage SmallPage(double Angle)
 {
@@ -200,11 +203,11 @@ void PrintTo(const THostileCase& Case, std::ostream* Out)
   *Out << Case.Name;
 }
 
-class UnslantHostileFiles : public UnslantTool,
-                            public ::testing::WithParamInterface<THostileCase> {};
+class HostileInputFiles : public TToolFixture,
+                          public ::testing::WithParamInterface<THostileCase> {};
 
 // Refused with one error line; nothing written, nothing left in the temporary folder.
-TEST_P(UnslantHostileFiles, AreRefusedWithOneLine)
+TEST_P(HostileInputFiles, AreRefusedWithOneLine)
 {
   const THostileCase& Case = GetParam();
   WriteFile(Path(Case.File), Case.Contents());
@@ -231,7 +234,7 @@ constexpr const char* TinyPdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>e
                                 "trailer<</Root 1 0 R>>\n";
 
 INSTANTIATE_TEST_SUITE_P(
-  Files, UnslantHostileFiles,
+  Files, HostileInputFiles,
   ::testing::Values(
     // Decompression bombs: refused from the header, before any pixel is decoded.
     THostileCase{"PngBomb", "bomb.png", [] { return PngClaiming(100000, 100000); },
@@ -320,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
   [](const ::testing::TestParamInfo<THostileCase>& Info) { return std::string(Info.param.Name); });
 
 // A pipe would wait for a writer and a device never end: neither is read.
-TEST_F(UnslantTool, SpecialFilesAreRefused)
+TEST_F(HostileInput, SpecialFilesAreRefused)
 {
   ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
   for (const std::string& Input : {Path("pipe.png"), std::string("/dev/zero")}) {
@@ -345,9 +348,9 @@ void PrintTo(const TNameCase& Case, std::ostream* Out)
   *Out << Case.Name;
 }
 
-class UnslantLiteralNames : public UnslantTool, public ::testing::WithParamInterface<TNameCase> {};
+class HostileInputNames : public TToolFixture, public ::testing::WithParamInterface<TNameCase> {};
 
-TEST_P(UnslantLiteralNames, ReadExactlyTheNamedFile)
+TEST_P(HostileInputNames, ReadExactlyTheNamedFile)
 {
   const TNameCase& Case = GetParam();
   SaveAs(SmallPage(2.5), Path(std::string("plain.") + Case.Format), Path(Case.Name));
@@ -364,7 +367,7 @@ TEST_P(UnslantLiteralNames, ReadExactlyTheNamedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Names, UnslantLiteralNames,
+  Names, HostileInputNames,
   ::testing::Values(TNameCase{"Memory", "b.png[memory]", "png", "b.png"},
                     TNameCase{"PageZero", "b.png[0]", "png", "b.png"},
                     TNameCase{"Shrink", "p.jpg[shrink=2]", "jpg", "p.jpg"},
@@ -377,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The output is compared with the file actually read: a missing "victim.png[memory]" is not
 // victim.png, and a hard link under a name with brackets is the output itself.
-TEST_F(UnslantTool, InputNamedWithBracketsNeverReplacesAnotherFile)
+TEST_F(HostileInput, InputNamedWithBracketsNeverReplacesAnotherFile)
 {
   SaveAs(SmallPage(2.0), Path("plain.png"), Path("victim.png"));
   const std::string Before = ReadFile(Path("victim.png"));
@@ -395,7 +398,7 @@ TEST_F(UnslantTool, InputNamedWithBracketsNeverReplacesAnotherFile)
 }
 
 // JPEG warnings that lose no pixels let the page through; see LibraryMessages.cpp.
-TEST_F(UnslantTool, JpegWithBytesBetweenMarkersIsStraightened)
+TEST_F(HostileInput, JpegWithBytesBetweenMarkersIsStraightened)
 {
   std::string Bytes = JpegOf(SmallPage(3.0));
   Bytes.insert(Bytes.find("\xFF\xDB"), "\x12\x34\x56");
@@ -407,7 +410,7 @@ TEST_F(UnslantTool, JpegWithBytesBetweenMarkersIsStraightened)
 }
 
 // The formats whose length is checked against their header, written whole, are read.
-TEST_F(UnslantTool, WholeFilesOfTheCheckedFormatsAreRead)
+TEST_F(HostileInput, WholeFilesOfTheCheckedFormatsAreRead)
 {
   const VImage Page = SmallPage(-1.5);
   const VImage Colour = Page.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -443,7 +446,7 @@ TEST_F(UnslantTool, WholeFilesOfTheCheckedFormatsAreRead)
   }
 }
 
-TEST_F(UnslantTool, MaxMegapixelsAllowsAPageBelowIt)
+TEST_F(HostileInput, MaxMegapixelsAllowsAPageBelowIt)
 {
   SavePage("page.png", 1.5); // 1240 x 1754, 2.2 megapixels
   const TRun Result = Run({"--max-megapixels", "3", "-o", Path("out.png"), Path("page.png")});
@@ -452,7 +455,7 @@ TEST_F(UnslantTool, MaxMegapixelsAllowsAPageBelowIt)
 }
 
 // Float samples are scaled by the range they use: a white page stays white.
-TEST_F(UnslantTool, FloatSamplesAreScaledByTheirRange)
+TEST_F(HostileInput, FloatSamplesAreScaledByTheirRange)
 {
   const VImage Grey = SmallPage(-2.0);
   const VImage Colour = Grey.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -480,7 +483,7 @@ TEST_F(UnslantTool, FloatSamplesAreScaledByTheirRange)
 
 // A page stored turned, with the orientation that turns it upright (EXIF in a JPEG, the
 // orientation tag of a 1-bit TIFF): read upright, written upright without the orientation.
-TEST_F(UnslantTool, OrientationIsAppliedFirst)
+TEST_F(HostileInput, OrientationIsAppliedFirst)
 {
   const VImage Page = SmallPage(3.0);
   struct TCase {

@@ -36,7 +36,7 @@ void SaveWithoutResolution(const VImage& Page, const std::string& Path)
   TIFFClose(Tiff);
 }
 
-class Pipeline : public UnslantTool {
+class Pipeline : public TToolFixture {
 protected:
   // Runs the pipeline on Args as the tool would: its result and what it printed.
   [[nodiscard]] static TRun RunInProcess(const std::vector<std::string>& Args)

@@ -76,7 +76,7 @@ struct TChildSetup {
   std::vector<std::string> Environment;       // NAME=value, before the inherited ones
 };
 
-class UnslantTool : public ::testing::Test {
+class TToolFixture : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
@@ -156,6 +156,15 @@ protected:
   [[nodiscard]] std::string Path(const std::string& Name) const
   {
     return (FFolder / Name).string();
+  }
+
+  // Args with each "@name" replaced by the path of name in the test's folder.
+  [[nodiscard]] std::vector<std::string> WithPaths(const std::vector<std::string>& Args) const
+  {
+    std::vector<std::string> Result;
+    for (const std::string& Arg : Args)
+      Result.push_back(Arg.starts_with('@') ? Path(Arg.substr(1)) : Arg);
+    return Result;
   }
 
   // A skewed text page saved under Name; returns its path.

@@ -12,6 +12,9 @@ namespace {
 
 using namespace tool_tests;
 
+// The tool's output files and messages.
+class ToolOutput : public TToolFixture {};
+
 // The image in File, read from a copy under a plain name: the test's own libvips would take
 // options from the name.
 VImage ReadBack(const fs::path& File)
@@ -30,7 +33,7 @@ std::string LoaderOf(const fs::path& File)
 
 // Names that libvips would read options from ("[...]" at the end) or ImageMagick patterns
 // and format prefixes from, in the folder or the file name.
-TEST_F(UnslantTool, OutputIsWrittenUnderItsLiteralName)
+TEST_F(ToolOutput, OutputIsWrittenUnderItsLiteralName)
 {
   const std::string Input = SavePage("in.png", 1.5);
   const std::vector<std::string> Outputs{"scan[0]",
@@ -78,7 +81,7 @@ TEST_F(UnslantTool, OutputIsWrittenUnderItsLiteralName)
 
 // An input without extension (the program's default output then has none either) is
 // written in its own format.
-TEST_F(UnslantTool, OutputWithoutExtensionKeepsTheInputsFormat)
+TEST_F(ToolOutput, OutputWithoutExtensionKeepsTheInputsFormat)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.0);
   const VImage Colour =
@@ -112,7 +115,7 @@ TEST_F(UnslantTool, OutputWithoutExtensionKeepsTheInputsFormat)
 
 // Each TIFF compression keeps what it can hold: JPEG keeps alpha, takes 8 bits a sample and
 // no 1-bit page, which is then left uncompressed.
-TEST_F(UnslantTool, TiffCompressionsKeepWhatTheyCanHold)
+TEST_F(ToolOutput, TiffCompressionsKeepWhatTheyCanHold)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.0);
   const VImage Colour = Page.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -160,22 +163,20 @@ void PrintTo(const TMessageCase& Case, std::ostream* Out)
   *Out << Case.Name;
 }
 
-class UnslantMessages : public UnslantTool, public ::testing::WithParamInterface<TMessageCase> {};
+class ToolOutputMessages : public TToolFixture,
+                           public ::testing::WithParamInterface<TMessageCase> {};
 
 // Each failure says what went wrong in one line that names the user's file, never the
 // tool's hidden temporary one, and leaves nothing behind.
-TEST_P(UnslantMessages, SayWhatWentWrong)
+TEST_P(ToolOutputMessages, SayWhatWentWrong)
 {
   const TMessageCase& Case = GetParam();
   SavePage("in.png", 1.0);
   fs::create_directory(Path("folder"));
   // Wider than ImageMagick writes JNG or TGA.
   VImage::black(70000, 8).cast(VIPS_FORMAT_UCHAR).pngsave(Path("wide.png").c_str());
-  std::vector<std::string> Args;
-  for (const std::string& Arg : Case.Args)
-    Args.push_back(Arg[0] == '@' ? Path(Arg.substr(1)) : Arg);
 
-  const TRun Result = Run(Args, Case.Setup);
+  const TRun Result = Run(WithPaths(Case.Args), Case.Setup);
   EXPECT_EQ(Result.ExitCode, Case.ExitCode);
   EXPECT_EQ(Result.Err.rfind("unslant: ", 0), 0u) << Result.Err;
   EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
@@ -186,7 +187,7 @@ TEST_P(UnslantMessages, SayWhatWentWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Runs, UnslantMessages,
+  Runs, ToolOutputMessages,
   ::testing::Values(
     TMessageCase{"OptionAlone", {"-o"}, 2, "missing input file"},
     TMessageCase{"DetectAlone", {"--detect"}, 2, "missing input file"},
@@ -259,7 +260,7 @@ void PrintTo(const TSignalCase& Case, std::ostream* Out)
   *Out << Case.Name;
 }
 
-class UnslantSignals : public UnslantTool, public ::testing::WithParamInterface<TSignalCase> {
+class ToolOutputSignals : public TToolFixture, public ::testing::WithParamInterface<TSignalCase> {
 protected:
   // Starts the tool on a page that takes a while to write, or on many pages, and returns
   // once it is in the middle of its work.
@@ -291,7 +292,7 @@ protected:
 
 // A signal while the tool works leaves neither the output's temporary file nor libvips'
 // temporary files behind; a signal ignored at start stays ignored.
-TEST_P(UnslantSignals, LeaveNothingBehind)
+TEST_P(ToolOutputSignals, LeaveNothingBehind)
 {
   const TSignalCase& Case = GetParam();
   fs::create_directory(Path("out"));
@@ -314,7 +315,7 @@ TEST_P(UnslantSignals, LeaveNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Runs, UnslantSignals,
+  Runs, ToolOutputSignals,
   ::testing::Values(TSignalCase{"Term", SIGTERM, false, false},
                     TSignalCase{"Int", SIGINT, false, false},
                     TSignalCase{"Hup", SIGHUP, false, false},

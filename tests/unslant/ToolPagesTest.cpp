@@ -12,6 +12,9 @@ namespace {
 
 using namespace tool_tests;
 
+// The tool on files of several pages.
+class ToolPages : public TToolFixture {};
+
 using TTiffFile = std::unique_ptr<TIFF, void (*)(TIFF*)>;
 
 // Grey pages, each of its own size, as one TIFF file (little-endian, as libtiff writes here).
@@ -58,7 +61,7 @@ VImage ReadPage(const std::string& File, int Index)
 
 // Every page of a long TIFF file is written, in order and unchanged by -r 0, with a handful
 // of open files and no temporary file.
-TEST_F(UnslantTool, ManyPagesNeedFewOpenFilesAndNoTemporaryFiles)
+TEST_F(ToolPages, ManyPagesNeedFewOpenFilesAndNoTemporaryFiles)
 {
   constexpr int Count = 400;
   std::vector<VImage> Pages;
@@ -79,7 +82,7 @@ TEST_F(UnslantTool, ManyPagesNeedFewOpenFilesAndNoTemporaryFiles)
 }
 
 // Each page keeps its own size.
-TEST_F(UnslantTool, PagesOfDifferentSizesAreWrittenAsTheyAre)
+TEST_F(ToolPages, PagesOfDifferentSizesAreWrittenAsTheyAre)
 {
   const std::vector<VImage> Pages{Uniform(300, 400, PageGrey(0)), Uniform(400, 300, PageGrey(1)),
                                   Uniform(120, 90, PageGrey(2))};
@@ -122,7 +125,7 @@ void SetNextDirectory(const std::string& File, std::uint32_t Directory, std::uin
 }
 
 // A chain of directories that runs in a loop, or off the end of the file, ends there.
-TEST_F(UnslantTool, DirectoryChainEndsAtALoopOrTheFilesEnd)
+TEST_F(ToolPages, DirectoryChainEndsAtALoopOrTheFilesEnd)
 {
   const std::vector<VImage> Pages{Uniform(64, 48, 10), Uniform(64, 48, 20), Uniform(64, 48, 30)};
   struct TCase {
@@ -146,7 +149,7 @@ TEST_F(UnslantTool, DirectoryChainEndsAtALoopOrTheFilesEnd)
 }
 
 // Nothing is kept in the temporary folder, so a missing or full one changes nothing.
-TEST_F(UnslantTool, TemporaryFolderIsNotNeeded)
+TEST_F(ToolPages, TemporaryFolderIsNotNeeded)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.5).copy_memory();
   SaveTiffPages(Path("in.tif"), {Page, Page, Page});

@@ -14,6 +14,9 @@
 namespace {
 
 using namespace tool_tests;
+
+// The tool's turn of the page.
+class ToolRotation : public TToolFixture {};
 using vips::VImage;
 
 std::vector<std::uint8_t> Pixels(const std::string& File)
@@ -29,9 +32,10 @@ struct TLayoutCase {
   bool OneBit;
 };
 
-class UnslantUnturned : public UnslantTool, public ::testing::WithParamInterface<TLayoutCase> {};
+class ToolRotationUnturned : public TToolFixture,
+                             public ::testing::WithParamInterface<TLayoutCase> {};
 
-TEST_P(UnslantUnturned, NoTurnOrOneBelowTheSkipAngleLeavesEveryPixel)
+TEST_P(ToolRotationUnturned, NoTurnOrOneBelowTheSkipAngleLeavesEveryPixel)
 {
   const TLayoutCase& Case = GetParam();
   VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::Text), 2.0);
@@ -66,7 +70,7 @@ TEST_P(UnslantUnturned, NoTurnOrOneBelowTheSkipAngleLeavesEveryPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Layouts, UnslantUnturned,
+  Layouts, ToolRotationUnturned,
   ::testing::Values(TLayoutCase{"Grey8", "grey.png", 1, VIPS_FORMAT_UCHAR, false},
                     TLayoutCase{"GreyAlpha8", "greya.png", 2, VIPS_FORMAT_UCHAR, false},
                     TLayoutCase{"Rgb8", "rgb.tif", 3, VIPS_FORMAT_UCHAR, false},
@@ -76,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TLayoutCase{"OneBit", "bw.tif", 1, VIPS_FORMAT_UCHAR, true}),
   [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(UnslantTool, SameOutputWithOneThreadAsWithMany)
+TEST_F(ToolRotation, SameOutputWithOneThreadAsWithMany)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(fixtures::TPageKind::Columns), 3.5);
   Page.write_to_file(Path("grey.png").c_str());

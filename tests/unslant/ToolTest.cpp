@@ -7,7 +7,10 @@ namespace {
 
 using namespace tool_tests;
 
-TEST_F(UnslantTool, StraightensAndReportsOneSkewLine)
+// The tool as a whole: straightening, formats, failures.
+class Tool : public TToolFixture {};
+
+TEST_F(Tool, StraightensAndReportsOneSkewLine)
 {
   const std::string Input = SavePage("in.png", 3.2);
   const TRun Result = Run({"-o", Path("out.png"), Input});
@@ -24,7 +27,7 @@ TEST_F(UnslantTool, StraightensAndReportsOneSkewLine)
   EXPECT_NEAR(Again.Skew(), 0.0, 0.1);
 }
 
-TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack)
+TEST_F(Tool, ClockwiseSkewIsNegativeAndTurnedBack)
 {
   const TRun Result = Run({"-o", Path("out.png"), SavePage("in.png", -5.5, TPageKind::Columns)});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -35,7 +38,7 @@ TEST_F(UnslantTool, ClockwiseSkewIsNegativeAndTurnedBack)
 
 // A JPEG page larger than detection works on is detected on a copy the decoder shrinks,
 // while the whole page is decoded for the rotation.
-TEST_F(UnslantTool, LargeJpegPageIsStraightenedWholeSize)
+TEST_F(Tool, LargeJpegPageIsStraightenedWholeSize)
 {
   const VImage Page = fixtures::MakePage(TPageKind::Text).resize(2.0);
   fixtures::Skewed(Page, 4.3).jpegsave(Path("in.jpg").c_str());
@@ -55,7 +58,7 @@ TEST_F(UnslantTool, LargeJpegPageIsStraightenedWholeSize)
   EXPECT_FALSE(fs::exists(Path("cut.jpg")));
 }
 
-TEST_F(UnslantTool, BlankPageIsLeftAsItIs)
+TEST_F(Tool, BlankPageIsLeftAsItIs)
 {
   const VImage Blank = fixtures::WhitePage(600, 800) - 10;
   Blank.cast(VIPS_FORMAT_UCHAR).write_to_file(Path("blank.png").c_str());
@@ -68,7 +71,7 @@ TEST_F(UnslantTool, BlankPageIsLeftAsItIs)
   EXPECT_EQ(Out.max(), 245.0);
 }
 
-TEST_F(UnslantTool, DefaultOutputGoesBesideTheInput)
+TEST_F(Tool, DefaultOutputGoesBesideTheInput)
 {
   SavePage("page.png", 1.0);
   const TRun Result = Run({Path("page.png")});
@@ -76,7 +79,7 @@ TEST_F(UnslantTool, DefaultOutputGoesBesideTheInput)
   EXPECT_TRUE(fs::exists(Path("unslanted-page.png")));
 }
 
-TEST_F(UnslantTool, InputMayBeginWithADash)
+TEST_F(Tool, InputMayBeginWithADash)
 {
   SavePage("-page.png", 2.0);
   const TRun Result = Run({"-page.png"});
@@ -100,7 +103,7 @@ void PrintTo(const TFormatCase& Case, std::ostream* Out)
   *Out << Case.Extension << ' ' << Case.Source << ' ' << Case.Forced;
 }
 
-class UnslantFormats : public UnslantTool, public ::testing::WithParamInterface<TFormatCase> {};
+class ToolFormats : public TToolFixture, public ::testing::WithParamInterface<TFormatCase> {};
 
 // The input of a format case: a text page as grey, colour or colour with alpha.
 VImage SourceImage(const std::string& Kind)
@@ -120,7 +123,7 @@ bool OnlyBlackAndWhite(const VImage& Image)
   return ((Grey == 0) | (Grey == 255)).min() == 255.0;
 }
 
-TEST_P(UnslantFormats, WritesTheFormatWithThePixelFormat)
+TEST_P(ToolFormats, WritesTheFormatWithThePixelFormat)
 {
   const TFormatCase& Case = GetParam();
   SourceImage(Case.Source).write_to_file(Path("in.png").c_str());
@@ -143,7 +146,7 @@ TEST_P(UnslantFormats, WritesTheFormatWithThePixelFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Outputs, UnslantFormats,
+  Outputs, ToolFormats,
   ::testing::Values(
     TFormatCase{"png", "", "grey", 1, false}, TFormatCase{"png", "", "rgb", 3, false},
     TFormatCase{"png", "", "rgba", 4, false}, TFormatCase{"jpg", "", "rgb", 3, false},
@@ -164,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
            + (*Info.param.Forced ? "_" : "") + Info.param.Forced;
   });
 
-TEST_F(UnslantTool, ReadsEveryInputFormat)
+TEST_F(Tool, ReadsEveryInputFormat)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), -3.0);
   const VImage Colour =
@@ -188,7 +191,7 @@ TEST_F(UnslantTool, ReadsEveryInputFormat)
   }
 }
 
-TEST_F(UnslantTool, OneBitStaysOneBit)
+TEST_F(Tool, OneBitStaysOneBit)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), -2.0) > 128;
   Page.tiffsave(Path("in.tif").c_str(),
@@ -211,7 +214,7 @@ TEST_F(UnslantTool, OneBitStaysOneBit)
   EXPECT_NE(Run({"--detect", Path("out.tif")}).Out.find("1-bit"), std::string::npos);
 }
 
-TEST_F(UnslantTool, EveryTiffCompressionWritesGreyAndOneBitPages)
+TEST_F(Tool, EveryTiffCompressionWritesGreyAndOneBitPages)
 {
   const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.0);
   Grey.write_to_file(Path("grey.png").c_str());
@@ -236,7 +239,7 @@ std::size_t ProfileSizeOf(const std::string& File)
   return Size;
 }
 
-TEST_F(UnslantTool, ResolutionAndColourProfileAreKept)
+TEST_F(Tool, ResolutionAndColourProfileAreKept)
 {
   // icc_transform attaches the profile it converts to.
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.0)
@@ -257,7 +260,7 @@ TEST_F(UnslantTool, ResolutionAndColourProfileAreKept)
   }
 }
 
-TEST_F(UnslantTool, CornersGetTheBackground)
+TEST_F(Tool, CornersGetTheBackground)
 {
   fixtures::WhitePage(400, 300).write_to_file(Path("white.png").c_str());
   struct TCase {
@@ -285,7 +288,7 @@ TEST_F(UnslantTool, CornersGetTheBackground)
   }
 }
 
-TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage)
+TEST_F(Tool, MultiPageTiffIsStraightenedPageByPage)
 {
   const VImage First = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.5);
   const VImage Second = fixtures::Skewed(fixtures::MakePage(TPageKind::Columns), -4.0);
@@ -312,7 +315,7 @@ TEST_F(UnslantTool, MultiPageTiffIsStraightenedPageByPage)
   EXPECT_NE(Png.Out.find("only the first"), std::string::npos);
 }
 
-TEST_F(UnslantTool, DetectWritesNothing)
+TEST_F(Tool, DetectWritesNothing)
 {
   const TRun Result = Run({"--detect", "-o", Path("out.png"), SavePage("in.png", 1.0)});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
@@ -320,7 +323,7 @@ TEST_F(UnslantTool, DetectWritesNothing)
   EXPECT_FALSE(fs::exists(Path("unslanted-in.png")));
 }
 
-TEST_F(UnslantTool, HelpAndVersion)
+TEST_F(Tool, HelpAndVersion)
 {
   const TRun Help = Run({"--help"});
   EXPECT_EQ(Help.ExitCode, 0);
@@ -344,9 +347,9 @@ void PrintTo(const TFailureCase& Case, std::ostream* Out)
   *Out << Case.Name;
 }
 
-class UnslantFailures : public UnslantTool, public ::testing::WithParamInterface<TFailureCase> {};
+class ToolFailures : public TToolFixture, public ::testing::WithParamInterface<TFailureCase> {};
 
-TEST_P(UnslantFailures, ExitCodeAndOneErrorLine)
+TEST_P(ToolFailures, ExitCodeAndOneErrorLine)
 {
   const TFailureCase& Case = GetParam();
   SavePage("good.png", 1.0);
@@ -356,11 +359,8 @@ TEST_P(UnslantFailures, ExitCodeAndOneErrorLine)
   WriteFile(Path("empty.png"), "");
   WriteFile(Path("notafolder"), "x");
   WriteFile(Path("existing.png"), "keep me");
-  std::vector<std::string> Args;
-  for (const std::string& Arg : Case.Args)
-    Args.push_back(Arg[0] == '@' ? Path(Arg.substr(1)) : Arg);
 
-  const TRun Result = Run(Args);
+  const TRun Result = Run(WithPaths(Case.Args));
   EXPECT_EQ(Result.ExitCode, Case.ExitCode);
   EXPECT_EQ(Result.Err.rfind("unslant: ", 0), 0u) << Result.Err;
   EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
@@ -372,7 +372,7 @@ TEST_P(UnslantFailures, ExitCodeAndOneErrorLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Runs, UnslantFailures,
+  Runs, ToolFailures,
   ::testing::Values(
     TFailureCase{"CorruptFile", {"-o", "@existing.png", "@corrupt.png"}, 1, "corrupt.png"},
     TFailureCase{"TruncatedJpeg", {"-o", "@existing.png", "@truncated.jpg"}, 1, "truncated.jpg"},
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
     TFailureCase{"NoArguments", {}, 2, "no input"}),
   [](const ::testing::TestParamInfo<TFailureCase>& Info) { return std::string(Info.param.Name); });
 
-TEST_F(UnslantTool, ReadOnlyFolderFailsCleanly)
+TEST_F(Tool, ReadOnlyFolderFailsCleanly)
 {
   if (geteuid() == 0)
     GTEST_SKIP() << "root writes into read-only folders";
@@ -406,7 +406,7 @@ TEST_F(UnslantTool, ReadOnlyFolderFailsCleanly)
   EXPECT_EQ(ReadFile(Path("locked/out.png")), "old");
 }
 
-TEST_F(UnslantTool, OutputNamingTheInputLeavesItUnchanged)
+TEST_F(Tool, OutputNamingTheInputLeavesItUnchanged)
 {
   const std::string Input = SavePage("in.png", 2.0);
   const std::string Before = ReadFile(Input);
@@ -418,7 +418,7 @@ TEST_F(UnslantTool, OutputNamingTheInputLeavesItUnchanged)
   }
 }
 
-TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete)
+TEST_F(Tool, ExistingOutputIsReplacedOnlyWhenComplete)
 {
   const std::string Input = SavePage("in.png", 2.0);
   WriteFile(Path("out.png"), "old");
@@ -427,7 +427,7 @@ TEST_F(UnslantTool, ExistingOutputIsReplacedOnlyWhenComplete)
   EXPECT_EQ(Leftovers({"in.png", "out.png"}), std::vector<std::string>{});
 }
 
-TEST_F(UnslantTool, ReportsWhichLinesAndWhichMethodDecided)
+TEST_F(Tool, ReportsWhichLinesAndWhichMethodDecided)
 {
   // A page scanned sideways and 2 degrees askew is turned by the 2 degrees only.
   const std::string Sideways = SavePage("sideways.png", 2.0, TPageKind::Sideways);
