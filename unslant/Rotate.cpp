@@ -297,8 +297,10 @@ void TBicubicRotation::Tile(int Left, int Top, int Width, int Height, unsigned c
 {
   const int Bands = FIn.Bands;
   const std::ptrdiff_t RowSamples = static_cast<std::ptrdiff_t>(Width) * Bands;
-  const auto [FirstRow, EndRow] = RowSpan(Left, Top, Width, Height);
-  const int RowCount = EndRow - FirstRow;
+  // No structured binding: the lambdas below capture FirstRow, which clang before 16 cannot.
+  const std::pair<int, int> Span = RowSpan(Left, Top, Width, Height);
+  const int FirstRow = Span.first;
+  const int RowCount = Span.second - FirstRow;
   const int Bottom = Top + Height - 1;
 
   Scratch.Rows.resize(static_cast<std::size_t>(RowCount) * RowSamples);
