@@ -17,6 +17,12 @@ namespace unslant {
 
 namespace {
 
+// A run of one band is computed in whole groups of this many pixels, up to RunOvershoot past
+// its end (into the next run's, computed after it, or into the spare samples each buffer has
+// at its end), so that no run ends in a loop one pixel at a time.
+constexpr int RunGroup = 4;
+constexpr int RunOvershoot = RunGroup - 1;
+
 // Output tiles are at most this many pixels on a side, so that the row pass's results for
 // one tile stay in the cache, and the rows it computes beyond the tile's own (the tile's
 // width times sin) stay few.
@@ -96,7 +102,7 @@ struct TBicubicRotation::TScratch {
     const auto Size = static_cast<std::size_t>(Count);
     First.resize(Size);
     Runs.resize(Size);
-    Fractions.resize(Size);
+    Fractions.resize(Size + RunOvershoot);
     for (int K = 0; K < Count; ++K) {
       const double Position = PositionOf(K);
       const int Tap = static_cast<int>(Position);
@@ -154,7 +160,8 @@ struct TBicubicRotation::TScratch {
       const int End = RunEnd(K, Count);
       const std::array<const float*, 4> Taps = Start(K);
       if (Bands == 1) {
-        InterpolateAt(Target, Taps[0], Taps[1], Taps[2], Taps[3], Fractions.data(), K, End);
+        const int Whole = K + (End - K + RunOvershoot) / RunGroup * RunGroup;
+        InterpolateAt(Target, Taps[0], Taps[1], Taps[2], Taps[3], Fractions.data(), K, Whole);
         K = End;
         continue;
       }
@@ -212,7 +219,9 @@ void TBicubicRotation::SourceRow(int Row, int Left, int Width, float* Target,
   // The span of the source row read, one pixel of margin left and two right for the taps.
   const int SpanStart = static_cast<int>(std::floor(Column(Left))) - 1;
   const int SpanPixels = static_cast<int>(std::floor(Column(Left + Width - 1))) + 3 - SpanStart;
-  Scratch.Staged.resize(static_cast<std::size_t>(SpanPixels) * Bands);
+  // Spare samples for a run's overshoot, and for the pixel its taps may lie beyond the next
+  // run's where rounding moves a first tap by one.
+  Scratch.Staged.resize(static_cast<std::size_t>(SpanPixels) * Bands + 2 * RunGroup);
   float* Staged = Scratch.Staged.data();
   const int InsideFrom = std::clamp(-SpanStart, 0, SpanPixels);
   const int InsideTo = std::clamp(FIn.Width - SpanStart, InsideFrom, SpanPixels);
@@ -303,12 +312,12 @@ void TBicubicRotation::Tile(int Left, int Top, int Width, int Height, unsigned c
   const int RowCount = Span.second - FirstRow;
   const int Bottom = Top + Height - 1;
 
-  Scratch.Rows.resize(static_cast<std::size_t>(RowCount) * RowSamples);
+  Scratch.Rows.resize(static_cast<std::size_t>(RowCount) * RowSamples + RunOvershoot);
   for (int Row = 0; Row < RowCount; ++Row)
     SourceRow<TSample>(FirstRow + Row, Left, Width, Scratch.Rows.data() + Row * RowSamples,
                        Scratch);
 
-  Scratch.Sums.resize(static_cast<std::size_t>(RowSamples));
+  Scratch.Sums.resize(static_cast<std::size_t>(RowSamples) + RunOvershoot);
   for (int Y = Top; Y <= Bottom; ++Y, Out += OutStride) {
     Scratch.PlaceTaps(Width, Bands, 0, [&](int K) { return SourceRowAt(Left + K, Y) - FirstRow; });
     Scratch.InterpolateRuns(Scratch.Sums.data(), Width, Width, Bands, Width, [&](int K) {
