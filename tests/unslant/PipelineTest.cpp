@@ -136,17 +136,27 @@ TEST_F(Pipeline, OtherFilesAndOutputsAreLeftToThePipeline)
   Turned.set(VIPS_META_ORIENTATION, 6);
   Turned.write_to_file((Path("turned.tif") + "[compression=ccittfax4,bitdepth=1]").c_str());
   Page.write_to_file((Path("tiled.tif") + "[compression=ccittfax4,bitdepth=1,tile]").c_str());
-  const std::vector<std::vector<std::string>> Cases{
-    {"-o", Path("out.png"), Path("bw.tif")},
-    {"-o", Path("out.tif"), "-f", "g8", Path("bw.tif")},
-    {"-o", Path("out.tif"), "-c", "jpeg", Path("bw.tif")},
-    {"-o", Path("out.tif"), "--max-megapixels", "1", Path("bw.tif")},
-    {"-o", Path("bw.tif"), Path("bw.tif")},
-    {"-o", Path("out.tif"), Path("grey.tif")},
-    {"-o", Path("out.tif"), Path("turned.tif")},
-    {"-o", Path("out.tif"), Path("tiled.tif")},
-    {"-o", Path("out.tif"), Path("missing.tif")}};
-  for (const std::vector<std::string>& Args : Cases) {
+  // Each row: the output, the options between it and the input, the input.
+  struct TCase {
+    const char* Output;
+    std::vector<std::string> Between;
+    const char* Input;
+  };
+  const std::vector<TCase> Cases{
+    {"out.png", {}, "bw.tif"},
+    {"out.tif", {"-f", "g8"}, "bw.tif"},
+    {"out.tif", {"-c", "jpeg"}, "bw.tif"},
+    {"out.tif", {"--max-megapixels", "1"}, "bw.tif"},
+    {"bw.tif", {}, "bw.tif"},
+    {"out.tif", {}, "grey.tif"},
+    {"out.tif", {}, "turned.tif"},
+    {"out.tif", {}, "tiled.tif"},
+    {"out.tif", {}, "missing.tif"},
+  };
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Args{"-o", Path(Case.Output)};
+    Args.insert(Args.end(), Case.Between.begin(), Case.Between.end());
+    Args.push_back(Path(Case.Input));
     SCOPED_TRACE(::testing::PrintToString(Args));
     testing::internal::CaptureStdout();
     const std::optional<int> Done =
