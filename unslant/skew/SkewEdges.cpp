@@ -82,16 +82,14 @@ void BinariseRow(const TGreyView& Image, int Threshold, std::size_t Y, std::uint
   return Ink;
 }
 
-// Clears ink connected to the buffer's edge: scanner borders, the dark background around a
-// page scanned askew and corners filled by an earlier rotation have straight edges of their
-// own that would compete with the text lines.
-void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
+// Sets the ink (1) connected to the buffer's edge to Mark.
+void MarkBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height, std::uint8_t Mark)
 {
   std::vector<std::size_t> Pending;
   auto Visit = [&](std::size_t Index) {
-    if (!Ink[Index])
+    if (Ink[Index] != 1)
       return;
-    Ink[Index] = 0;
+    Ink[Index] = Mark;
     Pending.push_back(Index);
   };
   for (int X = 0; X < Width; ++X) {
@@ -117,15 +115,23 @@ void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
   }
 }
 
-// The ink at Threshold that touches the buffer's edge: 1 there, 0 elsewhere.
+// Clears ink connected to the buffer's edge: scanner borders, the dark background around a
+// page scanned askew and corners filled by an earlier rotation have straight edges of their
+// own that would compete with the text lines.
+void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
+{
+  MarkBorderInk(Ink, Width, Height, 0);
+}
+
+// The ink at Threshold that touches the buffer's edge: 1 there, 0 elsewhere. Marked in place
+// (as 2), so that the buffer is held once.
 [[nodiscard]] std::vector<std::uint8_t> BorderInk(const TGreyView& Image, int Threshold,
                                                   unsigned Threads = 0)
 {
   std::vector<std::uint8_t> Border = Binarised(Image, Threshold, Threads);
-  std::vector<std::uint8_t> Inner = Border;
-  ClearBorderInk(Inner, Image.Width, Image.Height);
-  for (std::size_t I = 0; I < Border.size(); ++I)
-    Border[I] &= Inner[I] ^ 1;
+  MarkBorderInk(Border, Image.Width, Image.Height, 2);
+  for (std::uint8_t& Pixel : Border)
+    Pixel >>= 1;
   return Border;
 }
 
