@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include <vips/vips8>
@@ -113,21 +112,13 @@ TEST(JpegWriterFile, KeepsTheColourProfileAndAFullDiskIsAnError)
   ASSERT_EQ(VIPS_INIT("jpeg_writer_test"), 0);
   TTempDir Folder;
   const std::string Path = (Folder.Path() / "icc.jpg").string();
-  // icc_transform attaches the profile it converts to.
-  const VImage Image = VImage::gaussnoise(200, 150)
-                         .cast(VIPS_FORMAT_UCHAR)
-                         .colourspace(VIPS_INTERPRETATION_sRGB)
-                         .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
-                         .copy_memory();
+  const VImage Image =
+    fixtures::WithSrgbProfile(VImage::gaussnoise(200, 150).cast(VIPS_FORMAT_UCHAR)).copy_memory();
+  ASSERT_FALSE(fixtures::ProfileBytes(Image).empty());
   ASSERT_TRUE(unslant::WritesJpeg(Image));
   fixtures::WriteThroughDescriptor(Path, [&](int File) { unslant::WriteJpeg(Image, 0, File); });
-  std::size_t Expected = 0;
-  std::size_t Got = 0;
-  const void* Own = Image.get_blob(VIPS_META_ICC_NAME, &Expected);
-  const VImage Back = VImage::new_from_file(Path.c_str());
-  const void* Read = Back.get_blob(VIPS_META_ICC_NAME, &Got);
-  ASSERT_EQ(Got, Expected);
-  EXPECT_EQ(std::memcmp(Own, Read, Got), 0);
+  EXPECT_EQ(fixtures::ProfileBytes(VImage::new_from_file(Path.c_str())),
+            fixtures::ProfileBytes(Image));
   EXPECT_FALSE(unslant::WritesJpeg(Image.cast(VIPS_FORMAT_USHORT)));
 
   const auto Failure =

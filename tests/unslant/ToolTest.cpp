@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real unslant executable on files made here, in a temporary folder per test.
 
+#include "ImageBytes.h"
 #include "ToolFixture.h"
 
 namespace {
@@ -232,20 +233,14 @@ TEST_F(Tool, EveryTiffCompressionWritesGreyAndOneBitPages)
 
 std::size_t ProfileSizeOf(const std::string& File)
 {
-  const VImage Image = VImage::new_from_file(File.c_str());
-  std::size_t Size = 0;
-  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
-    (void)Image.get_blob(VIPS_META_ICC_NAME, &Size);
-  return Size;
+  return fixtures::ProfileBytes(VImage::new_from_file(File.c_str())).size();
 }
 
 TEST_F(Tool, ResolutionAndColourProfileAreKept)
 {
-  // icc_transform attaches the profile it converts to.
-  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.0)
-                        .colourspace(VIPS_INTERPRETATION_sRGB)
-                        .icc_transform("srgb", VImage::option()->set("input_profile", "srgb"))
-                        .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
+  const VImage Page =
+    fixtures::WithSrgbProfile(fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.0))
+      .copy(VImage::option()->set("xres", 300 / 25.4)->set("yres", 200 / 25.4));
   Page.write_to_file(Path("in.png").c_str());
   const std::size_t ProfileSize = ProfileSizeOf(Path("in.png"));
   ASSERT_GT(ProfileSize, 0u);
