@@ -333,8 +333,7 @@ private:
 
 std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
 {
-  const std::string Output =
-    Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+  const std::string Output = OutputPathOf(Arguments);
   // Checked before the file is opened: a pipe is never opened here.
   if (!OutputIsOneBitTiff(Arguments, Output) || !PathsAsRunWants(Arguments, Output))
     return std::nullopt;
@@ -344,7 +343,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
     return std::nullopt;
   const std::string& Input = Arguments.Input;
   const std::string Layout = OneBitDescription;
-  std::cout << "Input: " << Input << '\n';
+  PrintInput(Input);
   const int Count = static_cast<int>(Plan->Pages.size());
   std::unique_ptr<TBitOutput> Written;
   if (!Plan->Output.empty())
@@ -353,8 +352,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
   const bool White = GreyOf(Arguments.Background) >= 128.0;
   for (int Index = 0; Index < Count; ++Index) {
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
-    if (Count > 1)
-      std::cout << "Page " << Index + 1 << " of " << Count << '\n';
+    PrintPageHeading(Index, Count);
     const int Reduction = Arguments.ForcedAngle ? 0 : DetectionReduction(Page.Width, Page.Height);
     skew::TGreyImage Reduced;
     const TBitImage Bits = ReadBits(Reader, Page, Input, Reduction, Reduced);
@@ -369,13 +367,9 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
       Written->Add(Page, Index, TurnedBits(Bits, Rotation, White));
     std::cout.flush();
   }
-  if (!Written) {
-    std::cout << "Nothing written (--detect)\n";
-    return 0;
-  }
-  Written->Commit();
-  std::cout << "Output pixel format: " << Layout << '\n';
-  std::cout << "Output: " << Plan->Output << '\n';
+  if (Written)
+    Written->Commit();
+  PrintOutcome(Layout, Plan->Output);
   return 0;
 }
 

@@ -14,6 +14,27 @@ std::string Degrees(double Value, const char* Format)
   return Text;
 }
 
+void PrintInput(const std::string& Input)
+{
+  std::cout << "Input: " << Input << '\n';
+}
+
+void PrintPageHeading(int Index, int Count)
+{
+  if (Count > 1)
+    std::cout << "Page " << Index + 1 << " of " << Count << '\n';
+}
+
+void PrintOutcome(const std::string& Layout, const std::string& Output)
+{
+  if (Output.empty()) {
+    std::cout << "Nothing written (--detect)\n";
+    return;
+  }
+  std::cout << "Output pixel format: " << Layout << '\n';
+  std::cout << "Output: " << Output << '\n';
+}
+
 void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes)
 {
   std::cout << "Size: " << Width << " x " << Height << " pixels, " << Layout << '\n';

@@ -18,6 +18,14 @@ inline constexpr const char* OneBitDescription = "1-bit black and white";
 // Value in Format (printf's), as the tool prints angles.
 [[nodiscard]] std::string Degrees(double Value, const char* Format);
 
+// The lines that open a run and, in a file of several pages, each page.
+void PrintInput(const std::string& Input);
+void PrintPageHeading(int Index, int Count);
+
+// The lines that end a run: what was written in which pixel format (Layout, as Describe tells
+// it), or, for an empty Output, that --detect wrote nothing.
+void PrintOutcome(const std::string& Layout, const std::string& Output);
+
 // Size, pixel format (Layout, as Describe tells it) and resolution (pixels a millimetre).
 void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes);
 

@@ -238,8 +238,7 @@ void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
 
 int Run(const TToolArguments& Arguments)
 {
-  const std::string Output =
-    Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+  const std::string Output = OutputPathOf(Arguments);
   std::optional<TOutputType> Type;
   if (!Arguments.DetectOnly)
     Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
@@ -250,7 +249,7 @@ int Run(const TToolArguments& Arguments)
   if (!Arguments.DetectOnly)
     Type = TypeToWrite(Type, Source, Output);
 
-  std::cout << "Input: " << Arguments.Input << '\n';
+  PrintInput(Arguments.Input);
   const int Count = PagesToRead(Source, Type);
   TPagesPlan Plan;
   std::unique_ptr<TOutput> Written;
@@ -261,8 +260,7 @@ int Run(const TToolArguments& Arguments)
   }
   // Page after page, each written before the next is decoded.
   for (int Index = 0; Index < Count; ++Index) {
-    if (Count > 1)
-      std::cout << "Page " << Index + 1 << " of " << Count << '\n';
+    PrintPageHeading(Index, Count);
     const TLoadedPage Loaded = Reporting("cannot read", Arguments.Input, [&] {
       return LoadPage(Source, Index, Source.Open(Index), Arguments, Written != nullptr);
     });
@@ -291,13 +289,9 @@ int Run(const TToolArguments& Arguments)
     // Progress reaches a reader of the pipe (the program's log) page by page.
     std::cout.flush();
   }
-  if (!Written) {
-    std::cout << "Nothing written (--detect)\n";
-    return 0;
-  }
-  Written->Commit();
-  std::cout << "Output pixel format: " << Describe(Plan.Layout) << '\n';
-  std::cout << "Output: " << Output << '\n';
+  if (Written)
+    Written->Commit();
+  PrintOutcome(Describe(Plan.Layout), Written ? Output : std::string());
   return 0;
 }
 

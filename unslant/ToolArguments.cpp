@@ -217,6 +217,11 @@ std::string DefaultOutputPath(const std::string& Input)
   return Utf8Path(Output);
 }
 
+std::string OutputPathOf(const TToolArguments& Arguments)
+{
+  return Arguments.Output.empty() ? DefaultOutputPath(Arguments.Input) : Arguments.Output;
+}
+
 std::string UsageText()
 {
   const std::string Margin(UsageIndent, ' ');

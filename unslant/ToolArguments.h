@@ -53,6 +53,8 @@ public:
 
 // The output path used when -o is absent: the input's folder, "unslanted-", its file name.
 [[nodiscard]] std::string DefaultOutputPath(const std::string& Input);
+// The path to write: -o's, or the default name beside the input.
+[[nodiscard]] std::string OutputPathOf(const TToolArguments& Arguments);
 
 [[nodiscard]] std::string UsageText();
 
