@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -148,163 +149,229 @@ void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGrey
               Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width);
 }
 
+namespace {
+
+// Positions on the source in fixed point: 1 / 2^32 of a pixel.
+constexpr int FractionBits = 32;
+constexpr std::int64_t OnePixel = std::int64_t{1} << FractionBits;
+
+[[nodiscard]] std::int64_t Fixed(double Pixels)
+{
+  return std::llround(std::ldexp(Pixels, FractionBits));
+}
+
+// Whether the blend of the four bits of Pattern (top left in bit 3, top right, bottom left,
+// bottom right in bit 0) at fractions FX, FY between them (1 / 2^32 of a pixel, taken to
+// 1 / 2^31 here so that the blend is exact in 64 bits) is at least half white.
+[[nodiscard]] inline bool BlendWhite(unsigned Pattern, std::uint32_t FX, std::uint32_t FY)
+{
+  constexpr std::uint64_t One = std::uint64_t{1} << 31;
+  const std::uint64_t Right = FX >> 1;
+  const std::uint64_t Below = FY >> 1;
+  const std::uint64_t Top = (Pattern & 8 ? One - Right : 0) + (Pattern & 4 ? Right : 0);
+  const std::uint64_t Bottom = (Pattern & 2 ? One - Right : 0) + (Pattern & 1 ? Right : 0);
+  return Top * (One - Below) + Bottom * Below >= One * One / 2;
+}
+
+// How many of the positions Fraction, Fraction + Step, Fraction + 2 Step, ... (fixed point)
+// come before the first that leaves the pixel Fraction is in; at least 1.
+[[nodiscard]] std::int64_t StepsInPixel(std::uint32_t Fraction, std::int64_t Step)
+{
+  if (Step < 0)
+    return Fraction / -Step + 1;
+  if (Step > 0)
+    return (OnePixel - 1 - Fraction) / Step + 1;
+  return std::numeric_limits<std::int64_t>::max();
+}
+
+// The eight bytes from Bytes as one word, the first the highest, and back.
+[[nodiscard]] inline std::uint64_t BigEndian(const std::uint8_t* Bytes)
+{
+  std::array<std::uint8_t, 8> B;
+  std::memcpy(B.data(), Bytes, 8);
+  return std::uint64_t{B[0]} << 56 | std::uint64_t{B[1]} << 48 | std::uint64_t{B[2]} << 40
+    | std::uint64_t{B[3]} << 32 | std::uint64_t{B[4]} << 24 | std::uint64_t{B[5]} << 16
+    | std::uint64_t{B[6]} << 8 | B[7];
+}
+
+inline void StoreBigEndian(std::uint64_t Word, std::uint8_t* Bytes)
+{
+  const std::array<std::uint8_t, 8> B{
+    static_cast<std::uint8_t>(Word >> 56), static_cast<std::uint8_t>(Word >> 48),
+    static_cast<std::uint8_t>(Word >> 40), static_cast<std::uint8_t>(Word >> 32),
+    static_cast<std::uint8_t>(Word >> 24), static_cast<std::uint8_t>(Word >> 16),
+    static_cast<std::uint8_t>(Word >> 8),  static_cast<std::uint8_t>(Word)};
+  std::memcpy(Bytes, B.data(), 8);
+}
+
+// Bits Column .. Column + 63 of Row, the first the highest, and bits Column + 1 .. Column +
+// 64 (Column >= 0); reads the nine bytes that hold them.
+[[nodiscard]] inline std::pair<std::uint64_t, std::uint64_t> LoadBits(const std::uint8_t* Row,
+                                                                      std::int64_t Column)
+{
+  const std::uint8_t* Bytes = Row + (Column >> 3);
+  const int Shift = static_cast<int>(Column & 7);
+  const std::uint64_t Next = Bytes[8];
+  const std::uint64_t First = BigEndian(Bytes) << Shift | (Next << Shift) >> 8;
+  return {First, First << 1 | (Next >> (7 - Shift) & 1)};
+}
+
+// Bits Column .. Column + 63 of row Row of Bits, the first the highest, those outside the
+// page from Fill.
+[[nodiscard]] std::uint64_t EdgeBits(const TBitImage& Bits, std::uint64_t Fill, std::int64_t Row,
+                                     std::int64_t Column)
+{
+  const int Width = Bits.Width();
+  if (Row < 0 || Row >= Bits.Height() || Column >= Width || Column <= -64)
+    return Fill;
+  const std::uint8_t* Source = Bits.Row(static_cast<int>(Row));
+  std::uint64_t Word = 0;
+  std::uint64_t Inside = ~std::uint64_t{0};
+  if (Column < 0) {
+    Word = LoadBits(Source, 0).first >> -Column;
+    Inside >>= -Column;
+  } else {
+    Word = LoadBits(Source, Column).first;
+  }
+  if (const std::int64_t Past = Column + 64 - Width; Past > 0)
+    Inside &= ~((std::uint64_t{1} << Past) - 1);
+  return (Word & Inside) | (Fill & ~Inside);
+}
+
+// The same from Column and from Column + 1.
+[[nodiscard]] inline std::pair<std::uint64_t, std::uint64_t>
+RowBits(const TBitImage& Bits, std::uint64_t Fill, std::int64_t Row, std::int64_t Column)
+{
+  if (Row >= 0 && Row < Bits.Height() && Column >= 0 && Column + 65 <= Bits.Width())
+    return LoadBits(Bits.Row(static_cast<int>(Row)), Column);
+  return {EdgeBits(Bits, Fill, Row, Column), EdgeBits(Bits, Fill, Row, Column + 1)};
+}
+
+// The bits of pixels First .. Last - 1 (0 <= First < Last <= 64) of a word.
+[[nodiscard]] inline std::uint64_t PixelMask(int First, int Last)
+{
+  const std::uint64_t FromFirst = ~std::uint64_t{0} >> First;
+  return Last == 64 ? FromFirst : FromFirst & ~(~std::uint64_t{0} >> Last);
+}
+
+// Output pixels are computed in chunks of this many, their words on the stack.
+constexpr int ChunkPixels = 1024;
+using TChunk = std::array<std::uint64_t, ChunkPixels / 64>;
+
+// Byte Byte of the packed pixels held in Words, 64 a word, the first in the highest bit.
+[[nodiscard]] inline std::uint8_t WordByte(const std::uint64_t* Words, int Byte)
+{
+  return static_cast<std::uint8_t>(Words[Byte / 8] >> (56 - 8 * (Byte % 8)));
+}
+
+// Each byte of bits as eight greys, 0 or 255, the highest bit first.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> ByteGreys = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> Table{};
+  for (unsigned Byte = 0; Byte < 256; ++Byte)
+    for (int Bit = 0; Bit < 8; ++Bit)
+      Table[Byte][static_cast<std::size_t>(Bit)] = (Byte >> (7 - Bit)) & 1 ? 255 : 0;
+  return Table;
+}();
+
+} // namespace
+
 TOneBitRotation::TOneBitRotation(const TBitImage& Bits, double ClockwiseDeg, bool Background) :
   FBits(Bits),
-  FBackground(Background),
+  FFill(Background ? ~std::uint64_t{0} : 0),
   FTurned(ClockwiseDeg != 0.0),
   FCos(std::cos(ClockwiseDeg * std::numbers::pi / 180.0)),
   FSin(std::sin(ClockwiseDeg * std::numbers::pi / 180.0)),
   FCentreX(Bits.Width() / 2.0),
-  FCentreY(Bits.Height() / 2.0)
+  FCentreY(Bits.Height() / 2.0),
+  FStepX(Fixed(FCos)),
+  FStepY(-Fixed(FSin))
 {
 }
 
-bool TOneBitRotation::At(int X, int Y) const
+void TOneBitRotation::TurnedWords(int Left, int Y, int Count, std::uint64_t* Words) const
 {
-  if (X < 0 || Y < 0 || X >= FBits.Width() || Y >= FBits.Height())
-    return FBackground;
-  return FBits.White(X, Y);
-}
-
-// The blend of the four bits (A B over C D) at (FX, FY) between them, at least half white.
-[[nodiscard]] inline bool BlendWhite(bool A, bool B, bool C, bool D, double FX, double FY)
-{
-  if (A == B && A == C && A == D)
-    return A;
-  const double Top = A + FX * (B - A);
-  const double Bottom = C + FX * (D - C);
-  return Top + FY * (Bottom - Top) >= 0.5;
-}
-
-// Bits X and X + 1 of Row as two bits, X's the higher (the row has a byte of padding after).
-[[nodiscard]] inline unsigned BitPair(const std::uint8_t* Row, int X)
-{
-  const unsigned Word = static_cast<unsigned>(Row[X >> 3]) << 8 | Row[(X >> 3) + 1];
-  return Word >> (14 - (X & 7)) & 3u;
-}
-
-// Whether bits From .. To (both included) of Row are all white (1), all black (0) or mixed (-1).
-[[nodiscard]] int UniformBits(const std::uint8_t* Row, int From, int To)
-{
-  // Up to 57 bits at once from the eight bytes that hold them, the first in the highest bit.
-  if (const int Count = To - From + 1; Count <= 57) {
-    std::uint64_t Word = 0;
-    for (int Byte = 0; Byte < 8; ++Byte)
-      Word = Word << 8 | Row[(From >> 3) + Byte];
-    const std::uint64_t Bits = (Word << (From & 7)) >> (64 - Count);
-    const std::uint64_t All = (std::uint64_t{1} << Count) - 1;
-    return Bits == All ? 1 : Bits == 0 ? 0 : -1;
-  }
-  const int FirstByte = From >> 3;
-  const int LastByte = To >> 3;
-  const unsigned FirstMask = 0xFFu >> (From & 7);
-  const unsigned LastMask = (0xFF00u >> ((To & 7) + 1)) & 0xFFu;
-  unsigned Ones = 0;
-  unsigned Zeros = 0;
-  for (int Byte = FirstByte; Byte <= LastByte; ++Byte) {
-    const unsigned Mask =
-      (Byte == FirstByte ? FirstMask : 0xFFu) & (Byte == LastByte ? LastMask : 0xFFu);
-    Ones |= Row[Byte] & Mask;
-    Zeros |= ~Row[Byte] & Mask;
-  }
-  return Zeros == 0 ? 1 : Ones == 0 ? 0 : -1;
-}
-
-// Output pixels are looked at in runs of this many: where every source bit a run can read has
-// one value (most of a page), the run takes it without a blend for each pixel.
-constexpr int RunPixels = 32;
-
-template <typename TStore>
-void TOneBitRotation::Span(int Left, int Y, int Width, TStore&& Store) const
-{
-  const int Columns = FBits.Width();
-  const int Rows = FBits.Height();
-  // Added before truncating, so that truncation floors every position that can occur.
-  const int Offset = 2 * (Columns + Rows) + 16;
-  // Output pixel (x, y) comes from (cx + cos dx + sin dy, cy - sin dx + cos dy).
+  std::fill_n(Words, (Count + 63) / 64, 0);
+  // Pixel x of row y is at (start x + x step x, start y + x step y), exactly, in fixed point.
   const double DY = Y - FCentreY;
-  const double RowX = FCentreX + FSin * DY - FCos * FCentreX + Offset;
-  const double RowY = FCentreY + FCos * DY + FSin * FCentreX + Offset;
-  const auto Floors = [&](int K) {
-    return std::pair<int, int>{static_cast<int>(RowX + FCos * (Left + K)) - Offset,
-                               static_cast<int>(RowY - FSin * (Left + K)) - Offset};
-  };
-  for (int K = 0; K < Width; ++K) {
-    // Positions change monotonically along the row, so the pixels of a run read only bits
-    // inside the box between its ends' positions.
-    if (K % RunPixels == 0 && K + RunPixels <= Width) {
-      const auto [StartX, StartY] = Floors(K);
-      const auto [EndX, EndY] = Floors(K + RunPixels - 1);
-      const int FromX = std::min(StartX, EndX);
-      const int ToX = std::max(StartX, EndX) + 1;
-      const int FromY = std::min(StartY, EndY);
-      const int ToY = std::max(StartY, EndY) + 1;
-      if (FromX >= 0 && FromY >= 0 && ToX < Columns && ToY < Rows) {
-        const int Value = UniformBits(FBits.Row(FromY), FromX, ToX);
-        int Row = FromY + 1;
-        while (Value >= 0 && Row <= ToY && UniformBits(FBits.Row(Row), FromX, ToX) == Value)
-          ++Row;
-        if (Value >= 0 && Row > ToY) {
-          Store(K, RunPixels, Value == 1);
-          K += RunPixels - 1;
-          continue;
-        }
+  std::int64_t PX = Fixed(FCentreX + FSin * DY - FCos * FCentreX) + std::int64_t{Left} * FStepX;
+  std::int64_t PY = Fixed(FCentreY + FCos * DY + FSin * FCentreX) + std::int64_t{Left} * FStepY;
+  // Pieces of the row whose pixels K, K + 1, ... read the same two source rows from columns
+  // one apart: the source bits of a piece are those of the output, shifted, 64 at a time.
+  for (int K = 0; K < Count;) {
+    const std::int64_t Column = PX >> FractionBits;
+    const std::int64_t Row = PY >> FractionBits;
+    const int End =
+      K + static_cast<int>(std::min({std::int64_t{Count - K},
+                                     StepsInPixel(static_cast<std::uint32_t>(PX), FStepX - OnePixel),
+                                     StepsInPixel(static_cast<std::uint32_t>(PY), FStepY)}));
+    for (int Word = K / 64; Word * 64 < End; ++Word) {
+      const int First = Word * 64;
+      const std::uint64_t Mask = PixelMask(std::max(K, First) - First, std::min(End - First, 64));
+      // Pixel First + J reads bits J of these: top left, top right, bottom left, bottom right.
+      const std::int64_t From = Column - K + First;
+      const auto [A, B] = RowBits(FBits, FFill, Row, From);
+      const auto [C, D] = RowBits(FBits, FFill, Row + 1, From);
+      const std::uint64_t White = A & B & C & D;
+      Words[Word] |= White & Mask;
+      for (std::uint64_t Mixed = (A | B | C | D) & ~White & Mask; Mixed != 0; Mixed &= Mixed - 1) {
+        const int Bit = std::countr_zero(Mixed);
+        const std::int64_t Steps = First + 63 - Bit - K;
+        const unsigned Pattern = static_cast<unsigned>((A >> Bit & 1) << 3 | (B >> Bit & 1) << 2
+                                                       | (C >> Bit & 1) << 1 | (D >> Bit & 1));
+        if (BlendWhite(Pattern, static_cast<std::uint32_t>(PX + Steps * FStepX),
+                       static_cast<std::uint32_t>(PY + Steps * FStepY)))
+          Words[Word] |= std::uint64_t{1} << Bit;
       }
     }
-    const double SX = RowX + FCos * (Left + K);
-    const double SY = RowY - FSin * (Left + K);
-    const int FloorX = static_cast<int>(SX);
-    const int FloorY = static_cast<int>(SY);
-    const double FX = SX - FloorX;
-    const double FY = SY - FloorY;
-    const int X0 = FloorX - Offset;
-    const int Y0 = FloorY - Offset;
-    bool White;
-    if (X0 >= 0 && Y0 >= 0 && X0 + 1 < Columns && Y0 + 1 < Rows) {
-      const unsigned Upper = BitPair(FBits.Row(Y0), X0);
-      const unsigned Lower = BitPair(FBits.Row(Y0 + 1), X0);
-      White = BlendWhite(Upper & 2, Upper & 1, Lower & 2, Lower & 1, FX, FY);
-    } else {
-      White = BlendWhite(At(X0, Y0), At(X0 + 1, Y0), At(X0, Y0 + 1), At(X0 + 1, Y0 + 1), FX, FY);
-    }
-    Store(K, 1, White);
+    PX += (End - K) * FStepX;
+    PY += (End - K) * FStepY;
+    K = End;
   }
 }
 
 void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_t* Out,
                            std::ptrdiff_t OutStride) const
 {
+  TChunk Words;
   for (int Y = Top; Y < Top + Height; ++Y, Out += OutStride) {
     if (!FTurned) {
       for (int K = 0; K < Width; ++K)
         Out[K] = FBits.White(Left + K, Y) ? 255 : 0;
       continue;
     }
-    Span(Left, Y, Width,
-         [Out](int K, int Count, bool White) { std::fill_n(Out + K, Count, White ? 255 : 0); });
+    for (int From = 0; From < Width; From += ChunkPixels) {
+      const int Count = std::min(ChunkPixels, Width - From);
+      TurnedWords(Left + From, Y, Count, Words.data());
+      std::uint8_t* Greys = Out + From;
+      for (int Byte = 0; Byte < Count / 8; ++Byte)
+        std::memcpy(Greys + 8 * Byte, ByteGreys[WordByte(Words.data(), Byte)].data(), 8);
+      for (int K = Count / 8 * 8; K < Count; ++K)
+        Greys[K] = ByteGreys[WordByte(Words.data(), K / 8)][static_cast<std::size_t>(K % 8)];
+    }
   }
 }
 
 void TOneBitRotation::PackedRow(int Y, std::uint8_t* Bits) const
 {
   const int Width = FBits.Width();
-  const std::size_t Bytes = static_cast<std::size_t>(FBits.Stride());
   if (!FTurned) {
+    const std::size_t Bytes = static_cast<std::size_t>(FBits.Stride());
     std::memcpy(Bits, FBits.Row(Y), Bytes);
     if (Width % 8 != 0)
       Bits[Bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (Width % 8));
     return;
   }
-  std::memset(Bits, 0, Bytes);
-  // Runs start at multiples of RunPixels, so they fill whole bytes.
-  Span(0, Y, Width, [Bits](int K, int Count, bool White) {
-    if (!White)
-      return;
-    if (Count == RunPixels)
-      std::memset(Bits + K / 8, 0xFF, RunPixels / 8);
-    else
-      Bits[K >> 3] |= static_cast<std::uint8_t>(0x80u >> (K & 7));
-  });
+  // Chunks start at multiples of 8 pixels, so they fill whole bytes.
+  TChunk Words;
+  for (int From = 0; From < Width; From += ChunkPixels) {
+    const int Count = std::min(ChunkPixels, Width - From);
+    TurnedWords(From, Y, Count, Words.data());
+    std::uint8_t* Bytes = Bits + From / 8;
+    for (int Word = 0; Word < Count / 64; ++Word)
+      StoreBigEndian(Words[static_cast<std::size_t>(Word)], Bytes + 8 * Word);
+    for (int Byte = Count / 64 * 8; Byte * 8 < Count; ++Byte)
+      Bytes[Byte] = WordByte(Words.data(), Byte);
+  }
 }
 
 TBitImage TurnedBits(const TBitImage& Bits, double ClockwiseDeg, bool Background, unsigned Threads)

@@ -52,6 +52,13 @@ void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGrey
 // blend of its four nearest source bits is at least half white. Outside the source the
 // pixels are Background (true: white). A turn of 0 gives the bits unchanged. Areas may be
 // computed by several threads at once.
+//
+// The rule, exactly: positions are fixed point, 1 / 2^32 of a pixel. Output pixel (x, y) is
+// at (X(y) + x Sx, Y(y) + x Sy), where Sx = cos, Sy = -sin and X(y) = cx + sin dy - cos cx,
+// Y(y) = cy + cos dy + sin cx (dy = y - cy) are each rounded to the nearest 1 / 2^32; the
+// blend is taken at the position's fractions truncated to 1 / 2^31, in integers, and white
+// when it is at least half. This differs from the same in doubles only where a blend lies
+// within about 1e-6 of one half.
 class TOneBitRotation {
 public:
   // Bits must outlive the rotation.
@@ -65,19 +72,19 @@ public:
   void PackedRow(int Y, std::uint8_t* Bits) const;
 
 private:
-  [[nodiscard]] bool At(int X, int Y) const;
-  // Pixels Left .. Left + Width - 1 of row Y (turned), handed to Store(K, Count, White) as
-  // runs of Count pixels from Left + K.
-  template <typename TStore>
-  void Span(int Left, int Y, int Width, TStore&& Store) const;
+  // Pixels Left .. Left + Count - 1 of row Y (turned) into Words, 64 a word, the first in the
+  // highest bit, the bits after the last 0.
+  void TurnedWords(int Left, int Y, int Count, std::uint64_t* Words) const;
 
   const TBitImage& FBits;
-  bool FBackground;
+  std::uint64_t FFill; // 64 background bits
   bool FTurned;
   double FCos;
   double FSin;
   double FCentreX;
   double FCentreY;
+  std::int64_t FStepX; // along an output row, fixed point
+  std::int64_t FStepY;
 };
 
 // Bits turned by TOneBitRotation, packed, their rows shared out among Threads threads (0: the

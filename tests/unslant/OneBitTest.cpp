@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <iostream>
 #include <memory>
+#include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <vips/vips8>
@@ -144,6 +146,111 @@ TEST_F(OneBitPage, PackedRowsAreTheTurnedPixelsPacked)
           ASSERT_TRUE(Packed == Expected) << "row " << Y;
         }
       }
+}
+
+// The turn's rule in doubles, pixel by pixel: the bilinear blend of the four source bits
+// around the pixel's position, the background outside the page.
+double ReferenceBlend(const TBitImage& Bits, double ClockwiseDeg, bool Background, int X, int Y)
+{
+  const double Radians = ClockwiseDeg * std::numbers::pi / 180.0;
+  const double CentreX = Bits.Width() / 2.0;
+  const double CentreY = Bits.Height() / 2.0;
+  const double SourceX =
+    CentreX + std::cos(Radians) * (X - CentreX) + std::sin(Radians) * (Y - CentreY);
+  const double SourceY =
+    CentreY - std::sin(Radians) * (X - CentreX) + std::cos(Radians) * (Y - CentreY);
+  const int Left = static_cast<int>(std::floor(SourceX));
+  const int Top = static_cast<int>(std::floor(SourceY));
+  const auto At = [&](int Column, int Row) {
+    const bool Inside = Column >= 0 && Row >= 0 && Column < Bits.Width() && Row < Bits.Height();
+    return (Inside ? Bits.White(Column, Row) : Background) ? 1.0 : 0.0;
+  };
+  const double FX = SourceX - Left;
+  const double FY = SourceY - Top;
+  const double Upper = (1 - FX) * At(Left, Top) + FX * At(Left + 1, Top);
+  const double Lower = (1 - FX) * At(Left, Top + 1) + FX * At(Left + 1, Top + 1);
+  return (1 - FY) * Upper + FY * Lower;
+}
+
+// Pages of Width x Height: bits at random, or blobs (rectangles at random, as text has
+// long runs of one value).
+TBitImage RandomBits(int Width, int Height, bool Blobs, unsigned Seed)
+{
+  std::mt19937 Random(Seed);
+  TBitImage Bits(Width, Height);
+  std::vector<std::uint8_t> Grey(static_cast<std::size_t>(Width) * Height, 255);
+  if (Blobs) {
+    for (int Blob = 0; Blob < Width * Height / 200 + 2; ++Blob) {
+      const int Left = static_cast<int>(Random() % Width);
+      const int Top = static_cast<int>(Random() % Height);
+      const int Right = std::min(Width, Left + 1 + static_cast<int>(Random() % 40));
+      const int Bottom = std::min(Height, Top + 1 + static_cast<int>(Random() % 12));
+      for (int Y = Top; Y < Bottom; ++Y)
+        std::fill(Grey.begin() + Y * Width + Left, Grey.begin() + Y * Width + Right, 0);
+    }
+  } else {
+    for (std::uint8_t& Pixel : Grey)
+      Pixel = Random() % 2 ? 255 : 0;
+  }
+  for (int Y = 0; Y < Height; ++Y)
+    Bits.PackRow(Y, Grey.data() + static_cast<std::size_t>(Y) * Width);
+  return Bits;
+}
+
+// The kernel, row by row packed and in areas of grey, against the rule in doubles, on pages
+// of every kind of width (one pixel, under a byte, odd, past a word, past the kernel's chunk
+// of 1024 pixels), one-row and one-column pages, text, both backgrounds, small and large
+// turns. The kernel computes positions in fixed point: it may differ only where the blend
+// is one half within rounding (at 45 degrees some positions fall on exact halves).
+TEST_F(OneBitPage, TurnedBitsFollowTheRuleInDoubles)
+{
+  struct TPage {
+    std::string Name;
+    TBitImage Bits;
+  };
+  std::vector<TPage> Pages;
+  Pages.push_back({"text", *unslant::PackedPage((TextPage(150) >= 128).copy_memory(), 0).Bits});
+  const std::vector<std::pair<int, int>> Sizes{{1, 1},  {5, 3},    {1, 40},  {40, 1},  {33, 17},
+                                               {63, 9}, {130, 70}, {517, 5}, {2100, 6}};
+  for (const auto& [Width, Height] : Sizes)
+    for (const bool Blobs : {false, true})
+      Pages.push_back({std::to_string(Width) + "x" + std::to_string(Height)
+                         + (Blobs ? " blobs" : " noise"),
+                       RandomBits(Width, Height, Blobs, static_cast<unsigned>(Width * Height))});
+  int Ties = 0;
+  for (const TPage& Page : Pages)
+    for (const double Angle : {0.0, 0.02, 0.5, -0.5, 3.0, -7.5, 10.0, 45.0, -45.0})
+      for (const bool Background : {false, true}) {
+        SCOPED_TRACE(Page.Name + " at " + std::to_string(Angle) + (Background ? " white" : ""));
+        const TBitImage& Bits = Page.Bits;
+        const int Width = Bits.Width();
+        const unslant::TOneBitRotation Turn(Bits, Angle, Background);
+        std::vector<std::uint8_t> Packed(static_cast<std::size_t>(Bits.Stride()));
+        // Areas of odd sizes, so that they start anywhere in a byte.
+        constexpr int Side = 37;
+        std::vector<std::uint8_t> Greys(static_cast<std::size_t>(Width) * Bits.Height());
+        for (int Top = 0; Top < Bits.Height(); Top += Side)
+          for (int Left = 0; Left < Width; Left += Side)
+            Turn.Area(Left, Top, std::min(Side, Width - Left), std::min(Side, Bits.Height() - Top),
+                      Greys.data() + static_cast<std::ptrdiff_t>(Top) * Width + Left, Width);
+        for (int Y = 0; Y < Bits.Height(); ++Y) {
+          Turn.PackedRow(Y, Packed.data());
+          for (int X = 0; X < Width; ++X) {
+            const double Blend = ReferenceBlend(Bits, Angle, Background, X, Y);
+            const bool FromRow = (Packed[static_cast<std::size_t>(X / 8)] >> (7 - X % 8)) & 1;
+            const std::uint8_t Grey = Greys[static_cast<std::size_t>(Y) * Width + X];
+            ASSERT_EQ(Grey, FromRow ? 255 : 0) << "at " << X << ", " << Y;
+            if (FromRow != (Blend >= 0.5)) {
+              ASSERT_NEAR(Blend, 0.5, 1e-6) << "at " << X << ", " << Y;
+              ++Ties;
+            }
+          }
+          if (Width % 8 != 0) {
+            ASSERT_EQ(Packed.back() & (0xFF >> (Width % 8)), 0) << "row " << Y;
+          }
+        }
+      }
+  std::cout << "Pixels at a tie that differ from the rule in doubles: " << Ties << "\n";
 }
 
 // A page turned on one thread and on several (large enough that they are started): the same
