@@ -4,7 +4,8 @@
 # straightened to its own format, against `vips copy` of the same page to the same format and
 # compression (for G4 libvips 8.14 needs bitdepth=1 beside compression=ccittfax4), and, for
 # G4, against Leptonica's detect + rotate + write. Prints per format the median ratios of wall
-# and CPU time to the copy's, peak memory, and the angle errors.
+# and CPU time to the copy's, peak memory of unslant and of the copy above the same command's on
+# a 16 × 16 page of that format, and the angle errors.
 #
 #   bench/run-format-bench.sh [PAGES] [RUNS] [BUILD_FOLDER]
 #
@@ -24,11 +25,17 @@ source "$here/build-bench-tools.sh" "$build"
 bin=$build/bin
 unslant=${UNSLANT:-$bin/unslant}
 
-# The maker's pages, each written once in every format (G4: made black and white first).
+# The maker's pages, each written once in every format (G4: made black and white first); made
+# again when the maker's manifest is not the one they were made from.
 pagedir=$work/pages-$pages
-if [ ! -f "$pagedir/formats.txt" ]; then
-  mkdir -p "$pagedir/made"
-  "$bin/make-skew-pages" "$pagedir/made" "$pages" >/dev/null
+fresh=$work/maker-$pages
+rm -rf "$fresh"
+mkdir -p "$fresh"
+"$bin/make-skew-pages" "$fresh" "$pages" >/dev/null
+if [ ! -f "$pagedir/formats.txt" ] || ! cmp -s "$fresh/manifest.txt" "$pagedir/made/manifest.txt"; then
+  rm -rf "$pagedir"
+  mkdir -p "$pagedir"
+  mv "$fresh" "$pagedir/made"
   : >"$pagedir/formats.tmp"
   while read -r name truth kind; do
     [[ $kind == blank* ]] && continue
@@ -48,6 +55,7 @@ if [ ! -f "$pagedir/formats.txt" ]; then
   rm -f "$work/grey.v" "$work/bw.v"
   mv "$pagedir/formats.tmp" "$pagedir/formats.txt"
 fi
+rm -rf "$fresh"
 out=$work/out
 mkdir -p "$out"
 results=$work/results.tsv
@@ -62,35 +70,56 @@ measure() {
   echo "$wall $(echo "$user + $sys" | bc) $peak ${angle:-nan}"
 }
 
-baseline() { /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; tail -n1 "$work/time.txt"; }
-# unslant straightens 1-bit TIFF itself and starts its libvips part for the rest.
-libvips_part=$(dirname "$unslant")/../libexec/unslant/unslant-libvips
-{
-  echo "copy $(baseline vips --version)"
-  echo "unslant $(baseline "$unslant" --version)"
-  if [ -x "$libvips_part" ]; then echo "unslant-libvips $(baseline "$libvips_part" --version)"; fi
-  echo "leptonica $(baseline "$bin/lept-deskew")"
-} >"$work/baseline.txt"
+# peak: prints the peak resident memory (KB) of one run of the command.
+peak() { /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; tail -n1 "$work/time.txt"; }
+: >"$work/baseline.txt"
 
 declare -A copyopt=([png]="" [jpeg]="" [lzw]="[compression=lzw]" [g4]="[compression=ccittfax4,bitdepth=1]" [webp]="")
+declare -A saveopt=([png]="" [jpeg]="[Q=85]" [lzw]="[compression=lzw]" [g4]="[compression=ccittfax4,bitdepth=1]" [webp]="")
 formats=" ${FORMATS:-png jpeg lzw g4 webp} "
+declare -A idle_measured
+
+# command_of TOOL FORMAT INPUT: sets cmd to TOOL's command line on INPUT, written to its format.
+command_of() {
+  local ext=${3##*.}
+  case $1 in
+    copy) cmd=(vips copy "$3" "$out/copy.$ext${copyopt[$2]}") ;;
+    unslant) cmd=("$unslant" -o "$out/unslant.$ext" "$3") ;;
+    leptonica) cmd=("$bin/lept-deskew" "$3" "$out/lept.$ext") ;;
+  esac
+}
+
+# The memory a command takes whatever the page: its peak on a 16 × 16 page of the same format
+# and bands (G4 1-bit), RUNS times, the runs written to baseline.txt as "format bands tool kb".
+measure_idle() {
+  local format=$1 input=$2 bands=$3 ext=${2##*.}
+  local key=$format-$bands
+  [ -n "${idle_measured[$key]:-}" ] && return
+  idle_measured[$key]=1
+  local small=$work/small-$key.$ext
+  vips crop "$input" "$small${saveopt[$format]}" 0 0 16 16
+  for run in $(seq "$runs"); do
+    for tool in copy unslant; do
+      command_of "$tool" "$format" "$small"
+      echo "$format $bands $tool $(peak "${cmd[@]}")" >>"$work/baseline.txt"
+    done
+  done
+}
+
 while read -r format name truth kind; do
   [[ $formats == *" $format "* ]] || continue
   input=$pagedir/$name
-  ext=${name##*.}
-  bits=$(vipsheader -f bands "$input")
+  bands=$(vipsheader -f bands "$input")
+  bits=$bands
   [ "$format" = g4 ] && bits=0.125
   decoded=$(echo "$(vipsheader -f width "$input") * $(vipsheader -f height "$input") * $bits" | bc)
+  measure_idle "$format" "$input" "$bands"
   tools=(copy unslant)
   [ "$format" = g4 ] && tools+=(leptonica)
   for run in $(seq "$runs"); do
     for tool in "${tools[@]}"; do
-      case $tool in
-        copy) cmd=(vips copy "$input" "$out/copy.$ext${copyopt[$format]}") ;;
-        unslant) cmd=("$unslant" -o "$out/unslant.$ext" "$input") ;;
-        leptonica) cmd=("$bin/lept-deskew" "$input" "$out/lept.$ext") ;;
-      esac
-      echo "$format $name $truth $decoded $tool $run $(measure "${cmd[@]}")" >>"$results"
+      command_of "$tool" "$format" "$input"
+      echo "$format $name $truth $decoded $tool $run $(measure "${cmd[@]}") $bands" >>"$results"
     done
   done
 done <"$pagedir/formats.txt"
