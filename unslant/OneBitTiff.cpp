@@ -4,26 +4,24 @@
 #include "Detection.h"
 #include "LibraryMessages.h"
 #include "OneBit.h"
+#include "OneBitTiffReader.h"
 #include "OutputFormat.h"
 #include "OutputType.h"
 #include "PageReport.h"
 #include "PathNames.h"
-#include "Platform.h"
-#include "ReductionProgress.h"
 #include "SafeOutput.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <tiffio.h>
@@ -32,78 +30,8 @@ namespace unslant {
 
 namespace {
 
-// What libtiff said while reading the file: its last error, and the first damage a decoder
-// went on past.
-struct TReadMessages {
-  std::string Error;
-  std::string Damage;
-};
-
-[[nodiscard]] std::string Formatted(const char* Format, va_list Arguments)
-{
-  char Text[1024];
-  std::vsnprintf(Text, sizeof Text, Format, Arguments);
-  return Text;
-}
-
-int KeepReadError(TIFF*, void* Messages, const char*, const char* Format, va_list Arguments)
-{
-  static_cast<TReadMessages*>(Messages)->Error = Formatted(Format, Arguments);
-  return 1;
-}
-
-int KeepReadWarning(TIFF*, void* Data, const char*, const char* Format, va_list Arguments)
-{
-  auto& Messages = *static_cast<TReadMessages*>(Data);
-  if (std::string Warning = Formatted(Format, Arguments);
-      Messages.Damage.empty() && ReportsTiffDamage(Warning))
-    Messages.Damage = std::move(Warning);
-  return 1;
-}
-
-// The input file open in libtiff, by its literal name.
-class TTiffReader {
-public:
-  explicit TTiffReader(const std::string& Path)
-  {
-    int File = -1;
-    try {
-      File = platform::OpenForReading(FsPath(Path));
-    } catch (const std::system_error&) {
-      return; // Run says why
-    }
-    TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepReadError, &FMessages);
-    TIFFOpenOptionsSetWarningHandlerExtR(Options, KeepReadWarning, &FMessages);
-    // The header only: each page's directory is read by its offset. Read, not mapped, so
-    // that a file cut short while it is read fails as an error rather than a signal.
-    FTiff = TIFFFdOpenExt(File, Path.c_str(), "rhm", Options);
-    TIFFOpenOptionsFree(Options);
-    if (!FTiff)
-      platform::CloseFile(File);
-  }
-  ~TTiffReader()
-  {
-    if (FTiff)
-      TIFFClose(FTiff);
-  }
-  TTiffReader(const TTiffReader&) = delete;
-  TTiffReader& operator=(const TTiffReader&) = delete;
-
-  [[nodiscard]] TIFF* Tiff() const { return FTiff; }
-  [[nodiscard]] const TReadMessages& Messages() const { return FMessages; }
-
-private:
-  TReadMessages FMessages;
-  TIFF* FTiff = nullptr;
-};
-
 // A 1-bit page as its directory describes it.
-struct TBitPage {
-  std::uint64_t Directory = 0;
-  int Width = 0;
-  int Height = 0;
-  bool WhiteIsZero = false;
+struct TBitPage : TStoredBits {
   bool Inch = true;  // the resolution as libvips keeps it: said per inch, else per centimetre
   double XRes = 1.0; // pixels a millimetre
   double YRes = 1.0;
@@ -238,39 +166,6 @@ struct TPlan {
   return Plan;
 }
 
-// The page's bits, white 1, and with a factor its reduced copy made as the rows arrive; throws
-// TToolError where the page cannot be read whole.
-[[nodiscard]] TBitImage ReadBits(const TTiffReader& Reader, const TBitPage& Page,
-                                 const std::string& Input, int Reduction, skew::TGreyImage& Reduced)
-{
-  TIFF* Tiff = Reader.Tiff();
-  TBitImage Bits(Page.Width, Page.Height);
-  if (Reduction > 0)
-    Reduced = ReducedGreyFrame(Bits, Reduction);
-  TReductionProgress Progress(std::max(Reduction, 1), Reduced.Height);
-  const auto Fail = [&] {
-    const TReadMessages& Said = Reader.Messages();
-    throw TToolError("cannot read '" + Input
-                     + "': " + (Said.Damage.empty() ? Said.Error : Said.Damage));
-  };
-  if (!TIFFSetSubDirectory(Tiff, Page.Directory))
-    Fail();
-  for (int Y = 0; Y < Page.Height; ++Y) {
-    std::uint8_t* Row = Bits.Row(Y);
-    if (TIFFReadScanline(Tiff, Row, static_cast<std::uint32_t>(Y), 0) < 0
-        || !Reader.Messages().Damage.empty())
-      Fail();
-    if (Page.WhiteIsZero)
-      for (std::ptrdiff_t Byte = 0; Byte < Bits.Stride(); ++Byte)
-        Row[Byte] = static_cast<std::uint8_t>(~Row[Byte]);
-    if (Reduction > 0) {
-      const TReductionProgress::TRows Rows = Progress.Arrived(Y + 1);
-      ReduceRows(Bits, Reduction, Rows.From, Rows.To, Reduced);
-    }
-  }
-  return Bits;
-}
-
 // libvips' and libtiff's errors while writing as the tool's error about Output.
 template <typename TWork>
 void Writing(const std::string& Output, TWork&& Work)
@@ -297,7 +192,8 @@ public:
             [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, false); });
   }
 
-  void Add(const TBitPage& Page, int Number, const TBitImage& Turned)
+  // Page turned strip by strip as Turn turns it, on up to Threads threads.
+  void Add(const TBitPage& Page, int Number, const TOneBitRotation& Turn, int Threads)
   {
     const TTiffPage Facts{Page.Width,
                           Page.Height,
@@ -309,10 +205,13 @@ public:
                           Page.YRes,
                           Page.Profile.empty() ? nullptr : Page.Profile.data(),
                           Page.Profile.size()};
+    const std::ptrdiff_t Stride = (Page.Width + 7) / 8;
     Writing(FPath, [&] {
-      FWriter->AddRows(Facts, FSettings, Number, FCount, [&](int Y, unsigned char* Bytes) {
-        std::memcpy(Bytes, Turned.Row(Y), static_cast<std::size_t>(Turned.Stride()));
-      });
+      FWriter->AddStrips(Facts, FSettings, Number, FCount, Threads,
+                         [&](int Y, int Rows, unsigned char* Bytes) {
+                           for (int Row = 0; Row < Rows; ++Row)
+                             Turn.PackedRow(Y + Row, Bytes + Row * Stride);
+                         });
     });
   }
   void Commit()
@@ -331,8 +230,10 @@ private:
 
 } // namespace
 
-std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
+std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigned Threads)
 {
+  if (Threads == 0)
+    Threads = std::max(1u, std::thread::hardware_concurrency());
   const std::string Output = OutputPathOf(Arguments);
   // Checked before the file is opened: a pipe is never opened here.
   if (!OutputIsOneBitTiff(Arguments, Output) || !PathsAsRunWants(Arguments, Output))
@@ -355,7 +256,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
     PrintPageHeading(Index, Count);
     const int Reduction = Arguments.ForcedAngle ? 0 : DetectionReduction(Page.Width, Page.Height);
     skew::TGreyImage Reduced;
-    const TBitImage Bits = ReadBits(Reader, Page, Input, Reduction, Reduced);
+    const TBitImage Bits = Reader.ReadBits(Page, Reduction, Reduced, Threads);
     PrintPageFacts(Page.Width, Page.Height, Layout, Page.XRes, Page.YRes);
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
@@ -364,7 +265,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments)
     Reduced = {};
     const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
     if (Written)
-      Written->Add(Page, Index, TurnedBits(Bits, Rotation, White));
+      Written->Add(Page, Index, TOneBitRotation(Bits, Rotation, White), static_cast<int>(Threads));
     std::cout.flush();
   }
   if (Written)

@@ -2,8 +2,9 @@
 #pragma once
 
 // TIFF files of 1-bit pages straightened from libtiff to libtiff: each page is read packed, its
-// reduced copy for detection made as its rows arrive, turned straight from the bits and
-// written packed. libvips takes no part, and need not be started.
+// strips on several threads, with its reduced copy for detection made as they arrive, then
+// turned straight from the bits and compressed strip by strip on several threads, so that no
+// turned copy of the page is held. libvips takes no part, and need not be started.
 
 #include "ToolArguments.h"
 
@@ -15,7 +16,9 @@ namespace unslant {
 // file and the same facts on standard output, where the input is a TIFF file of 1-bit pages
 // in strips and the output a TIFF file of 1-bit pages; the exit code. None, with nothing read
 // beyond the headers and nothing printed, for any other input or output: those are Run's.
-// Throws TToolError as Run does.
-[[nodiscard]] std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments);
+// Throws TToolError as Run does. Pages are read, turned and written on up to Threads threads
+// (0: the machine's), which change nothing in the output.
+[[nodiscard]] std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments,
+                                                      unsigned Threads = 0);
 
 } // namespace unslant

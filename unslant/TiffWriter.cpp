@@ -3,6 +3,7 @@
 
 #include "Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -105,7 +106,83 @@ void SetFacts(TIFF* Tiff, const TTiffPage& Page)
                  Page.Profile);
 }
 
+// A file in memory for libtiff, as large as its furthest write.
+struct TMemoryFile {
+  std::string Bytes;
+  std::uint64_t At = 0;
+
+  static tmsize_t Read(thandle_t, void*, tmsize_t) { return 0; }
+  static tmsize_t Write(thandle_t Handle, void* Data, tmsize_t Size)
+  {
+    auto& File = *static_cast<TMemoryFile*>(Handle);
+    const std::size_t End = File.At + static_cast<std::size_t>(Size);
+    if (File.Bytes.size() < End)
+      File.Bytes.resize(End);
+    std::memcpy(File.Bytes.data() + File.At, Data, static_cast<std::size_t>(Size));
+    File.At = End;
+    return Size;
+  }
+  static toff_t Seek(thandle_t Handle, toff_t Offset, int Whence)
+  {
+    auto& File = *static_cast<TMemoryFile*>(Handle);
+    const toff_t From = Whence == SEEK_SET ? 0 : (Whence == SEEK_CUR ? File.At : File.Bytes.size());
+    return File.At = From + Offset;
+  }
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t Handle) { return static_cast<TMemoryFile*>(Handle)->Bytes.size(); }
+  static int Map(thandle_t, void**, toff_t*) { return 0; }
+  static void Unmap(thandle_t, void*, toff_t) {}
+};
+
+// Strip number Strip of Page, Count rows of RowBytes in Rows, compressed by libtiff's codec in
+// a file of its own in memory, the rows given one at a time as the file's writer gives them:
+// the same bytes, since the codecs start each strip afresh. Throws vips::VError.
+[[nodiscard]] std::string CodecStrip(const TTiffPage& Page, TTiffCompression Compression,
+                                     int Quality, std::uint32_t Strip, int Count,
+                                     std::size_t RowBytes, std::vector<unsigned char>& Rows)
+{
+  TMemoryFile File;
+  TTiffWriter::TState State;
+  TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepError, &State);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options, DropWarning, nullptr);
+  State.Tiff = TIFFClientOpenExt("strip", "w", &File, TMemoryFile::Read, TMemoryFile::Write,
+                                 TMemoryFile::Seek, TMemoryFile::Close, TMemoryFile::Size,
+                                 TMemoryFile::Map, TMemoryFile::Unmap, Options);
+  TIFFOpenOptionsFree(Options);
+  if (!State.Tiff)
+    Fail(State);
+  SetLayout(State.Tiff, Page, Compression, Quality);
+  errno = 0;
+  const std::uint32_t Top = Strip * TTiffWriter::RowsPerStrip;
+  bool Written = true;
+  for (int Row = 0; Row < Count && Written; ++Row)
+    Written = TIFFWriteScanline(State.Tiff, Rows.data() + static_cast<std::size_t>(Row) * RowBytes,
+                                Top + static_cast<std::uint32_t>(Row), 0)
+              >= 0;
+  std::string Bytes;
+  if (Written && TIFFFlushData(State.Tiff))
+    Bytes = File.Bytes.substr(TIFFGetStrileOffset(State.Tiff, Strip),
+                              TIFFGetStrileByteCount(State.Tiff, Strip));
+  else
+    Written = false;
+  // Freed without a directory, which the strip needs not.
+  TIFFCleanup(State.Tiff);
+  if (!Written)
+    Fail(State);
+  return Bytes;
+}
+
 } // namespace
+
+void TTiffWriter::TRawStrips::Write(const std::string& Bytes)
+{
+  errno = 0;
+  if (TIFFWriteRawStrip(FState.Tiff, FWritten++, const_cast<char*>(Bytes.data()),
+                        static_cast<tmsize_t>(Bytes.size()))
+      < 0)
+    Fail(FState);
+}
 
 TTiffCompression TTiffWriter::CompressionFor(const TSaveSettings& Settings)
 {
@@ -182,6 +259,26 @@ void TTiffWriter::AddRows(const TTiffPage& Page, const TSaveSettings& Settings, 
     if (TIFFWriteScanline(FState->Tiff, Bytes.data(), static_cast<std::uint32_t>(Y), 0) < 0)
       Fail(*FState);
   }
+  EndPage();
+}
+
+void TTiffWriter::AddStrips(
+  const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count, int Threads,
+  const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows)
+{
+  const std::size_t RowBytes = BeginPage(Page, Settings, Number, Count);
+  const TTiffCompression Compression = CompressionFor(Settings);
+  TRawStrips Strips(*FState, RowBytes * RowsPerStrip, Threads);
+  for (std::uint32_t Strip = 0; Strip * std::int64_t{RowsPerStrip} < Page.Height; ++Strip) {
+    const int Top = static_cast<int>(Strip) * RowsPerStrip;
+    const int Height = std::min(RowsPerStrip, Page.Height - Top);
+    Strips.Add([&Page, &Rows, &Settings, Compression, RowBytes, Strip, Top, Height] {
+      std::vector<unsigned char> Bytes(RowBytes * static_cast<std::size_t>(Height));
+      Rows(Top, Height, Bytes.data());
+      return CodecStrip(Page, Compression, Settings.Quality, Strip, Height, RowBytes, Bytes);
+    });
+  }
+  Strips.Finish();
   EndPage();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "OrderedTasks.h"
 #include "OutputFormat.h"
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <vips/vips8>
 
@@ -49,6 +51,12 @@ public:
   // Page says it is stored.
   void AddRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
                const std::function<void(int Y, unsigned char* Bytes)>& Row);
+  // The same for a 1-bit page whose strips are filled in and compressed by libtiff's codec on
+  // up to Threads threads at once, then written in order: the same file as AddRows writes.
+  // Rows(Y, Count, Bytes) writes rows Y .. Y + Count - 1 one after another, and is called for
+  // several strips at once.
+  void AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
+                 int Threads, const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows);
   // Completes the file. Throws vips::VError.
   void Finish();
 
@@ -67,6 +75,37 @@ public:
   struct TState {
     TIFF* Tiff = nullptr;
     std::string Error; // libtiff's last error message
+  };
+
+  // The strips of the page being written, each compressed by a task of its own on a thread of
+  // its own, a few at once (see TOrderedTasks), and written raw in order.
+  class TRawStrips {
+  public:
+    TRawStrips(TState& State, std::size_t StripBytes, int Threads) :
+      FState(State),
+      FTasks(StripBytes, Threads)
+    {
+    }
+
+    // Starts Encode, which returns the bytes of the next strip. Throws vips::VError where a
+    // strip done before it cannot be written, and what a task threw.
+    template <typename TEncode>
+    void Add(TEncode&& Encode)
+    {
+      FTasks.Add(std::forward<TEncode>(Encode), [this](const std::string& Bytes) { Write(Bytes); });
+    }
+    // Writes the strips still pending; throws as Add does.
+    void Finish()
+    {
+      FTasks.Finish([this](const std::string& Bytes) { Write(Bytes); });
+    }
+
+  private:
+    void Write(const std::string& Bytes);
+
+    TState& FState;
+    std::uint32_t FWritten = 0;
+    TOrderedTasks<std::string> FTasks;
   };
 
 private:

@@ -4,7 +4,6 @@
 #include "TiffWriter.h"
 
 #include "OneBit.h"
-#include "OrderedTasks.h"
 #include "TiffStrips.h"
 
 #include <cerrno>
@@ -49,18 +48,8 @@ struct TRowSink {
   std::optional<TStripCodec> Codec;
   TStripLayout Layout;
   std::vector<unsigned char> Strip; // the rows of the strip being gathered
-  std::uint32_t Strips = 0;         // strips written
-  TOrderedTasks<std::string> Compressing;
+  TTiffWriter::TRawStrips Strips;
   std::string Error; // why a strip could not be compressed or written
-
-  void WriteStrip(const std::string& Bytes)
-  {
-    errno = 0;
-    if (TIFFWriteRawStrip(Tiff, Strips++, const_cast<char*>(Bytes.data()),
-                          static_cast<tmsize_t>(Bytes.size()))
-        < 0)
-      throw vips::VError();
-  }
 
   // Row Y, the rows before it given already.
   void AddRow(const VipsPel* Pixels, int Y, int Height)
@@ -68,11 +57,9 @@ struct TRowSink {
     Strip.insert(Strip.end(), Pixels, Pixels + Layout.RowBytes);
     if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != Height)
       return;
-    Compressing.Add(
-      [Rows = std::move(Strip), Layout = Layout, Codec = *Codec]() mutable {
-        return EncodedStrip(std::move(Rows), Layout, Codec);
-      },
-      [this](const std::string& Bytes) { WriteStrip(Bytes); });
+    Strips.Add([Rows = std::move(Strip), Layout = Layout, Codec = *Codec]() mutable {
+      return EncodedStrip(std::move(Rows), Layout, Codec);
+    });
     Strip.clear();
   }
 };
@@ -133,14 +120,13 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
                 ParallelCodec(CompressionFor(Settings), OneBit),
                 Layout,
                 {},
-                0,
-                TOrderedTasks<std::string>(static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip,
-                                           vips_concurrency_get()),
+                TRawStrips(*FState, static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip,
+                           vips_concurrency_get()),
                 {}};
   bool Written = vips_sink_disc(Image.get_image(), WriteRows, &Sink) == 0;
   try {
     if (Written)
-      Sink.Compressing.Finish([&Sink](const std::string& Bytes) { Sink.WriteStrip(Bytes); });
+      Sink.Strips.Finish();
   } catch (const vips::VError& Error) {
     Sink.Error = Error.what();
     Written = false;

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+#include "OneBitTiffReader.h"
+
+#include "LibraryMessages.h"
+#include "PathNames.h"
+#include "Platform.h"
+#include "ReductionProgress.h"
+#include "SkewThreads.h"
+#include "ToolError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace unslant {
+
+namespace {
+
+[[nodiscard]] std::string Formatted(const char* Format, va_list Arguments)
+{
+  char Text[1024];
+  std::vsnprintf(Text, sizeof Text, Format, Arguments);
+  return Text;
+}
+
+int KeepReadError(TIFF*, void* Messages, const char*, const char* Format, va_list Arguments)
+{
+  static_cast<TReadMessages*>(Messages)->Error = Formatted(Format, Arguments);
+  return 1;
+}
+
+int KeepReadWarning(TIFF*, void* Data, const char*, const char* Format, va_list Arguments)
+{
+  auto& Messages = *static_cast<TReadMessages*>(Data);
+  if (std::string Warning = Formatted(Format, Arguments);
+      Messages.Damage.empty() && ReportsTiffDamage(Warning))
+    Messages.Damage = std::move(Warning);
+  return 1;
+}
+
+} // namespace
+
+// One libtiff handle on the reader's file, at a position of its own.
+class TTiffReader::THandle {
+public:
+  THandle(int File, const std::string& Path) :
+    FFile(File)
+  {
+    TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepReadError, &FMessages);
+    TIFFOpenOptionsSetWarningHandlerExtR(Options, KeepReadWarning, &FMessages);
+    // The header only: each page's directory is read by its offset. Read, not mapped, so that
+    // a file cut short while it is read fails as an error rather than a signal.
+    FTiff = TIFFClientOpenExt(Path.c_str(), "rhm", this, Read, Write, Seek, Close, Size, Map,
+                              Unmap, Options);
+    TIFFOpenOptionsFree(Options);
+  }
+  ~THandle()
+  {
+    if (FTiff)
+      TIFFClose(FTiff);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+
+  [[nodiscard]] TIFF* Tiff() const { return FTiff; }
+  [[nodiscard]] const TReadMessages& Messages() const { return FMessages; }
+
+private:
+  static THandle& Of(thandle_t Handle) { return *static_cast<THandle*>(Handle); }
+
+  static tmsize_t Read(thandle_t Handle, void* Data, tmsize_t Length)
+  {
+    THandle& Self = Of(Handle);
+    const std::ptrdiff_t Got =
+      platform::ReadAt(Self.FFile, Self.FAt, Data, static_cast<std::size_t>(Length));
+    if (Got > 0)
+      Self.FAt += static_cast<std::uint64_t>(Got);
+    return Got;
+  }
+  static tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+  static toff_t Seek(thandle_t Handle, toff_t Offset, int Whence)
+  {
+    THandle& Self = Of(Handle);
+    toff_t From = 0;
+    if (Whence == SEEK_CUR)
+      From = Self.FAt;
+    else if (Whence == SEEK_END)
+      From = Size(Handle);
+    return Self.FAt = From + Offset;
+  }
+  static int Close(thandle_t) { return 0; } // the reader closes the file
+  static toff_t Size(thandle_t Handle)
+  {
+    try {
+      return platform::FileSize(Of(Handle).FFile);
+    } catch (const std::system_error&) {
+      return 0;
+    }
+  }
+  static int Map(thandle_t, void**, toff_t*) { return 0; }
+  static void Unmap(thandle_t, void*, toff_t) {}
+
+  int FFile;
+  std::uint64_t FAt = 0;
+  TReadMessages FMessages;
+  TIFF* FTiff = nullptr;
+};
+
+namespace {
+
+// Rows From .. To - 1 of the page whose directory Handle has read, decoded into Bits, white 1,
+// each handed to Arrived(Y) once it is there; false at libtiff's first error or damage.
+template <typename TArrived>
+[[nodiscard]] bool ReadRows(const TTiffReader::THandle& Handle, bool WhiteIsZero, int From,
+                            int To, TBitImage& Bits, TArrived&& Arrived)
+{
+  for (int Y = From; Y < To; ++Y) {
+    std::uint8_t* Row = Bits.Row(Y);
+    if (TIFFReadScanline(Handle.Tiff(), Row, static_cast<std::uint32_t>(Y), 0) < 0
+        || !Handle.Messages().Damage.empty())
+      return false;
+    if (WhiteIsZero)
+      for (std::ptrdiff_t Byte = 0; Byte < Bits.Stride(); ++Byte)
+        Row[Byte] = static_cast<std::uint8_t>(~Row[Byte]);
+    Arrived(Y);
+  }
+  return true;
+}
+
+// The first strip that could not be read and what libtiff said of it, among threads that take
+// strips in the order of their numbers: a thread need not read past it.
+class TFirstFailure {
+public:
+  [[nodiscard]] bool Before(int Strip) const { return Strip < FStrip.load(); }
+  void Report(int Strip, const TReadMessages& Said)
+  {
+    const std::lock_guard Guard(FLock);
+    if (Strip < FStrip) {
+      FStrip = Strip;
+      FSaid = Said;
+    }
+  }
+  // What a thread threw, such as a failure to allocate: thrown again once the threads end.
+  void Threw(std::exception_ptr Thrown)
+  {
+    const std::lock_guard Guard(FLock);
+    FThrown = std::move(Thrown);
+    FStrip = -1;
+  }
+
+  [[nodiscard]] bool Failed() const { return FStrip != INT_MAX; }
+  [[nodiscard]] std::exception_ptr Thrown() const { return FThrown; }
+  [[nodiscard]] const TReadMessages& Said() const { return FSaid; }
+
+private:
+  std::mutex FLock;
+  std::atomic<int> FStrip = INT_MAX;
+  TReadMessages FSaid;
+  std::exception_ptr FThrown;
+};
+
+} // namespace
+
+TTiffReader::TTiffReader(const std::string& Path) :
+  FPath(Path)
+{
+  try {
+    FFile = platform::OpenForReading(FsPath(Path));
+  } catch (const std::system_error&) {
+    return; // Run says why
+  }
+  FFirst = std::make_unique<THandle>(FFile, Path);
+}
+
+TTiffReader::~TTiffReader()
+{
+  FFirst.reset();
+  if (FFile >= 0)
+    platform::CloseFile(FFile);
+}
+
+TIFF* TTiffReader::Tiff() const
+{
+  return FFirst ? FFirst->Tiff() : nullptr;
+}
+
+const TReadMessages& TTiffReader::Messages() const
+{
+  static const TReadMessages None;
+  return FFirst ? FFirst->Messages() : None;
+}
+
+void TTiffReader::Fail(const TReadMessages& Said) const
+{
+  throw TToolError("cannot read '" + FPath
+                   + "': " + (Said.Damage.empty() ? Said.Error : Said.Damage));
+}
+
+TBitImage TTiffReader::ReadBits(const TStoredBits& Page, int Reduction, skew::TGreyImage& Reduced,
+                                unsigned Threads) const
+{
+  TBitImage Bits(Page.Width, Page.Height);
+  if (Reduction > 0)
+    Reduced = ReducedGreyFrame(Bits, Reduction);
+  TIFF* Tiff = FFirst->Tiff();
+  if (!TIFFSetSubDirectory(Tiff, Page.Directory))
+    Fail(FFirst->Messages());
+  std::uint32_t StripRows = 0;
+  TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &StripRows);
+  if (StripRows > 0 && StripRows < static_cast<std::uint32_t>(Page.Height)) {
+    ReadStrips(Page, static_cast<int>(StripRows), Reduction, Bits, Reduced, Threads);
+    return Bits;
+  }
+  TReductionProgress Progress(std::max(Reduction, 1), Reduced.Height);
+  const bool Read = ReadRows(*FFirst, Page.WhiteIsZero, 0, Page.Height, Bits, [&](int Y) {
+    if (Reduction > 0) {
+      const TReductionProgress::TRows Rows = Progress.Arrived(Y + 1);
+      ReduceRows(Bits, Reduction, Rows.From, Rows.To, Reduced);
+    }
+  });
+  if (!Read)
+    Fail(FFirst->Messages());
+  return Bits;
+}
+
+void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reduction,
+                             TBitImage& Bits, skew::TGreyImage& Reduced, unsigned Threads) const
+{
+  const int Strips = (Page.Height - 1) / StripRows + 1;
+  TFirstFailure Failure;
+  std::atomic<int> Next = 0;
+  // Each thread with a handle of its own: libtiff's handles are not shared between threads.
+  const auto Work = [&] {
+    try {
+      std::unique_ptr<THandle> Handle;
+      for (int Strip = Next++; Strip < Strips && Failure.Before(Strip); Strip = Next++) {
+        if (!Handle) {
+          Handle = std::make_unique<THandle>(FFile, FPath);
+          if (!Handle->Tiff() || !TIFFSetSubDirectory(Handle->Tiff(), Page.Directory))
+            return Failure.Report(Strip, Handle->Messages());
+        }
+        const int Top = Strip * StripRows;
+        const int Bottom =
+          static_cast<int>(std::min<std::int64_t>(Page.Height, std::int64_t{Top} + StripRows));
+        if (!ReadRows(*Handle, Page.WhiteIsZero, Top, Bottom, Bits, [](int) {}))
+          return Failure.Report(Strip, Handle->Messages());
+        // The reduced rows whose blocks lie in this strip.
+        if (Reduction > 0)
+          ReduceRows(Bits, Reduction, (Top + Reduction - 1) / Reduction,
+                     std::min(Bottom / Reduction, Reduced.Height), Reduced);
+      }
+    } catch (...) {
+      Failure.Threw(std::current_exception());
+    }
+  };
+  const unsigned Count =
+    skew::ThreadCount(Threads, static_cast<std::size_t>(Strips),
+                      static_cast<std::size_t>(StripRows) * static_cast<std::size_t>(Page.Width));
+  {
+    std::vector<std::jthread> Workers;
+    for (unsigned T = 1; T < Count; ++T)
+      Workers.emplace_back(Work);
+    Work();
+  }
+  if (Failure.Thrown())
+    std::rethrow_exception(Failure.Thrown());
+  if (Failure.Failed())
+    Fail(Failure.Said());
+  // The reduced rows whose blocks reach across the end of a strip.
+  for (int Row = 0; Row < Reduced.Height && Reduction > 0; ++Row)
+    if ((Row * Reduction) / StripRows != ((Row + 1) * Reduction - 1) / StripRows)
+      ReduceRows(Bits, Reduction, Row, Row + 1, Reduced);
+}
+
+} // namespace unslant
