@@ -192,9 +192,12 @@ public:
             [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, false); });
   }
 
-  // Page turned strip by strip as Turn turns it, on up to Threads threads.
-  void Add(const TBitPage& Page, int Number, const TOneBitRotation& Turn, int Threads)
+  // Page's Bits turned by TOneBitRotation strip by strip, each strip turned and compressed
+  // on a thread of its own, up to Threads at once.
+  void Add(const TBitPage& Page, int Number, const TBitImage& Bits, double ClockwiseDeg,
+           bool Background, int Threads)
   {
+    const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
     const TTiffPage Facts{Page.Width,
                           Page.Height,
                           1,
@@ -205,12 +208,11 @@ public:
                           Page.YRes,
                           Page.Profile.empty() ? nullptr : Page.Profile.data(),
                           Page.Profile.size()};
-    const std::ptrdiff_t Stride = (Page.Width + 7) / 8;
     Writing(FPath, [&] {
       FWriter->AddStrips(Facts, FSettings, Number, FCount, Threads,
                          [&](int Y, int Rows, unsigned char* Bytes) {
                            for (int Row = 0; Row < Rows; ++Row)
-                             Turn.PackedRow(Y + Row, Bytes + Row * Stride);
+                             Turn.PackedRow(Y + Row, Bytes + Row * Bits.Stride());
                          });
     });
   }
@@ -265,7 +267,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
     Reduced = {};
     const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
     if (Written)
-      Written->Add(Page, Index, TOneBitRotation(Bits, Rotation, White), static_cast<int>(Threads));
+      Written->Add(Page, Index, Bits, Rotation, White, static_cast<int>(Threads));
     std::cout.flush();
   }
   if (Written)

@@ -61,8 +61,8 @@ public:
     TIFFOpenOptionsSetWarningHandlerExtR(Options, KeepReadWarning, &FMessages);
     // The header only: each page's directory is read by its offset. Read, not mapped, so that
     // a file cut short while it is read fails as an error rather than a signal.
-    FTiff = TIFFClientOpenExt(Path.c_str(), "rhm", this, Read, Write, Seek, Close, Size, Map,
-                              Unmap, Options);
+    FTiff = TIFFClientOpenExt(Path.c_str(), "rhm", this, Read, Write, Seek, Close, Size, Map, Unmap,
+                              Options);
     TIFFOpenOptionsFree(Options);
   }
   ~THandle()
@@ -122,8 +122,8 @@ namespace {
 // Rows From .. To - 1 of the page whose directory Handle has read, decoded into Bits, white 1,
 // each handed to Arrived(Y) once it is there; false at libtiff's first error or damage.
 template <typename TArrived>
-[[nodiscard]] bool ReadRows(const TTiffReader::THandle& Handle, bool WhiteIsZero, int From,
-                            int To, TBitImage& Bits, TArrived&& Arrived)
+[[nodiscard]] bool ReadRows(const TTiffReader::THandle& Handle, bool WhiteIsZero, int From, int To,
+                            TBitImage& Bits, TArrived&& Arrived)
 {
   for (int Y = From; Y < To; ++Y) {
     std::uint8_t* Row = Bits.Row(Y);
@@ -234,8 +234,8 @@ TBitImage TTiffReader::ReadBits(const TStoredBits& Page, int Reduction, skew::TG
   return Bits;
 }
 
-void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reduction,
-                             TBitImage& Bits, skew::TGreyImage& Reduced, unsigned Threads) const
+void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reduction, TBitImage& Bits,
+                             skew::TGreyImage& Reduced, unsigned Threads) const
 {
   const int Strips = (Page.Height - 1) / StripRows + 1;
   TFirstFailure Failure;

@@ -262,9 +262,9 @@ void TTiffWriter::AddRows(const TTiffPage& Page, const TSaveSettings& Settings, 
   EndPage();
 }
 
-void TTiffWriter::AddStrips(
-  const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count, int Threads,
-  const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows)
+void TTiffWriter::AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
+                            int Count, int Threads,
+                            const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows)
 {
   const std::size_t RowBytes = BeginPage(Page, Settings, Number, Count);
   const TTiffCompression Compression = CompressionFor(Settings);

@@ -56,7 +56,8 @@ public:
   // Rows(Y, Count, Bytes) writes rows Y .. Y + Count - 1 one after another, and is called for
   // several strips at once.
   void AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
-                 int Threads, const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows);
+                 int Threads,
+                 const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows);
   // Completes the file. Throws vips::VError.
   void Finish();
 

@@ -2,10 +2,15 @@
 // The page pipeline called in this process, on pages made here in a temporary folder.
 
 #include "ImageBytes.h"
+#include "LibraryMessages.h"
 #include "OneBitTiff.h"
 #include "Pipeline.h"
 #include "ToolError.h"
 #include "ToolFixture.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <random>
 
 #include <tiffio.h>
 
@@ -13,8 +18,15 @@ namespace {
 
 using namespace tool_tests;
 
-// A 1-bit page (0 / 255) written by libtiff as Path without resolution tags, white as 0.
-void SaveWithoutResolution(const VImage& Page, const std::string& Path)
+// How a test writes a 1-bit page with libtiff: no resolution tags.
+struct TBitFile {
+  std::uint16_t Compression = COMPRESSION_CCITTFAX4;
+  std::uint32_t RowsPerStrip = 0; // 0: libtiff's default
+  bool WhiteIsZero = false;
+};
+
+// A 1-bit page (0 / 255) written by libtiff as Path, as File says.
+void SaveBits(const VImage& Page, const std::string& Path, const TBitFile& File)
 {
   TIFF* Tiff = TIFFOpen(Path.c_str(), "w");
   ASSERT_NE(Tiff, nullptr);
@@ -22,18 +34,84 @@ void SaveWithoutResolution(const VImage& Page, const std::string& Path)
   TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Page.height()));
   TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(Tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(Tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(Tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(Tiff, TIFFTAG_PHOTOMETRIC,
+               File.WhiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(Tiff, TIFFTAG_COMPRESSION, File.Compression);
+  if (File.RowsPerStrip > 0)
+    TIFFSetField(Tiff, TIFFTAG_ROWSPERSTRIP, File.RowsPerStrip);
   const std::vector<std::uint8_t> Pixels = fixtures::ImageBytes(Page);
   std::vector<std::uint8_t> Row(static_cast<std::size_t>(Page.width() + 7) / 8);
   for (int Y = 0; Y < Page.height(); ++Y) {
     std::fill(Row.begin(), Row.end(), 0);
     for (int X = 0; X < Page.width(); ++X)
-      if (Pixels[static_cast<std::size_t>(Y) * Page.width() + X] < 128)
+      if ((Pixels[static_cast<std::size_t>(Y) * Page.width() + X] >= 128) != File.WhiteIsZero)
         Row[X / 8] |= static_cast<std::uint8_t>(0x80 >> (X % 8));
     ASSERT_GE(TIFFWriteScanline(Tiff, Row.data(), static_cast<std::uint32_t>(Y), 0), 0);
   }
   TIFFClose(Tiff);
+}
+
+// What libtiff says while a test reads a file: its last error, its first damage warning.
+struct TLibtiffSaid {
+  std::string Error;
+  std::string Damage;
+};
+
+int KeepError(TIFF*, void* Said, const char*, const char* Format, va_list Arguments)
+{
+  char Text[1024];
+  std::vsnprintf(Text, sizeof Text, Format, Arguments);
+  static_cast<TLibtiffSaid*>(Said)->Error = Text;
+  return 1;
+}
+
+int KeepDamage(TIFF*, void* Said, const char*, const char* Format, va_list Arguments)
+{
+  char Text[1024];
+  std::vsnprintf(Text, sizeof Text, Format, Arguments);
+  std::string& Damage = static_cast<TLibtiffSaid*>(Said)->Damage;
+  if (Damage.empty() && unslant::ReportsTiffDamage(Text))
+    Damage = Text;
+  return 1;
+}
+
+// What libtiff says reading the first page of Path row after row from the top, up to the row it
+// fails on: its error, or the first damage a decoder went on past; empty when it reads it all.
+std::string FirstComplaint(const std::string& Path)
+{
+  TLibtiffSaid Said;
+  TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepError, &Said);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options, KeepDamage, &Said);
+  TIFF* Tiff = TIFFOpenExt(Path.c_str(), "rm", Options);
+  TIFFOpenOptionsFree(Options);
+  if (!Tiff)
+    return "not opened";
+  std::uint32_t Height = 0;
+  TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &Height);
+  std::vector<std::uint8_t> Row(static_cast<std::size_t>(TIFFScanlineSize(Tiff)));
+  std::string Complaint;
+  for (std::uint32_t Y = 0; Y < Height && Complaint.empty(); ++Y)
+    if (TIFFReadScanline(Tiff, Row.data(), Y, 0) < 0 || !Said.Damage.empty())
+      Complaint = Said.Damage.empty() ? Said.Error : Said.Damage;
+  TIFFClose(Tiff);
+  return Complaint;
+}
+
+// Bytes of noise over Length bytes from the middle of strip Strip of Path's first page.
+void Scramble(const std::string& Path, std::uint32_t Strip, std::size_t Length, unsigned Seed)
+{
+  TIFF* Tiff = TIFFOpen(Path.c_str(), "r");
+  ASSERT_NE(Tiff, nullptr);
+  const std::uint64_t Offset = TIFFGetStrileOffset(Tiff, Strip);
+  const std::uint64_t Size = TIFFGetStrileByteCount(Tiff, Strip);
+  TIFFClose(Tiff);
+  ASSERT_GT(Size, Length);
+  std::string Bytes = ReadFile(Path);
+  std::mt19937 Random(Seed);
+  for (std::size_t At = Offset + (Size - Length) / 2, End = At + Length; At < End; ++At)
+    Bytes[At] = static_cast<char>(Random());
+  WriteFile(Path, Bytes);
 }
 
 class Pipeline : public TToolFixture {
@@ -50,6 +128,25 @@ protected:
       (void)testing::internal::GetCapturedStdout();
       throw;
     }
+    Result.Out = testing::internal::GetCapturedStdout();
+    return Result;
+  }
+
+  // The 1-bit route on Args, on Threads threads: its exit code (-1: left to the pipeline) and
+  // what it printed.
+  [[nodiscard]] static TRun RunOneBit(const std::vector<std::string>& Args, unsigned Threads)
+  {
+    const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine(Args);
+    std::optional<int> Done;
+    testing::internal::CaptureStdout();
+    try {
+      Done = unslant::StraightenOneBitTiff(Parsed.Arguments, Threads);
+    } catch (...) {
+      (void)testing::internal::GetCapturedStdout();
+      throw;
+    }
+    TRun Result;
+    Result.ExitCode = Done.value_or(-1);
     Result.Out = testing::internal::GetCapturedStdout();
     return Result;
   }
@@ -78,7 +175,7 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
     Image.write_to_file((Path(Name) + Options).c_str());
     return Name;
   };
-  SaveWithoutResolution(Narrow, Path("fax.tif"));
+  SaveBits(Narrow, Path("fax.tif"), {COMPRESSION_CCITTFAX3, 0, true});
   const std::vector<std::string> Inputs{
     Save(Page, "g4.tif", "[compression=ccittfax4,bitdepth=1,resunit=inch]"),
     Save(Page, "g4cm.tif", "[compression=ccittfax4,bitdepth=1,resunit=cm]"),
@@ -172,6 +269,113 @@ TEST_F(Pipeline, UnreadableInputThrowsAndWritesNothing)
   WriteFile(Path("in.png"), "not an image");
   EXPECT_THROW((void)RunInProcess({"-o", Path("out.png"), Path("in.png")}), unslant::TToolError);
   EXPECT_FALSE(fs::exists(Path("out.png")));
+}
+
+// Pages of several strips are read on several threads, their reduced copies made strip by
+// strip (and the blocks across the end of a strip after), and written strip by strip on
+// several threads: the pipeline's facts and file, whatever the number of threads.
+TEST_F(Pipeline, OneBitStripsGiveWhatThePipelineGivesOnAnyNumberOfThreads)
+{
+  const VImage Text = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), -1.3) > 128;
+  // Reduced for detection by 2 from 2001 rows, by 3 from 4001.
+  const VImage Tall = VImage::arrayjoin({Text, Text.flip(VIPS_DIRECTION_HORIZONTAL), Text},
+                                        VImage::option()->set("across", 1));
+  struct TCase {
+    const char* Name;
+    int Height;
+    TBitFile File;
+    std::vector<std::string> Options;
+  };
+  const std::vector<TCase> Cases{
+    {"g4-128", 2301, {COMPRESSION_CCITTFAX4, 128, false}, {}},
+    {"g4-37", 2301, {COMPRESSION_CCITTFAX4, 37, false}, {"-c", "deflate"}},
+    {"g3-white", 1754, {COMPRESSION_CCITTFAX3, 64, true}, {"-b", "000000"}},
+    {"lzw-100", 4100, {COMPRESSION_LZW, 100, false}, {"-c", "lzw"}},
+    {"rows-1", 1000, {COMPRESSION_CCITTFAX4, 1, true}, {"-c", "none"}},
+    {"one-strip", 2301, {COMPRESSION_CCITTFAX4, 2301, false}, {}},
+    // Read by libtiff in strips of its own.
+    {"none-one-strip", 2301, {COMPRESSION_NONE, 2301, true}, {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Input = Path(std::string(Case.Name) + ".tif");
+    SaveBits(Tall.crop(0, 0, Tall.width(), Case.Height), Input, Case.File);
+    const auto Args = [&](const std::string& Output) {
+      std::vector<std::string> All = Case.Options;
+      All.insert(All.end(), {"-o", Path(Output), Input});
+      return All;
+    };
+    const TRun One = RunOneBit(Args("one.tif"), 1);
+    const TRun Many = RunOneBit(Args("many.tif"), 8);
+    const TRun Pipelined = RunInProcess(Args("pipeline.tif"));
+    ASSERT_EQ(One.ExitCode, 0);
+    ASSERT_EQ(Many.ExitCode, 0);
+    ASSERT_EQ(Pipelined.ExitCode, 0);
+    const std::string Facts = Pipelined.Out.substr(0, Pipelined.Out.rfind("Output: "));
+    EXPECT_EQ(One.Out, Facts + "Output: " + Path("one.tif") + "\n");
+    EXPECT_EQ(Many.Out, Facts + "Output: " + Path("many.tif") + "\n");
+    const std::string Written = ReadFile(Path("pipeline.tif"));
+    EXPECT_TRUE(ReadFile(Path("one.tif")) == Written);
+    EXPECT_TRUE(ReadFile(Path("many.tif")) == Written);
+  }
+}
+
+// A strip that libtiff cannot decode, or decodes past damage, anywhere on the page: the error
+// names the input with what libtiff said of the first such strip, as reading row after row
+// from the top finds it, however many threads read the strips; nothing is written.
+TEST_F(Pipeline, DamagedOneBitStripsAreRefusedAsLibtiffFindsThemFirst)
+{
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.1) > 128;
+  struct TCase {
+    const char* Name;
+    TBitFile File;
+    std::vector<std::uint32_t> Scrambled; // strips with text
+  };
+  const std::vector<TCase> Cases{
+    {"g4-middle", {COMPRESSION_CCITTFAX4, 128, false}, {3}},
+    {"g4-two", {COMPRESSION_CCITTFAX4, 64, false}, {2, 3}},
+    {"g4-white", {COMPRESSION_CCITTFAX4, 100, true}, {7}},
+    {"g3", {COMPRESSION_CCITTFAX3, 128, false}, {4}},
+    {"lzw", {COMPRESSION_LZW, 128, false}, {5}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Input = Path("in.tif");
+    SaveBits(Page, Input, Case.File);
+    for (std::size_t I = 0; I < Case.Scrambled.size(); ++I)
+      Scramble(Input, Case.Scrambled[I], 24, static_cast<unsigned>(I + 1));
+    const std::string Complaint = FirstComplaint(Input);
+    ASSERT_FALSE(Complaint.empty());
+    for (const unsigned Threads : {1u, 8u})
+      for (const bool DetectOnly : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << Threads << " threads" << (DetectOnly ? ", --detect" : ""));
+        const std::vector<std::string> Args =
+          DetectOnly ? std::vector<std::string>{"--detect", Input}
+                     : std::vector<std::string>{"-o", Path("out.tif"), Input};
+        try {
+          (void)RunOneBit(Args, Threads);
+          ADD_FAILURE() << "read whole";
+        } catch (const unslant::TToolError& Error) {
+          EXPECT_EQ(std::string(Error.what()), "cannot read '" + Input + "': " + Complaint);
+        }
+        EXPECT_EQ(Leftovers({"in.tif"}), std::vector<std::string>{});
+      }
+  }
+}
+
+// The disc filling up while strips are written: the tool's one error line, nothing left.
+TEST_F(Pipeline, OneBitStripsThatCannotBeWrittenLeaveNothing)
+{
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.1) > 128;
+  SaveBits(Page, Path("in.tif"), {COMPRESSION_CCITTFAX4, 128, false});
+  const TRun Result = Run({"-c", "none", "-o", Path("out.tif"), Path("in.tif")},
+                          {{{RLIMIT_FSIZE, 64 * 1024}}, {SIGXFSZ}, {}});
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_EQ(Result.Err.rfind("unslant: cannot write '" + Path("out.tif") + "': ", 0), 0u)
+    << Result.Err;
+  EXPECT_NE(Result.Err.find("File too large"), std::string::npos) << Result.Err;
+  EXPECT_EQ(Leftovers({"in.tif"}), std::vector<std::string>{});
 }
 
 } // namespace
