@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -160,29 +161,51 @@ constexpr std::int64_t OnePixel = std::int64_t{1} << FractionBits;
   return std::llround(std::ldexp(Pixels, FractionBits));
 }
 
-// Whether the blend of the four bits of Pattern (top left in bit 3, top right, bottom left,
-// bottom right in bit 0) at fractions FX, FY between them (1 / 2^32 of a pixel, taken to
-// 1 / 2^31 here so that the blend is exact in 64 bits) is at least half white.
-[[nodiscard]] inline bool BlendWhite(unsigned Pattern, std::uint32_t FX, std::uint32_t FY)
+// Whether the blend of four bits A, B over C, D (0 or 1 each) at fractions FX, FY between
+// them (1 / 2^32 of a pixel, taken to 1 / 2^31 here so that the blend is exact in 64 bits)
+// is at least half white.
+[[nodiscard]] inline bool BlendWhite(std::int64_t A, std::int64_t B, std::int64_t C,
+                                     std::int64_t D, std::uint32_t FX, std::uint32_t FY)
 {
-  constexpr std::uint64_t One = std::uint64_t{1} << 31;
-  const std::uint64_t Right = FX >> 1;
-  const std::uint64_t Below = FY >> 1;
-  const std::uint64_t Top = (Pattern & 8 ? One - Right : 0) + (Pattern & 4 ? Right : 0);
-  const std::uint64_t Bottom = (Pattern & 2 ? One - Right : 0) + (Pattern & 1 ? Right : 0);
-  return Top * (One - Below) + Bottom * Below >= One * One / 2;
+  constexpr int Bits = 31;
+  const std::int64_t Right = FX >> 1;
+  const std::int64_t Below = FY >> 1;
+  const std::int64_t Top = (A << Bits) + (B - A) * Right;
+  const std::int64_t Bottom = (C << Bits) + (D - C) * Right;
+  return (Top << Bits) + (Bottom - Top) * Below >= std::int64_t{1} << (2 * Bits - 1);
 }
 
-// How many of the positions Fraction, Fraction + Step, Fraction + 2 Step, ... (fixed point)
-// come before the first that leaves the pixel Fraction is in; at least 1.
-[[nodiscard]] std::int64_t StepsInPixel(std::uint32_t Fraction, std::int64_t Step)
-{
-  if (Step < 0)
-    return Fraction / -Step + 1;
-  if (Step > 0)
-    return (OnePixel - 1 - Fraction) / Step + 1;
-  return std::numeric_limits<std::int64_t>::max();
-}
+// Steps of Step (fixed point) along one axis of the source.
+class TAxisSteps {
+public:
+  explicit TAxisSteps(std::int64_t Step) :
+    FStep(Step),
+    FSize(static_cast<std::uint64_t>(Step < 0 ? -Step : Step)),
+    FInverse(Step == 0 ? 0.0 : 1.0 / static_cast<double>(FSize))
+  {
+  }
+
+  // How many of the positions Fraction, Fraction + Step, Fraction + 2 Step, ... come before
+  // the first that leaves the pixel Fraction is in: at least 1, at most 2^40.
+  [[nodiscard]] std::int64_t InPixel(std::uint32_t Fraction) const
+  {
+    if (FStep == 0)
+      return std::int64_t{1} << 40;
+    const std::uint64_t Room = FStep < 0 ? Fraction : OnePixel - 1 - Fraction;
+    // The quotient from the inverse, then made exact.
+    auto Whole = static_cast<std::uint64_t>(static_cast<double>(Room) * FInverse);
+    if (Whole * FSize > Room)
+      --Whole;
+    else if ((Whole + 1) * FSize <= Room)
+      ++Whole;
+    return static_cast<std::int64_t>(Whole) + 1;
+  }
+
+private:
+  std::int64_t FStep;
+  std::uint64_t FSize;
+  double FInverse;
+};
 
 // The eight bytes from Bytes as one word, the first the highest, and back.
 [[nodiscard]] inline std::uint64_t BigEndian(const std::uint8_t* Bytes)
@@ -238,13 +261,12 @@ inline void StoreBigEndian(std::uint64_t Word, std::uint8_t* Bytes)
   return (Word & Inside) | (Fill & ~Inside);
 }
 
-// The same from Column and from Column + 1.
-[[nodiscard]] inline std::pair<std::uint64_t, std::uint64_t>
-RowBits(const TBitImage& Bits, std::uint64_t Fill, std::int64_t Row, std::int64_t Column)
+// Bits Column and Column + 1 of Row as two bits, Column's the higher (Column + 1 inside
+// the row).
+[[nodiscard]] inline unsigned BitPair(const std::uint8_t* Row, std::int64_t Column)
 {
-  if (Row >= 0 && Row < Bits.Height() && Column >= 0 && Column + 65 <= Bits.Width())
-    return LoadBits(Bits.Row(static_cast<int>(Row)), Column);
-  return {EdgeBits(Bits, Fill, Row, Column), EdgeBits(Bits, Fill, Row, Column + 1)};
+  const unsigned Word = static_cast<unsigned>(Row[Column >> 3]) << 8 | Row[(Column >> 3) + 1];
+  return Word >> (14 - (Column & 7)) & 3u;
 }
 
 // The bits of pixels First .. Last - 1 (0 <= First < Last <= 64) of a word.
@@ -284,48 +306,146 @@ TOneBitRotation::TOneBitRotation(const TBitImage& Bits, double ClockwiseDeg, boo
   FCentreX(Bits.Width() / 2.0),
   FCentreY(Bits.Height() / 2.0),
   FStepX(Fixed(FCos)),
-  FStepY(-Fixed(FSin))
+  FStepY(-Fixed(FSin)),
+  // Pieces last 1 / (|sin| + 1 - cos) pixels on average: past about 20 degrees, pixel by
+  // pixel costs less.
+  FPieces(std::abs(FSin) + 1.0 - FCos < 0.4)
 {
 }
 
 void TOneBitRotation::TurnedWords(int Left, int Y, int Count, std::uint64_t* Words) const
 {
-  std::fill_n(Words, (Count + 63) / 64, 0);
   // Pixel x of row y is at (start x + x step x, start y + x step y), exactly, in fixed point.
   const double DY = Y - FCentreY;
-  std::int64_t PX = Fixed(FCentreX + FSin * DY - FCos * FCentreX) + std::int64_t{Left} * FStepX;
-  std::int64_t PY = Fixed(FCentreY + FCos * DY + FSin * FCentreX) + std::int64_t{Left} * FStepY;
-  // Pieces of the row whose pixels K, K + 1, ... read the same two source rows from columns
-  // one apart: the source bits of a piece are those of the output, shifted, 64 at a time.
-  for (int K = 0; K < Count;) {
-    const std::int64_t Column = PX >> FractionBits;
-    const std::int64_t Row = PY >> FractionBits;
-    const int End =
-      K + static_cast<int>(std::min({std::int64_t{Count - K},
-                                     StepsInPixel(static_cast<std::uint32_t>(PX), FStepX - OnePixel),
-                                     StepsInPixel(static_cast<std::uint32_t>(PY), FStepY)}));
-    for (int Word = K / 64; Word * 64 < End; ++Word) {
-      const int First = Word * 64;
-      const std::uint64_t Mask = PixelMask(std::max(K, First) - First, std::min(End - First, 64));
-      // Pixel First + J reads bits J of these: top left, top right, bottom left, bottom right.
-      const std::int64_t From = Column - K + First;
-      const auto [A, B] = RowBits(FBits, FFill, Row, From);
-      const auto [C, D] = RowBits(FBits, FFill, Row + 1, From);
-      const std::uint64_t White = A & B & C & D;
-      Words[Word] |= White & Mask;
-      for (std::uint64_t Mixed = (A | B | C | D) & ~White & Mask; Mixed != 0; Mixed &= Mixed - 1) {
-        const int Bit = std::countr_zero(Mixed);
-        const std::int64_t Steps = First + 63 - Bit - K;
-        const unsigned Pattern = static_cast<unsigned>((A >> Bit & 1) << 3 | (B >> Bit & 1) << 2
-                                                       | (C >> Bit & 1) << 1 | (D >> Bit & 1));
-        if (BlendWhite(Pattern, static_cast<std::uint32_t>(PX + Steps * FStepX),
-                       static_cast<std::uint32_t>(PY + Steps * FStepY)))
-          Words[Word] |= std::uint64_t{1} << Bit;
+  const std::int64_t PX =
+    Fixed(FCentreX + FSin * DY - FCos * FCentreX) + std::int64_t{Left} * FStepX;
+  const std::int64_t PY =
+    Fixed(FCentreY + FCos * DY + FSin * FCentreX) + std::int64_t{Left} * FStepY;
+  if (FPieces)
+    TurnPieces(PX, PY, Count, Words);
+  else
+    TurnPixels(PX, PY, Count, Words);
+}
+
+void TOneBitRotation::TurnPieces(std::int64_t PX, std::int64_t PY, int Count,
+                                 std::uint64_t* Words) const
+{
+  const std::int64_t Width = FBits.Width();
+  const std::int64_t Height = FBits.Height();
+  // Bits From .. From + 63 and From + 1 .. From + 64 of source row Row.
+  const auto Load = [&](std::int64_t Row, std::int64_t From) {
+    if (Row >= 0 && Row < Height && From >= 0 && From + 65 <= Width)
+      return LoadBits(FBits.Row(static_cast<int>(Row)), From);
+    return std::pair{EdgeBits(FBits, FFill, Row, From), EdgeBits(FBits, FFill, Row, From + 1)};
+  };
+  // The row is cut in pieces along which pixel K reads source row Row and column Offset + K
+  // (and the bits right of and below them): the bits of a piece are those of its output
+  // pixels, shifted. A piece ends where the column read stops moving with the pixel or the
+  // row read changes, at NextX or NextY; pixels are gathered a word at a time.
+  const TAxisSteps AlongX(FStepX - OnePixel);
+  const TAxisSteps AlongY(FStepY);
+  std::int64_t Offset = PX >> FractionBits;
+  std::int64_t Row = PY >> FractionBits;
+  std::int64_t NextX = AlongX.InPixel(static_cast<std::uint32_t>(PX));
+  std::int64_t NextY = AlongY.InPixel(static_cast<std::uint32_t>(PY));
+  // The source bits last loaded: rows LoadedRow and LoadedRow + 1 from column LoadedFrom.
+  std::int64_t LoadedRow = 0;
+  std::int64_t LoadedFrom = std::numeric_limits<std::int64_t>::min();
+  std::pair<std::uint64_t, std::uint64_t> Upper;
+  std::pair<std::uint64_t, std::uint64_t> Lower;
+  int K = 0;
+  for (int Word = 0, First = 0; First < Count; ++Word, First += 64) {
+    const int Last = std::min(Count, First + 64);
+    // Pixel First + J reads bits 63 - J of these: top left, top right, bottom left, right.
+    std::uint64_t A = 0, B = 0, C = 0, D = 0;
+    while (K < Last) {
+      const int End = static_cast<int>(std::min({NextX, NextY, std::int64_t{Last}}));
+      const std::int64_t From = Offset + First;
+      if (From != LoadedFrom || Row < LoadedRow - 1 || Row > LoadedRow + 1) {
+        Upper = Load(Row, From);
+        Lower = Load(Row + 1, From);
+      } else if (Row == LoadedRow - 1) {
+        Lower = Upper;
+        Upper = Load(Row, From);
+      } else if (Row == LoadedRow + 1) {
+        Upper = Lower;
+        Lower = Load(Row + 1, From);
+      }
+      LoadedRow = Row;
+      LoadedFrom = From;
+      const std::uint64_t Mask = PixelMask(K - First, End - First);
+      A |= Upper.first & Mask;
+      B |= Upper.second & Mask;
+      C |= Lower.first & Mask;
+      D |= Lower.second & Mask;
+      K = End;
+      if (K == NextX) {
+        const std::int64_t X = PX + K * FStepX;
+        Offset = (X >> FractionBits) - K;
+        NextX = K + AlongX.InPixel(static_cast<std::uint32_t>(X));
+      }
+      if (K == NextY) {
+        const std::int64_t Y = PY + K * FStepY;
+        Row = Y >> FractionBits;
+        NextY = K + AlongY.InPixel(static_cast<std::uint32_t>(Y));
       }
     }
-    PX += (End - K) * FStepX;
-    PY += (End - K) * FStepY;
-    K = End;
+    std::uint64_t White = A & B & C & D;
+    const std::int64_t WordX = PX + First * FStepX;
+    const std::int64_t WordY = PY + First * FStepY;
+    for (std::uint64_t Mixed = (A | B | C | D) & ~White; Mixed != 0; Mixed &= Mixed - 1) {
+      const int Bit = std::countr_zero(Mixed);
+      const std::int64_t Steps = 63 - Bit;
+      White |= std::uint64_t{BlendWhite(static_cast<std::int64_t>(A >> Bit & 1),
+                                        static_cast<std::int64_t>(B >> Bit & 1),
+                                        static_cast<std::int64_t>(C >> Bit & 1),
+                                        static_cast<std::int64_t>(D >> Bit & 1),
+                                        static_cast<std::uint32_t>(WordX + Steps * FStepX),
+                                        static_cast<std::uint32_t>(WordY + Steps * FStepY))}
+        << Bit;
+    }
+    Words[Word] = White;
+  }
+}
+
+void TOneBitRotation::TurnPixels(std::int64_t PX, std::int64_t PY, int Count,
+                                 std::uint64_t* Words) const
+{
+  const std::int64_t Width = FBits.Width();
+  const std::int64_t Height = FBits.Height();
+  const auto At = [&](std::int64_t Column, std::int64_t Row) {
+    const bool Inside = Column >= 0 && Row >= 0 && Column < Width && Row < Height;
+    return Inside ? std::int64_t{FBits.White(static_cast<int>(Column), static_cast<int>(Row))}
+                  : static_cast<std::int64_t>(FFill & 1);
+  };
+  for (int Word = 0, First = 0; First < Count; ++Word, First += 64) {
+    std::uint64_t White = 0;
+    for (int Bit = 63; Bit >= 64 - std::min(64, Count - First);
+         --Bit, PX += FStepX, PY += FStepY) {
+      const std::int64_t Column = PX >> FractionBits;
+      const std::int64_t Row = PY >> FractionBits;
+      std::int64_t A = 0, B = 0, C = 0, D = 0;
+      if (static_cast<std::uint64_t>(Row) < static_cast<std::uint64_t>(Height - 1)
+          && static_cast<std::uint64_t>(Column) < static_cast<std::uint64_t>(Width - 1)) {
+        const std::uint8_t* Upper = FBits.Row(static_cast<int>(Row));
+        const unsigned Top = BitPair(Upper, Column);
+        const unsigned Bottom = BitPair(Upper + FBits.Stride(), Column);
+        A = Top >> 1;
+        B = Top & 1;
+        C = Bottom >> 1;
+        D = Bottom & 1;
+      } else {
+        A = At(Column, Row);
+        B = At(Column + 1, Row);
+        C = At(Column, Row + 1);
+        D = At(Column + 1, Row + 1);
+      }
+      // Exact for four equal bits too, and cheaper than a branch on them.
+      White |= std::uint64_t{BlendWhite(A, B, C, D, static_cast<std::uint32_t>(PX),
+                                        static_cast<std::uint32_t>(PY))}
+        << Bit;
+    }
+    Words[Word] = White;
   }
 }
 

@@ -75,6 +75,10 @@ private:
   // Pixels Left .. Left + Count - 1 of row Y (turned) into Words, 64 a word, the first in the
   // highest bit, the bits after the last 0.
   void TurnedWords(int Left, int Y, int Count, std::uint64_t* Words) const;
+  // The same from the position of its first pixel, PX, PY: piece by piece along the row where
+  // the rows and columns read change seldom (small turns), else pixel by pixel.
+  void TurnPieces(std::int64_t PX, std::int64_t PY, int Count, std::uint64_t* Words) const;
+  void TurnPixels(std::int64_t PX, std::int64_t PY, int Count, std::uint64_t* Words) const;
 
   const TBitImage& FBits;
   std::uint64_t FFill; // 64 background bits
@@ -85,6 +89,7 @@ private:
   double FCentreY;
   std::int64_t FStepX; // along an output row, fixed point
   std::int64_t FStepY;
+  bool FPieces;
 };
 
 // Bits turned by TOneBitRotation, packed, their rows shared out among Threads threads (0: the
