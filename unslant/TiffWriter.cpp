@@ -249,19 +249,6 @@ void TTiffWriter::EndPage()
     Fail(*FState);
 }
 
-void TTiffWriter::AddRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
-                          int Count, const std::function<void(int Y, unsigned char* Bytes)>& Row)
-{
-  std::vector<unsigned char> Bytes(BeginPage(Page, Settings, Number, Count));
-  for (int Y = 0; Y < Page.Height; ++Y) {
-    Row(Y, Bytes.data());
-    errno = 0;
-    if (TIFFWriteScanline(FState->Tiff, Bytes.data(), static_cast<std::uint32_t>(Y), 0) < 0)
-      Fail(*FState);
-  }
-  EndPage();
-}
-
 void TTiffWriter::AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
                             int Count, int Threads,
                             const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows)

@@ -47,13 +47,10 @@ public:
 
   // Appends Page, number Number (from 0) of Count, with Settings. Throws vips::VError.
   void AddPage(const vips::VImage& Page, const TSaveSettings& Settings, int Number, int Count);
-  // The same for a page whose rows Row fills in, in order: Row(Y, Bytes) writes row Y as
-  // Page says it is stored.
-  void AddRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
-               const std::function<void(int Y, unsigned char* Bytes)>& Row);
   // The same for a 1-bit page whose strips are filled in and compressed by libtiff's codec on
-  // up to Threads threads at once, then written in order: the same file as AddRows writes.
-  // Rows(Y, Count, Bytes) writes rows Y .. Y + Count - 1 one after another, and is called for
+  // up to Threads threads at once, then written in order: the file libtiff writes from the
+  // same rows given one by one, as AddPage does. Rows(Y, Count, Bytes) writes rows
+  // Y .. Y + Count - 1 as Page says they are stored, one after another, and is called for
   // several strips at once.
   void AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
                  int Threads,

@@ -282,24 +282,26 @@ TEST_F(Pipeline, OneBitStripsGiveWhatThePipelineGivesOnAnyNumberOfThreads)
                                         VImage::option()->set("across", 1));
   struct TCase {
     const char* Name;
+    int Width;
     int Height;
     TBitFile File;
     std::vector<std::string> Options;
   };
   const std::vector<TCase> Cases{
-    {"g4-128", 2301, {COMPRESSION_CCITTFAX4, 128, false}, {}},
-    {"g4-37", 2301, {COMPRESSION_CCITTFAX4, 37, false}, {"-c", "deflate"}},
-    {"g3-white", 1754, {COMPRESSION_CCITTFAX3, 64, true}, {"-b", "000000"}},
-    {"lzw-100", 4100, {COMPRESSION_LZW, 100, false}, {"-c", "lzw"}},
-    {"rows-1", 1000, {COMPRESSION_CCITTFAX4, 1, true}, {"-c", "none"}},
-    {"one-strip", 2301, {COMPRESSION_CCITTFAX4, 2301, false}, {}},
+    {"g4-128", 1240, 2301, {COMPRESSION_CCITTFAX4, 128, false}, {}},
+    {"g4-37", 1240, 2301, {COMPRESSION_CCITTFAX4, 37, false}, {"-c", "deflate"}},
+    {"g3-white", 1240, 1754, {COMPRESSION_CCITTFAX3, 64, true}, {"-b", "000000"}},
+    {"lzw-100", 1240, 4100, {COMPRESSION_LZW, 100, false}, {"-c", "lzw"}},
+    {"rows-1", 1001, 1000, {COMPRESSION_CCITTFAX4, 1, true}, {"-c", "none", "-r", "3"}},
+    {"tiny", 3, 2, {COMPRESSION_CCITTFAX4, 1, false}, {"-r", "1"}},
+    {"one-strip", 1240, 2301, {COMPRESSION_CCITTFAX4, 2301, false}, {}},
     // Read by libtiff in strips of its own.
-    {"none-one-strip", 2301, {COMPRESSION_NONE, 2301, true}, {}},
+    {"none-one-strip", 1240, 2301, {COMPRESSION_NONE, 2301, true}, {}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     const std::string Input = Path(std::string(Case.Name) + ".tif");
-    SaveBits(Tall.crop(0, 0, Tall.width(), Case.Height), Input, Case.File);
+    SaveBits(Tall.crop(0, 0, Case.Width, Case.Height), Input, Case.File);
     const auto Args = [&](const std::string& Output) {
       std::vector<std::string> All = Case.Options;
       All.insert(All.end(), {"-o", Path(Output), Input});
