@@ -3,12 +3,16 @@
 
 #include "PageFixtures.h"
 #include "Skew.h"
+#include "SkewThreads.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -362,6 +366,107 @@ TEST(ProjectionScore, PeaksAtTheLinesAngle)
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, 2.8, 1.0));
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, 3.2, 1.0));
   EXPECT_GT(AtAngle, skew::ProjectionScore(Points, -3.0, 1.0));
+}
+
+TEST(ProjectionScore, SplitsEachPointBetweenItsTwoNearestBins)
+{
+  // Level lines (angle 0) in bins 1 pixel tall: each point is split between two neighbouring
+  // bins by where it lies between them (a quarter and three quarters for these), and the
+  // score is exact, however many points share a bin.
+  struct TCase {
+    const char* Name;
+    std::vector<float> Bottom; // y of points at x = 0
+    std::vector<float> Top;
+    double Score;
+  };
+  const std::vector<float> Crowd(20000, 0.25f);
+  const TCase Cases[] = {
+    {"one point", {0.25f}, {}, 0.25 * 0.25 + 0.75 * 0.75},
+    {"two bins shared", {0.25f, 0.25f, 1.25f}, {}, 0.5 * 0.5 + 1.75 * 1.75 + 0.75 * 0.75},
+    {"kinds scored apart", {0.25f}, {0.25f}, 2 * (0.25 * 0.25 + 0.75 * 0.75)},
+    {"a crowded bin", Crowd, {}, 5000.0 * 5000.0 + 15000.0 * 15000.0},
+    {"whole pixels apart", {0.0f, 1.0f}, {}, 1.0 + 1.0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    skew::TEdgePoints Points;
+    for (float Y : Case.Bottom)
+      Points.Bottom.push_back({0.0f, Y});
+    for (float Y : Case.Top)
+      Points.Top.push_back({0.0f, Y});
+    EXPECT_EQ(skew::ProjectionScore(Points, 0.0, 1.0), Case.Score);
+  }
+}
+
+// Counts how often each of Parts parts was computed.
+struct TPartCounts {
+  explicit TPartCounts(std::size_t Parts) :
+    Counts(Parts)
+  {
+  }
+
+  void Compute(std::size_t Part) { ++Counts[Part]; }
+
+  [[nodiscard]] bool EachOnce() const
+  {
+    for (const std::atomic<int>& Count : Counts)
+      if (Count != 1)
+        return false;
+    return true;
+  }
+
+  std::vector<std::atomic<int>> Counts;
+};
+
+TEST(ForEachPart, ComputesEveryPartOnceFromAnyCaller)
+{
+  constexpr std::size_t Parts = 500;
+  for (unsigned Threads : {1u, 2u, 8u, 0u}) {
+    SCOPED_TRACE(Threads);
+    TPartCounts Single(Parts);
+    skew::ForEachPart(Parts, skew::MinThreadWork, Threads,
+                      [&](std::size_t Part) { Single.Compute(Part); });
+    EXPECT_TRUE(Single.EachOnce());
+    // Several callers at once, each part of which makes a call of its own.
+    std::vector<TPartCounts> Outer;
+    std::vector<TPartCounts> Inner;
+    for (int Caller = 0; Caller < 4; ++Caller) {
+      Outer.emplace_back(Parts);
+      Inner.emplace_back(Parts * 8);
+    }
+    std::vector<std::thread> Callers;
+    for (std::size_t Caller = 0; Caller < Outer.size(); ++Caller)
+      Callers.emplace_back([&, Caller] {
+        skew::ForEachPart(Parts, skew::MinThreadWork, Threads, [&](std::size_t Part) {
+          Outer[Caller].Compute(Part);
+          skew::ForEachPart(8, skew::MinThreadWork, Threads,
+                            [&](std::size_t Piece) { Inner[Caller].Compute(Part * 8 + Piece); });
+        });
+      });
+    for (std::thread& Caller : Callers)
+      Caller.join();
+    for (std::size_t Caller = 0; Caller < Outer.size(); ++Caller) {
+      EXPECT_TRUE(Outer[Caller].EachOnce());
+      EXPECT_TRUE(Inner[Caller].EachOnce());
+    }
+  }
+}
+
+TEST(ForEachPart, FailureOfAPartReachesTheCaller)
+{
+  for (unsigned Threads : {1u, 8u}) {
+    SCOPED_TRACE(Threads);
+    EXPECT_THROW(skew::ForEachPart(100, skew::MinThreadWork, Threads,
+                                   [](std::size_t Part) {
+                                     if (Part == 37)
+                                       throw std::runtime_error("part failed");
+                                   }),
+                 std::runtime_error);
+    TPartCounts After(100);
+    skew::ForEachPart(100, skew::MinThreadWork, Threads,
+                      [&](std::size_t Part) { After.Compute(Part); });
+    EXPECT_TRUE(After.EachOnce());
+  }
 }
 
 TEST(FindStepPoints, PlacesAStepWhereItIsAndLeavesOutInkOnTheEdge)

@@ -124,12 +124,17 @@ struct TExtent {
 // so that the sums are exact and the same in whatever order the points are added.
 constexpr int FractionBits = 12;
 constexpr std::uint32_t FractionOne = 1u << FractionBits;
-// Consecutive points mostly fall into the same bins; spread over this many sets of bins,
-// each addition need not wait for the one before.
-constexpr std::size_t BinSets = 4;
+// A bin holds its points in one word: their count above this bit, the sum of their fractions
+// below it. A point's shares, FractionOne - Fraction of its bin and Fraction of the next, are
+// made up from these when the bins are summed, so each point costs one addition.
+constexpr unsigned CountShift = 32;
+constexpr std::uint64_t CountOne = std::uint64_t{1} << CountShift;
+// Points are placed this many at a time: their positions first, in a loop the compiler
+// vectorises, then their additions to the bins.
+constexpr std::size_t PlacedBlock = 256;
 
 // The bins of one score, reused from angle to angle.
-using TBins = std::vector<std::uint32_t>;
+using TBins = std::vector<std::uint64_t>;
 
 // The bins [First, Last) that points within Extent can reach at Position = x S + y C + Shift
 // (in 1/FractionOne of a bin), with a bin to spare on each side for the rounding of Position.
@@ -150,6 +155,23 @@ struct TBinRange {
   return {First > 0 ? First - 1 : 0, std::min(Last, Count)};
 }
 
+// Adds the points to the bins.
+void PlacePoints(const std::vector<TEdgePoint>& Points, float S, float C, float Shift,
+                 std::uint64_t* Bins)
+{
+  std::uint32_t Positions[PlacedBlock];
+  for (std::size_t Start = 0; Start < Points.size(); Start += PlacedBlock) {
+    const TEdgePoint* Block = Points.data() + Start;
+    const std::size_t Size = std::min(PlacedBlock, Points.size() - Start);
+    for (std::size_t I = 0; I < Size; ++I)
+      Positions[I] = static_cast<std::uint32_t>(Block[I].X * S + Block[I].Y * C + Shift);
+    for (std::size_t I = 0; I < Size; ++I) {
+      const std::uint32_t Position = Positions[I];
+      Bins[Position >> FractionBits] += CountOne | (Position & (FractionOne - 1));
+    }
+  }
+}
+
 // The sum of squares of the projection profile; only the bins the points can reach are
 // cleared and summed, the others being empty.
 [[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
@@ -165,22 +187,16 @@ struct TBinRange {
   const float C = static_cast<float>(Cos * Scale);
   const float Shift = static_cast<float>(Offset / BinHeight * FractionOne);
   const TBinRange Range = ReachedBins(Extent, S, C, Shift, Count);
-  Bins.resize(BinSets * Count);
-  for (std::size_t Set = 0; Set < BinSets; ++Set)
-    std::fill(Bins.begin() + static_cast<std::ptrdiff_t>(Set * Count + Range.First),
-              Bins.begin() + static_cast<std::ptrdiff_t>(Set * Count + Range.Last), 0u);
-  for (std::size_t I = 0; I < Points.size(); ++I) {
-    const auto Position = static_cast<std::uint32_t>(Points[I].X * S + Points[I].Y * C + Shift);
-    const std::uint32_t Fraction = Position & (FractionOne - 1);
-    std::uint32_t* Bin = Bins.data() + (I % BinSets) * Count + (Position >> FractionBits);
-    Bin[0] += FractionOne - Fraction;
-    Bin[1] += Fraction;
-  }
+  Bins.resize(Count);
+  std::fill(Bins.begin() + static_cast<std::ptrdiff_t>(Range.First),
+            Bins.begin() + static_cast<std::ptrdiff_t>(Range.Last), 0u);
+  PlacePoints(Points, S, C, Shift, Bins.data());
   std::uint64_t Sum = 0;
+  std::uint64_t Carried = 0; // the fractions of the bin before, which are this bin's shares
   for (std::size_t B = Range.First; B < Range.Last; ++B) {
-    std::uint64_t Total = 0;
-    for (std::size_t Set = 0; Set < BinSets; ++Set)
-      Total += Bins[Set * Count + B];
+    const std::uint64_t Fractions = Bins[B] & (CountOne - 1);
+    const std::uint64_t Total = (Bins[B] >> CountShift) * FractionOne - Fractions + Carried;
+    Carried = Fractions;
     Sum += Total * Total;
   }
   return static_cast<double>(Sum) / (static_cast<double>(FractionOne) * FractionOne);

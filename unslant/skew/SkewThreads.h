@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <thread>
-#include <vector>
 
 namespace skew {
 
-// Work (in pixels or edge points handled) that a thread must be given at least: starting
-// one costs some tens of microseconds of CPU, which on less would be a large share.
+// Work (in pixels or edge points handled) that a thread must be given at least: waking one
+// and handing it work costs some microseconds, which on less would be a large share.
 constexpr std::size_t MinThreadWork = std::size_t{1} << 18;
 
 // Threads for Parts parts of PartWork each: as many as asked for (0 = as many as the machine
@@ -26,20 +25,31 @@ constexpr std::size_t MinThreadWork = std::size_t{1} << 18;
   return static_cast<unsigned>(std::clamp<std::size_t>(std::min(Parts, Worth), 1, Available));
 }
 
+namespace detail {
+
+using TPartFunction = void (*)(const void* Context, std::size_t Part);
+
+// Calls Work(Context, Part) for every Part in [0, Parts) on the calling thread and
+// Threads - 1 worker threads kept for the whole process, each part on one thread alone.
+void RunParts(std::size_t Parts, unsigned Threads, TPartFunction Work, const void* Context);
+
+} // namespace detail
+
 // Calls Work(Part) for every Part in [0, Parts), each about PartWork of work, spread over up
 // to Threads threads (0 = as many as the machine has).
 template <typename TWork>
 void ForEachPart(std::size_t Parts, std::size_t PartWork, unsigned Threads, const TWork& Work)
 {
   const unsigned Count = ThreadCount(Threads, Parts, PartWork);
-  auto Run = [&](unsigned First) {
-    for (std::size_t Part = First; Part < Parts; Part += Count)
+  if (Count == 1) {
+    for (std::size_t Part = 0; Part < Parts; ++Part)
       Work(Part);
-  };
-  std::vector<std::jthread> Workers;
-  for (unsigned T = 1; T < Count; ++T)
-    Workers.emplace_back(Run, T);
-  Run(0);
+    return;
+  }
+  detail::RunParts(
+    Parts, Count,
+    [](const void* Context, std::size_t Part) { (*static_cast<const TWork*>(Context))(Part); },
+    &Work);
 }
 
 // Rows per piece of work handed to a thread.
