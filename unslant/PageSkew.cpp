@@ -3,6 +3,10 @@
 
 #include "Detection.h"
 #include "Layout.h"
+#include "ReductionProgress.h"
+
+#include <cstring>
+#include <vector>
 
 namespace unslant {
 
@@ -33,6 +37,52 @@ using vips::VImage;
   return Grey.extract_band(0).cast(VIPS_FORMAT_UCHAR);
 }
 
+// A page being reduced for detection as its strips are decoded: the rows of a block not yet
+// whole wait in Rows.
+struct TReducing {
+  int Factor;
+  skew::TGreyImage& Reduced;
+  TReductionProgress Progress;
+  std::vector<std::uint8_t> Rows; // the page's rows from the first of the next block on
+};
+
+int ReduceStrip(VipsRegion* Region, VipsRect* Area, void* Data)
+{
+  TReducing& Page = *static_cast<TReducing*>(Data);
+  const std::size_t RowBytes = VIPS_REGION_SIZEOF_LINE(Region);
+  for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y) {
+    const auto* Row =
+      reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area->left, Y));
+    Page.Rows.insert(Page.Rows.end(), Row, Row + RowBytes);
+  }
+  const TReductionProgress::TRows Made = Page.Progress.Arrived(VIPS_RECT_BOTTOM(Area));
+  if (Made.To == Made.From)
+    return 0;
+  const int Bands = Region->im->Bands;
+  const int Rows = (Made.To - Made.From) * Page.Factor;
+  const skew::TPixelView Part{Page.Rows.data(), Region->im->Xsize, Rows,
+                              static_cast<std::ptrdiff_t>(RowBytes), Bands};
+  const skew::TGreyImage Block = skew::ReducedGrey(Part, Page.Factor, 1);
+  std::memcpy(Page.Reduced.Pixels.data() + static_cast<std::size_t>(Made.From) * Page.Reduced.Width,
+              Block.Pixels.data(), Block.Pixels.size());
+  Page.Rows.erase(Page.Rows.begin(),
+                  Page.Rows.begin() + static_cast<std::ptrdiff_t>(Rows * RowBytes));
+  return 0;
+}
+
+// Image (plain, see IsPlain) reduced by Factor into grey as its rows are decoded.
+[[nodiscard]] skew::TGreyImage ReducedAsDecoded(const VImage& Image, int Factor)
+{
+  skew::TGreyImage Reduced;
+  Reduced.Width = Image.width() / Factor;
+  Reduced.Height = Image.height() / Factor;
+  Reduced.Pixels.resize(static_cast<std::size_t>(Reduced.Width) * Reduced.Height);
+  TReducing Page{Factor, Reduced, TReductionProgress(Factor, Reduced.Height), {}};
+  if (vips_sink_disc(Image.get_image(), ReduceStrip, &Page))
+    throw vips::VError();
+  return Reduced;
+}
+
 } // namespace
 
 skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings& Settings)
@@ -48,6 +98,22 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   if (Factor == 1 && View.Bands == 1)
     return skew::DetectSkew({View.Pixels, View.Width, View.Height, View.Stride}, Settings);
   return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
+}
+
+skew::TSkewResult DetectShrunkSkew(const TPageSource& Source, int Index, int Shrink,
+                                   const skew::TSkewSettings& Settings)
+{
+  skew::TGreyImage Reduced;
+  {
+    const TPage Shrunk = Source.OpenShrunk(Index, Shrink);
+    const VImage& Image = Shrunk.Image;
+    if (!IsPlain(Image))
+      return DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings);
+    Reduced = ReducedAsDecoded(Image, DetectionReduction(Image.width(), Image.height()));
+  }
+  // The JPEG decoder tells what it met only once it is closed, with the page above.
+  Source.CheckDecoded();
+  return skew::DetectSkew(Reduced.View(), Settings);
 }
 
 int StreamedReduction(const VImage& Image)

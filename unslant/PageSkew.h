@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PageSource.h"
 #include "Skew.h"
 #include "StreamedPage.h"
 
@@ -16,6 +17,13 @@ namespace unslant {
 // The page's skew, found on a reduced grey copy.
 [[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
                                                const skew::TSkewSettings& Settings);
+
+// The skew of page Index of Source, found as DetectPageSkew finds it on the page shrunk by
+// the decoder (Shrink, where Source.ShrinksOnLoad); a page the detector reads as it is (see
+// StreamedReduction) is reduced as its rows are decoded, without a copy of the shrunk page.
+// Throws vips::VError when the page cannot be decoded whole.
+[[nodiscard]] skew::TSkewResult DetectShrunkSkew(const TPageSource& Source, int Index, int Shrink,
+                                                 const skew::TSkewSettings& Settings);
 
 // The factor by which detection reduces a page like Image, where the reduction can be made
 // from its rows as they are decoded (8-bit grey or RGB, alpha or not, 1-bit); 0 where it

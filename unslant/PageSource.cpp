@@ -299,11 +299,16 @@ VImage TPageSource::Checked(int Index) const
 
 TPage TPageSource::Open(int Index) const
 {
+  return OpenShrunk(Index, 1);
+}
+
+TPage TPageSource::OpenShrunk(int Index, int Shrink) const
+{
   const VImage Header = Checked(Index);
   if (Orientation(Header) == 1)
-    return {Header, IsOneBit(Index)};
+    return {Shrink > 1 ? Read(Index, Shrink) : Header, IsOneBit(Index)};
   // Turned as it is read, which takes its rows in any order.
-  return {Read(Index, 1, VIPS_ACCESS_RANDOM).autorot(), IsOneBit(Index)};
+  return {Read(Index, Shrink, VIPS_ACCESS_RANDOM).autorot(), IsOneBit(Index)};
 }
 
 void TPageSource::CheckDecoded() const

@@ -47,6 +47,9 @@ public:
   // Page Index decoded into memory at 1/Shrink of its size by the decoder; only where
   // ShrinksOnLoad. Throws vips::VError.
   [[nodiscard]] TPage LoadShrunk(int Index, int Shrink) const;
+  // The same as Open gives it: pixels not yet decoded, upright, samples as the file holds
+  // them; CheckDecoded once its pixels were read. Throws vips::VError.
+  [[nodiscard]] TPage OpenShrunk(int Index, int Shrink) const;
 
 private:
   // Page Index from the loader, at 1/Shrink of its size; throws vips::VError.

@@ -5,6 +5,7 @@
 
 #include "Detection.h"
 #include "LibraryMessages.h"
+#include "LibraryStart.h"
 #include "OutputFormat.h"
 #include "PageReport.h"
 #include "PageSource.h"
@@ -90,8 +91,7 @@ struct TLoadedPage {
                        ? DetectionShrink(Header.Image.width(), Header.Image.height())
                        : 1;
   if (Shrink > 1 && !Whole)
-    return {std::move(Header), DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings),
-            nullptr, nullptr};
+    return {std::move(Header), DetectShrunkSkew(Source, Index, Shrink, Settings), nullptr, nullptr};
   if (!Streams(Header.Image))
     return {Source.Load(Index), std::nullopt, nullptr, nullptr};
   // Handed over, not copied: VImage has no move, and a reference kept here would keep the
@@ -100,7 +100,7 @@ struct TLoadedPage {
                                                   Shrink == 1 ? Reduction : 0);
   std::optional<skew::TSkewResult> Found;
   if (Shrink > 1)
-    Found = DetectPageSkew(Source.LoadShrunk(Index, Shrink).Image, Settings);
+    Found = DetectShrunkSkew(Source, Index, Shrink, Settings);
   else if (!Arguments.ForcedAngle)
     Found = DetectStreamedSkew(*Streamed, Settings);
   return {{Streamed->Memory(), Header.OneBit}, Found, nullptr, std::move(Streamed)};
@@ -267,6 +267,8 @@ int Run(const TToolArguments& Arguments)
     PrintFactsOf(Loaded.Page);
     const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
     if (Written) {
+      // The detector's buffers and the decoders' are freed by now; the turn needs none of it.
+      ReturnFreedMemory();
       const VImage Result = Reporting("cannot read", Arguments.Input, [&] {
         if (Loaded.Bits)
           return StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout, Rotation,
