@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PageSkew.h"
 
+#include "DecodeSink.h"
 #include "Detection.h"
 #include "Layout.h"
 #include "ReductionProgress.h"
@@ -46,18 +47,16 @@ struct TReducing {
   std::vector<std::uint8_t> Rows; // the page's rows from the first of the next block on
 };
 
-int ReduceStrip(VipsRegion* Region, VipsRect* Area, void* Data)
+void ReduceStrip(TReducing& Page, VipsRegion* Region, const VipsRect& Area)
 {
-  TReducing& Page = *static_cast<TReducing*>(Data);
   const std::size_t RowBytes = VIPS_REGION_SIZEOF_LINE(Region);
-  for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y) {
-    const auto* Row =
-      reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area->left, Y));
+  for (int Y = Area.top; Y < VIPS_RECT_BOTTOM(&Area); ++Y) {
+    const auto* Row = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area.left, Y));
     Page.Rows.insert(Page.Rows.end(), Row, Row + RowBytes);
   }
-  const TReductionProgress::TRows Made = Page.Progress.Arrived(VIPS_RECT_BOTTOM(Area));
+  const TReductionProgress::TRows Made = Page.Progress.Arrived(VIPS_RECT_BOTTOM(&Area));
   if (Made.To == Made.From)
-    return 0;
+    return;
   const int Bands = Region->im->Bands;
   const int Rows = (Made.To - Made.From) * Page.Factor;
   const skew::TPixelView Part{Page.Rows.data(), Region->im->Xsize, Rows,
@@ -67,7 +66,6 @@ int ReduceStrip(VipsRegion* Region, VipsRect* Area, void* Data)
               Block.Pixels.data(), Block.Pixels.size());
   Page.Rows.erase(Page.Rows.begin(),
                   Page.Rows.begin() + static_cast<std::ptrdiff_t>(Rows * RowBytes));
-  return 0;
 }
 
 // Image (plain, see IsPlain) reduced by Factor into grey as its rows are decoded.
@@ -78,7 +76,9 @@ int ReduceStrip(VipsRegion* Region, VipsRect* Area, void* Data)
   Reduced.Height = Image.height() / Factor;
   Reduced.Pixels.resize(static_cast<std::size_t>(Reduced.Width) * Reduced.Height);
   TReducing Page{Factor, Reduced, TReductionProgress(Factor, Reduced.Height), {}};
-  if (vips_sink_disc(Image.get_image(), ReduceStrip, &Page))
+  if (DecodeStrips(Image.get_image(), [&Page](VipsRegion* Region, const VipsRect& Area) {
+        ReduceStrip(Page, Region, Area);
+      }))
     throw vips::VError();
   return Reduced;
 }

@@ -110,6 +110,8 @@ struct TPacked {
   Stream.avail_out = static_cast<uInt>(Packed.Bytes.size());
   const int Result = deflate(&Stream, Last ? Z_FINISH : Z_SYNC_FLUSH);
   Packed.Bytes.resize(Packed.Bytes.size() - Stream.avail_out);
+  // Kept until the bands before it are written: its bytes only, not the room for the whole band.
+  Packed.Bytes.shrink_to_fit();
   deflateEnd(&Stream);
   if (Result != (Last ? Z_STREAM_END : Z_OK) || Stream.avail_in != 0)
     throw vips::VError("zlib could not compress");

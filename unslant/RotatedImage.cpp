@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RotatedImage.h"
 
+#include "DecodeSink.h"
 #include "ReductionProgress.h"
 #include "Rotate.h"
 #include "StreamedPage.h"
@@ -79,17 +80,15 @@ struct TPacking {
   TReductionProgress Progress;
 };
 
-int PackStrip(VipsRegion* Region, VipsRect* Area, void* Packing)
+void PackStrip(TPacking& Page, VipsRegion* Region, const VipsRect& Area)
 {
-  TPacking& Page = *static_cast<TPacking*>(Packing);
-  for (int Y = Area->top; Y < VIPS_RECT_BOTTOM(Area); ++Y)
+  for (int Y = Area.top; Y < VIPS_RECT_BOTTOM(&Area); ++Y)
     Page.Bits.PackRow(
-      Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area->left, Y)));
+      Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area.left, Y)));
   if (Page.Reduction > 0) {
-    const TReductionProgress::TRows Rows = Page.Progress.Arrived(VIPS_RECT_BOTTOM(Area));
+    const TReductionProgress::TRows Rows = Page.Progress.Arrived(VIPS_RECT_BOTTOM(&Area));
     ReduceRows(Page.Bits, Page.Reduction, Rows.From, Rows.To, Page.Reduced);
   }
-  return 0;
 }
 
 // The rotation source of Image's pixels, held at Pixels.
@@ -129,7 +128,9 @@ TPackedPage PackedPage(const VImage& Page, int Reduction)
   TPackedPage Packed{Bits, Reduction > 0 ? ReducedGreyFrame(*Bits, Reduction) : skew::TGreyImage{}};
   TPacking Packing{*Bits, Reduction, Packed.Reduced,
                    TReductionProgress(Reduction, Packed.Reduced.Height)};
-  if (vips_sink_disc(Page.get_image(), PackStrip, &Packing))
+  if (DecodeStrips(Page.get_image(), [&Packing](VipsRegion* Region, const VipsRect& Area) {
+        PackStrip(Packing, Region, Area);
+      }))
     throw vips::VError();
   return Packed;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "StreamedPage.h"
 
+#include "DecodeSink.h"
 #include "LibraryMessages.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -54,14 +54,6 @@ constexpr std::array<std::string_view, 14> HeaderFields{
   return Memory;
 }
 
-void CopyStrip(VipsRegion* Region, const VipsRect& Area, VipsImage* Target)
-{
-  const std::size_t Bytes = VIPS_IMAGE_SIZEOF_PEL(Target) * static_cast<std::size_t>(Area.width);
-  for (int Y = Area.top; Y < VIPS_RECT_BOTTOM(&Area); ++Y)
-    std::memcpy(VIPS_IMAGE_ADDR(Target, Area.left, Y), VIPS_REGION_ADDR(Region, Area.left, Y),
-                Bytes);
-}
-
 } // namespace
 
 TStreamedPage::TStreamedPage(VImage Page, int Reduction) :
@@ -84,14 +76,10 @@ TStreamedPage::~TStreamedPage()
 
 void TStreamedPage::Decode(VImage& Page)
 {
-  // Called for each strip in order, on one thread, while the decoder's own threads go on.
-  const auto Strip = [](VipsRegion* Region, VipsRect* Area, void* Self) {
-    auto* Streamed = static_cast<TStreamedPage*>(Self);
-    CopyStrip(Region, *Area, Streamed->FMemory.get_image());
-    Streamed->Arrived(VIPS_RECT_BOTTOM(Area));
-    return 0;
-  };
-  const bool Decoded = vips_sink_disc(Page.get_image(), Strip, this) == 0;
+  const bool Decoded =
+    DecodeInto(Page.get_image(), FMemory.get_image(),
+               [this](const VipsRect& Area) { Arrived(VIPS_RECT_BOTTOM(&Area)); })
+    == 0;
   std::string Failure = Decoded ? std::string() : vips_error_buffer();
   if (!Decoded) {
     vips_error_clear();

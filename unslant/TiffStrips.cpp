@@ -148,9 +148,12 @@ std::string EncodedStrip(std::vector<unsigned char> Rows, const TStripLayout& La
     Differenced<std::uint16_t>(Rows.data(), Rows.size(), Layout);
   else
     Differenced<std::uint8_t>(Rows.data(), Rows.size(), Layout);
-  if (Codec == TStripCodec::Deflate)
-    return Deflated(Rows.data(), Rows.size());
-  return TLzwEncoder().Encoded(Rows.data(), Rows.size());
+  std::string Strip = Codec == TStripCodec::Deflate
+                        ? Deflated(Rows.data(), Rows.size())
+                        : TLzwEncoder().Encoded(Rows.data(), Rows.size());
+  // Kept until the strips before it are written: its bytes only, not the room it grew in.
+  Strip.shrink_to_fit();
+  return Strip;
 }
 
 } // namespace unslant

@@ -113,6 +113,30 @@ TEST_F(ToolOutput, OutputWithoutExtensionKeepsTheInputsFormat)
   EXPECT_EQ(LoaderOf(Path(".hidden")), "pngload");
 }
 
+// A WebP page is computed whole before libwebp encodes it: the file is libwebp's encoding of
+// exactly the pixels the lossless PNG output of the same page holds, grey and colour.
+TEST_F(ToolOutput, WebpHoldsThePixelsOfTheTurnedPage)
+{
+  const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.5);
+  Page.webpsave(Path("grey.webp").c_str());
+  (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.9, 0.8})
+    .cast(VIPS_FORMAT_UCHAR)
+    .webpsave(Path("colour.webp").c_str());
+  for (const std::string Input : {"grey.webp", "colour.webp"}) {
+    SCOPED_TRACE(Input);
+    for (const char* Output : {"out.webp", "out.png"}) {
+      const TRun Result = Run({"-o", Path(Output), Path(Input)});
+      ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    }
+    void* Bytes = nullptr;
+    std::size_t Size = 0;
+    ReadBack(Path("out.png")).write_to_buffer(".webp", &Bytes, &Size);
+    const std::string Expected(static_cast<const char*>(Bytes), Size);
+    g_free(Bytes);
+    EXPECT_TRUE(ReadFile(Path("out.webp")) == Expected);
+  }
+}
+
 // Each TIFF compression keeps what it can hold: JPEG keeps alpha, takes 8 bits a sample and
 // no 1-bit page, which is then left uncompressed.
 TEST_F(ToolOutput, TiffCompressionsKeepWhatTheyCanHold)
