@@ -164,8 +164,8 @@ constexpr std::int64_t OnePixel = std::int64_t{1} << FractionBits;
 // Whether the blend of four bits A, B over C, D (0 or 1 each) at fractions FX, FY between
 // them (1 / 2^32 of a pixel, taken to 1 / 2^31 here so that the blend is exact in 64 bits)
 // is at least half white.
-[[nodiscard]] inline bool BlendWhite(std::int64_t A, std::int64_t B, std::int64_t C,
-                                     std::int64_t D, std::uint32_t FX, std::uint32_t FY)
+[[nodiscard]] inline bool BlendWhite(std::int64_t A, std::int64_t B, std::int64_t C, std::int64_t D,
+                                     std::uint32_t FX, std::uint32_t FY)
 {
   constexpr int Bits = 31;
   const std::int64_t Right = FX >> 1;
@@ -181,7 +181,9 @@ public:
   explicit TAxisSteps(std::int64_t Step) :
     FStep(Step),
     FSize(static_cast<std::uint64_t>(Step < 0 ? -Step : Step)),
-    FInverse(Step == 0 ? 0.0 : 1.0 / static_cast<double>(FSize))
+    FInverse(Step == 0 ? 0.0 : 1.0 / static_cast<double>(FSize)),
+    FAfterCount(Step == 0 || FSize >= OnePixel ? 1 : (OnePixel - FSize) / FSize + 1),
+    FAfterRoom(FAfterCount * FSize)
   {
   }
 
@@ -191,20 +193,35 @@ public:
   {
     if (FStep == 0)
       return std::int64_t{1} << 40;
-    const std::uint64_t Room = FStep < 0 ? Fraction : OnePixel - 1 - Fraction;
+    const std::uint64_t Room = RoomFor(Fraction);
     // The quotient from the inverse, then made exact.
-    auto Whole = static_cast<std::uint64_t>(static_cast<double>(Room) * FInverse);
-    if (Whole * FSize > Room)
-      --Whole;
-    else if ((Whole + 1) * FSize <= Room)
-      ++Whole;
-    return static_cast<std::int64_t>(Whole) + 1;
+    auto Steps = static_cast<std::uint64_t>(static_cast<double>(Room) * FInverse);
+    if (Steps * FSize > Room)
+      --Steps;
+    else if ((Steps + 1) * FSize <= Room)
+      ++Steps;
+    return static_cast<std::int64_t>(Steps) + 1;
+  }
+
+  // The same for a position one step into its pixel (a step shorter than a pixel, not 0):
+  // its room lies within one step of a whole pixel, so the count takes one of two values.
+  [[nodiscard]] std::int64_t InPixelAfterStep(std::uint32_t Fraction) const
+  {
+    return static_cast<std::int64_t>(FAfterCount + (RoomFor(Fraction) >= FAfterRoom ? 1 : 0));
   }
 
 private:
+  // How far the position can move before it leaves its pixel.
+  [[nodiscard]] std::uint64_t RoomFor(std::uint32_t Fraction) const
+  {
+    return FStep < 0 ? Fraction : OnePixel - 1 - Fraction;
+  }
+
   std::int64_t FStep;
   std::uint64_t FSize;
   double FInverse;
+  std::uint64_t FAfterCount;
+  std::uint64_t FAfterRoom;
 };
 
 // The eight bytes from Bytes as one word, the first the highest, and back.
@@ -213,8 +230,8 @@ private:
   std::array<std::uint8_t, 8> B;
   std::memcpy(B.data(), Bytes, 8);
   return std::uint64_t{B[0]} << 56 | std::uint64_t{B[1]} << 48 | std::uint64_t{B[2]} << 40
-    | std::uint64_t{B[3]} << 32 | std::uint64_t{B[4]} << 24 | std::uint64_t{B[5]} << 16
-    | std::uint64_t{B[6]} << 8 | B[7];
+         | std::uint64_t{B[3]} << 32 | std::uint64_t{B[4]} << 24 | std::uint64_t{B[5]} << 16
+         | std::uint64_t{B[6]} << 8 | B[7];
 }
 
 inline void StoreBigEndian(std::uint64_t Word, std::uint8_t* Bytes)
@@ -261,19 +278,41 @@ inline void StoreBigEndian(std::uint64_t Word, std::uint8_t* Bytes)
   return (Word & Inside) | (Fill & ~Inside);
 }
 
-// Bits Column and Column + 1 of Row as two bits, Column's the higher (Column + 1 inside
-// the row).
-[[nodiscard]] inline unsigned BitPair(const std::uint8_t* Row, std::int64_t Column)
-{
-  const unsigned Word = static_cast<unsigned>(Row[Column >> 3]) << 8 | Row[(Column >> 3) + 1];
-  return Word >> (14 - (Column & 7)) & 3u;
-}
-
 // The bits of pixels First .. Last - 1 (0 <= First < Last <= 64) of a word.
 [[nodiscard]] inline std::uint64_t PixelMask(int First, int Last)
 {
   const std::uint64_t FromFirst = ~std::uint64_t{0} >> First;
   return Last == 64 ? FromFirst : FromFirst & ~(~std::uint64_t{0} >> Last);
+}
+
+// The four source bits of each pixel of a word, the first pixel's in the highest bits.
+struct TWordBits {
+  std::uint64_t TopLeft;
+  std::uint64_t TopRight;
+  std::uint64_t BottomLeft;
+  std::uint64_t BottomRight;
+};
+
+// The pixels of a word (those of Pixels), white where their bits blend to at least half:
+// the blend taken only where the four bits differ, at the first pixel's position X, Y and
+// StepX, StepY further for each next (fixed point).
+[[nodiscard]] std::uint64_t BlendedWord(const TWordBits& Bits, std::uint64_t Pixels, std::int64_t X,
+                                        std::int64_t Y, std::int64_t StepX, std::int64_t StepY)
+{
+  const auto [A, B, C, D] = Bits;
+  std::uint64_t White = A & B & C & D & Pixels;
+  for (std::uint64_t Mixed = (A | B | C | D) & Pixels & ~White; Mixed != 0; Mixed &= Mixed - 1) {
+    const int Bit = std::countr_zero(Mixed);
+    const std::int64_t Steps = 63 - Bit;
+    const auto BitOf = [Bit](std::uint64_t Word) {
+      return static_cast<std::int64_t>(Word >> Bit & 1);
+    };
+    White |= std::uint64_t{BlendWhite(BitOf(A), BitOf(B), BitOf(C), BitOf(D),
+                                      static_cast<std::uint32_t>(X + Steps * StepX),
+                                      static_cast<std::uint32_t>(Y + Steps * StepY))}
+             << Bit;
+  }
+  return White;
 }
 
 // Output pixels are computed in chunks of this many, their words on the stack.
@@ -306,10 +345,7 @@ TOneBitRotation::TOneBitRotation(const TBitImage& Bits, double ClockwiseDeg, boo
   FCentreX(Bits.Width() / 2.0),
   FCentreY(Bits.Height() / 2.0),
   FStepX(Fixed(FCos)),
-  FStepY(-Fixed(FSin)),
-  // Pieces last 1 / (|sin| + 1 - cos) pixels on average: past about 20 degrees, pixel by
-  // pixel costs less.
-  FPieces(std::abs(FSin) + 1.0 - FCos < 0.4)
+  FStepY(-Fixed(FSin))
 {
 }
 
@@ -321,131 +357,79 @@ void TOneBitRotation::TurnedWords(int Left, int Y, int Count, std::uint64_t* Wor
     Fixed(FCentreX + FSin * DY - FCos * FCentreX) + std::int64_t{Left} * FStepX;
   const std::int64_t PY =
     Fixed(FCentreY + FCos * DY + FSin * FCentreX) + std::int64_t{Left} * FStepY;
-  if (FPieces)
-    TurnPieces(PX, PY, Count, Words);
-  else
-    TurnPixels(PX, PY, Count, Words);
-}
-
-void TOneBitRotation::TurnPieces(std::int64_t PX, std::int64_t PY, int Count,
-                                 std::uint64_t* Words) const
-{
   const std::int64_t Width = FBits.Width();
   const std::int64_t Height = FBits.Height();
-  // Bits From .. From + 63 and From + 1 .. From + 64 of source row Row.
-  const auto Load = [&](std::int64_t Row, std::int64_t From) {
-    if (Row >= 0 && Row < Height && From >= 0 && From + 65 <= Width)
-      return LoadBits(FBits.Row(static_cast<int>(Row)), From);
-    return std::pair{EdgeBits(FBits, FFill, Row, From), EdgeBits(FBits, FFill, Row, From + 1)};
+  // Bits From .. From + 63 and From + 1 .. From + 64 of source row Row; Inside: those
+  // columns are all in the page.
+  const auto LoadRow = [&](std::int64_t Row, std::int64_t From, bool Inside, std::uint64_t& Here,
+                           std::uint64_t& Next) {
+    if (Inside && static_cast<std::uint64_t>(Row) < static_cast<std::uint64_t>(Height)) {
+      std::tie(Here, Next) = LoadBits(FBits.Row(static_cast<int>(Row)), From);
+    } else {
+      Here = EdgeBits(FBits, FFill, Row, From);
+      Next = EdgeBits(FBits, FFill, Row, From + 1);
+    }
   };
   // The row is cut in pieces along which pixel K reads source row Row and column Offset + K
   // (and the bits right of and below them): the bits of a piece are those of its output
   // pixels, shifted. A piece ends where the column read stops moving with the pixel or the
-  // row read changes, at NextX or NextY; pixels are gathered a word at a time.
+  // row read changes (one row up or down), at NextX or NextY; pixels are gathered a word at
+  // a time.
   const TAxisSteps AlongX(FStepX - OnePixel);
   const TAxisSteps AlongY(FStepY);
   std::int64_t Offset = PX >> FractionBits;
   std::int64_t Row = PY >> FractionBits;
   std::int64_t NextX = AlongX.InPixel(static_cast<std::uint32_t>(PX));
   std::int64_t NextY = AlongY.InPixel(static_cast<std::uint32_t>(PY));
-  // The source bits last loaded: rows LoadedRow and LoadedRow + 1 from column LoadedFrom.
-  std::int64_t LoadedRow = 0;
-  std::int64_t LoadedFrom = std::numeric_limits<std::int64_t>::min();
-  std::pair<std::uint64_t, std::uint64_t> Upper;
-  std::pair<std::uint64_t, std::uint64_t> Lower;
+  // Rows Row and Row + 1 of the source from column Offset + First, from the next column too.
+  std::uint64_t UpperLeft = 0, UpperRight = 0, LowerLeft = 0, LowerRight = 0;
+  enum class TLoad { None, NewRow, Both };
   int K = 0;
   for (int Word = 0, First = 0; First < Count; ++Word, First += 64) {
     const int Last = std::min(Count, First + 64);
     // Pixel First + J reads bits 63 - J of these: top left, top right, bottom left, right.
     std::uint64_t A = 0, B = 0, C = 0, D = 0;
+    TLoad Load = TLoad::Both;
+    std::int64_t From = 0;
+    bool Inside = false;
     while (K < Last) {
-      const int End = static_cast<int>(std::min({NextX, NextY, std::int64_t{Last}}));
-      const std::int64_t From = Offset + First;
-      if (From != LoadedFrom || Row < LoadedRow - 1 || Row > LoadedRow + 1) {
-        Upper = Load(Row, From);
-        Lower = Load(Row + 1, From);
-      } else if (Row == LoadedRow - 1) {
-        Lower = Upper;
-        Upper = Load(Row, From);
-      } else if (Row == LoadedRow + 1) {
-        Upper = Lower;
-        Lower = Load(Row + 1, From);
+      if (Load == TLoad::Both) {
+        From = Offset + First;
+        Inside = From >= 0 && From + 65 <= Width;
+        LoadRow(Row, From, Inside, UpperLeft, UpperRight);
+        LoadRow(Row + 1, From, Inside, LowerLeft, LowerRight);
+      } else if (Load == TLoad::NewRow && FStepY < 0) {
+        LowerLeft = UpperLeft;
+        LowerRight = UpperRight;
+        LoadRow(Row, From, Inside, UpperLeft, UpperRight);
+      } else if (Load == TLoad::NewRow) {
+        UpperLeft = LowerLeft;
+        UpperRight = LowerRight;
+        LoadRow(Row + 1, From, Inside, LowerLeft, LowerRight);
       }
-      LoadedRow = Row;
-      LoadedFrom = From;
-      const std::uint64_t Mask = PixelMask(K - First, End - First);
-      A |= Upper.first & Mask;
-      B |= Upper.second & Mask;
-      C |= Lower.first & Mask;
-      D |= Lower.second & Mask;
-      K = End;
+      Load = TLoad::None;
+      // The piece's bits from pixel K to the end of the word; the next pieces overwrite
+      // those past its end.
+      const std::uint64_t Rest = ~std::uint64_t{0} >> (K - First);
+      A ^= (A ^ UpperLeft) & Rest;
+      B ^= (B ^ UpperRight) & Rest;
+      C ^= (C ^ LowerLeft) & Rest;
+      D ^= (D ^ LowerRight) & Rest;
+      K = static_cast<int>(std::min({NextX, NextY, std::int64_t{Last}}));
+      if (K == NextY) {
+        Row += FStepY < 0 ? -1 : 1;
+        NextY = K + AlongY.InPixelAfterStep(static_cast<std::uint32_t>(PY + K * FStepY));
+        Load = TLoad::NewRow;
+      }
       if (K == NextX) {
         const std::int64_t X = PX + K * FStepX;
         Offset = (X >> FractionBits) - K;
         NextX = K + AlongX.InPixel(static_cast<std::uint32_t>(X));
-      }
-      if (K == NextY) {
-        const std::int64_t Y = PY + K * FStepY;
-        Row = Y >> FractionBits;
-        NextY = K + AlongY.InPixel(static_cast<std::uint32_t>(Y));
+        Load = TLoad::Both;
       }
     }
-    std::uint64_t White = A & B & C & D;
-    const std::int64_t WordX = PX + First * FStepX;
-    const std::int64_t WordY = PY + First * FStepY;
-    for (std::uint64_t Mixed = (A | B | C | D) & ~White; Mixed != 0; Mixed &= Mixed - 1) {
-      const int Bit = std::countr_zero(Mixed);
-      const std::int64_t Steps = 63 - Bit;
-      White |= std::uint64_t{BlendWhite(static_cast<std::int64_t>(A >> Bit & 1),
-                                        static_cast<std::int64_t>(B >> Bit & 1),
-                                        static_cast<std::int64_t>(C >> Bit & 1),
-                                        static_cast<std::int64_t>(D >> Bit & 1),
-                                        static_cast<std::uint32_t>(WordX + Steps * FStepX),
-                                        static_cast<std::uint32_t>(WordY + Steps * FStepY))}
-        << Bit;
-    }
-    Words[Word] = White;
-  }
-}
-
-void TOneBitRotation::TurnPixels(std::int64_t PX, std::int64_t PY, int Count,
-                                 std::uint64_t* Words) const
-{
-  const std::int64_t Width = FBits.Width();
-  const std::int64_t Height = FBits.Height();
-  const auto At = [&](std::int64_t Column, std::int64_t Row) {
-    const bool Inside = Column >= 0 && Row >= 0 && Column < Width && Row < Height;
-    return Inside ? std::int64_t{FBits.White(static_cast<int>(Column), static_cast<int>(Row))}
-                  : static_cast<std::int64_t>(FFill & 1);
-  };
-  for (int Word = 0, First = 0; First < Count; ++Word, First += 64) {
-    std::uint64_t White = 0;
-    for (int Bit = 63; Bit >= 64 - std::min(64, Count - First);
-         --Bit, PX += FStepX, PY += FStepY) {
-      const std::int64_t Column = PX >> FractionBits;
-      const std::int64_t Row = PY >> FractionBits;
-      std::int64_t A = 0, B = 0, C = 0, D = 0;
-      if (static_cast<std::uint64_t>(Row) < static_cast<std::uint64_t>(Height - 1)
-          && static_cast<std::uint64_t>(Column) < static_cast<std::uint64_t>(Width - 1)) {
-        const std::uint8_t* Upper = FBits.Row(static_cast<int>(Row));
-        const unsigned Top = BitPair(Upper, Column);
-        const unsigned Bottom = BitPair(Upper + FBits.Stride(), Column);
-        A = Top >> 1;
-        B = Top & 1;
-        C = Bottom >> 1;
-        D = Bottom & 1;
-      } else {
-        A = At(Column, Row);
-        B = At(Column + 1, Row);
-        C = At(Column, Row + 1);
-        D = At(Column + 1, Row + 1);
-      }
-      // Exact for four equal bits too, and cheaper than a branch on them.
-      White |= std::uint64_t{BlendWhite(A, B, C, D, static_cast<std::uint32_t>(PX),
-                                        static_cast<std::uint32_t>(PY))}
-        << Bit;
-    }
-    Words[Word] = White;
+    Words[Word] = BlendedWord({A, B, C, D}, PixelMask(0, Last - First), PX + First * FStepX,
+                              PY + First * FStepY, FStepX, FStepY);
   }
 }
 

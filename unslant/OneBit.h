@@ -57,8 +57,10 @@ void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGrey
 // at (X(y) + x Sx, Y(y) + x Sy), where Sx = cos, Sy = -sin and X(y) = cx + sin dy - cos cx,
 // Y(y) = cy + cos dy + sin cx (dy = y - cy) are each rounded to the nearest 1 / 2^32; the
 // blend is taken at the position's fractions truncated to 1 / 2^31, in integers, and white
-// when it is at least half. This differs from the same in doubles only where a blend lies
-// within about 1e-6 of one half.
+// when it is at least half. Against the same rule in doubles a blend is taken at most
+// 2^-31 + x 2^-33 of a pixel away (under 1e-6 on a page 4000 pixels wide), so only a blend
+// that close to one half can come out otherwise: on text none does; at 45 degrees, where
+// positions fall on exact halves, a few do.
 class TOneBitRotation {
 public:
   // Bits must outlive the rotation.
@@ -75,10 +77,6 @@ private:
   // Pixels Left .. Left + Count - 1 of row Y (turned) into Words, 64 a word, the first in the
   // highest bit, the bits after the last 0.
   void TurnedWords(int Left, int Y, int Count, std::uint64_t* Words) const;
-  // The same from the position of its first pixel, PX, PY: piece by piece along the row where
-  // the rows and columns read change seldom (small turns), else pixel by pixel.
-  void TurnPieces(std::int64_t PX, std::int64_t PY, int Count, std::uint64_t* Words) const;
-  void TurnPixels(std::int64_t PX, std::int64_t PY, int Count, std::uint64_t* Words) const;
 
   const TBitImage& FBits;
   std::uint64_t FFill; // 64 background bits
@@ -89,7 +87,6 @@ private:
   double FCentreY;
   std::int64_t FStepX; // along an output row, fixed point
   std::int64_t FStepY;
-  bool FPieces;
 };
 
 // Bits turned by TOneBitRotation, packed, their rows shared out among Threads threads (0: the

@@ -45,8 +45,8 @@ using unslant::TOneBitRotation;
   unsigned Sum = 0;
   for (int Top = 0; Top < Bits.Height(); Top += Side)
     for (int Left = 0; Left < Bits.Width(); Left += Side) {
-      Turn.Area(Left, Top, std::min(Side, Bits.Width() - Left),
-                std::min(Side, Bits.Height() - Top), Area.data(), Side);
+      Turn.Area(Left, Top, std::min(Side, Bits.Width() - Left), std::min(Side, Bits.Height() - Top),
+                Area.data(), Side);
       Sum += Area[static_cast<std::size_t>(Left + Top) % Area.size()];
     }
   return Sum;

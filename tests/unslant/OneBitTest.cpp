@@ -214,9 +214,9 @@ TEST_F(OneBitPage, TurnedBitsFollowTheRuleInDoubles)
                                                {63, 9}, {130, 70}, {517, 5}, {2100, 6}};
   for (const auto& [Width, Height] : Sizes)
     for (const bool Blobs : {false, true})
-      Pages.push_back({std::to_string(Width) + "x" + std::to_string(Height)
-                         + (Blobs ? " blobs" : " noise"),
-                       RandomBits(Width, Height, Blobs, static_cast<unsigned>(Width * Height))});
+      Pages.push_back(
+        {std::to_string(Width) + "x" + std::to_string(Height) + (Blobs ? " blobs" : " noise"),
+         RandomBits(Width, Height, Blobs, static_cast<unsigned>(Width * Height))});
   int Ties = 0;
   for (const TPage& Page : Pages)
     for (const double Angle : {0.0, 0.02, 0.5, -0.5, 3.0, -7.5, 10.0, 45.0, -45.0})
