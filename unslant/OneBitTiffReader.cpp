@@ -17,8 +17,6 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include <tiffio.h>
 
@@ -264,15 +262,11 @@ void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reducti
       Failure.Threw(std::current_exception());
     }
   };
+  // As many parts as threads, each taking strips until none are left.
   const unsigned Count =
     skew::ThreadCount(Threads, static_cast<std::size_t>(Strips),
                       static_cast<std::size_t>(StripRows) * static_cast<std::size_t>(Page.Width));
-  {
-    std::vector<std::jthread> Workers;
-    for (unsigned T = 1; T < Count; ++T)
-      Workers.emplace_back(Work);
-    Work();
-  }
+  skew::ForEachPart(Count, skew::MinThreadWork, Count, [&](std::size_t) { Work(); });
   if (Failure.Thrown())
     std::rethrow_exception(Failure.Thrown());
   if (Failure.Failed())
