@@ -90,17 +90,19 @@ struct TEdgePoints {
 
 // Otsu's threshold of the buffer: ink is grey <= the result. Also reports, through
 // Separation, how far apart the means of the two classes are (0 for a flat page).
-[[nodiscard]] int OtsuThreshold(const TGreyView& Image, double* Separation = nullptr);
+[[nodiscard]] int OtsuThreshold(const TGreyView& Image, double* Separation = nullptr,
+                                unsigned Threads = 0);
 
 // Otsu's threshold of the page within a dark border: of the pixels other than the ink (at
 // Otsu's threshold of all of them) that touches the buffer's edge. A scanner's dark
 // background would otherwise take the place of the ink, and faint print would pass for paper.
-[[nodiscard]] int PageOtsuThreshold(const TGreyView& Image, double* Separation = nullptr);
+[[nodiscard]] int PageOtsuThreshold(const TGreyView& Image, double* Separation = nullptr,
+                                    unsigned Threads = 0);
 
 // The standard deviation of the pixel-to-pixel noise of the buffer (paper grain, sensor and
 // JPEG noise), in grey levels, estimated robustly from the differences of neighbours so that
 // the edges of ink hardly count.
-[[nodiscard]] double NoiseLevel(const TGreyView& Image);
+[[nodiscard]] double NoiseLevel(const TGreyView& Image, unsigned Threads = 0);
 
 // The edge points of the lines of both directions: Vertical holds those along vertical
 // lines, placed as in the buffer turned by QuarterTurned, where they run along rows with

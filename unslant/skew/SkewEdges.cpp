@@ -50,15 +50,63 @@ void Append(TEdgePoints& To, const TEdgePoints& From)
   return Points;
 }
 
-[[nodiscard]] THistogram GreyHistogram(const TGreyView& Image)
+// Histograms kept side by side while a part of the buffer is counted: pixel X counts in the
+// (X % CountWays)-th, so that a run of one level (paper) need not wait on each addition.
+constexpr int CountWays = 4;
+using TCountWays = std::array<std::array<std::uint32_t, 256>, CountWays>;
+
+// Adds Weight(X) to the count of level Level(X) for X in [0, Count).
+template <typename TLevel, typename TWeight>
+void CountRow(int Count, const TLevel& Level, const TWeight& Weight, TCountWays& Ways)
 {
+  int X = 0;
+  for (; X + CountWays <= Count; X += CountWays)
+    for (int Way = 0; Way < CountWays; ++Way)
+      Ways[Way][Level(X + Way)] += Weight(X + Way);
+  for (; X < Count; ++X)
+    Ways[0][Level(X)] += Weight(X);
+}
+
+// The histogram that CountRows(Y, Ways) counts for each of Rows rows (of RowWork pixels), in
+// parts on threads; the counts are whole numbers, so their sum is the same on any threads.
+template <typename TCountRow>
+[[nodiscard]] THistogram RowsHistogram(std::size_t Rows, std::size_t RowWork, unsigned Threads,
+                                       const TCountRow& CountRows)
+{
+  std::vector<THistogram> Parts(PartsFor(Rows));
+  ForEachRowPart(0, Rows, RowWork, Threads,
+                 [&](std::size_t Part, std::size_t Begin, std::size_t End) {
+                   TCountWays Ways{};
+                   for (std::size_t Y = Begin; Y < End; ++Y)
+                     CountRows(Y, Ways);
+                   for (std::size_t Level = 0; Level < 256; ++Level)
+                     for (const auto& Way : Ways)
+                       Parts[Part][Level] += Way[Level];
+                 });
   THistogram Counts{};
-  for (int Y = 0; Y < Image.Height; ++Y) {
-    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
-    for (int X = 0; X < Image.Width; ++X)
-      ++Counts[Row[X]];
-  }
+  for (const THistogram& Part : Parts)
+    for (std::size_t Level = 0; Level < 256; ++Level)
+      Counts[Level] += Part[Level];
   return Counts;
+}
+
+// The histogram of the buffer's pixels, each counted Weight(Y, X) times.
+template <typename TWeight>
+[[nodiscard]] THistogram GreyHistogram(const TGreyView& Image, unsigned Threads,
+                                       const TWeight& Weight)
+{
+  return RowsHistogram(
+    static_cast<std::size_t>(Image.Height), static_cast<std::size_t>(Image.Width), Threads,
+    [&](std::size_t Y, TCountWays& Ways) {
+      const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+      CountRow(
+        Image.Width, [Row](int X) { return Row[X]; }, [&, Y](int X) { return Weight(Y, X); }, Ways);
+    });
+}
+
+[[nodiscard]] THistogram GreyHistogram(const TGreyView& Image, unsigned Threads)
+{
+  return GreyHistogram(Image, Threads, [](std::size_t, int) { return 1u; });
 }
 
 // Row Y of the buffer binarised into Out: 1 where the pixel is ink.
@@ -289,25 +337,23 @@ void AppendColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int
 
 } // namespace
 
-int OtsuThreshold(const TGreyView& Image, double* Separation)
+int OtsuThreshold(const TGreyView& Image, double* Separation, unsigned Threads)
 {
-  return OtsuOf(GreyHistogram(Image), Separation);
+  return OtsuOf(GreyHistogram(Image, Threads), Separation);
 }
 
-int PageOtsuThreshold(const TGreyView& Image, double* Separation)
+int PageOtsuThreshold(const TGreyView& Image, double* Separation, unsigned Threads)
 {
-  const int First = OtsuThreshold(Image, Separation);
+  const int First = OtsuThreshold(Image, Separation, Threads);
   if (!InkOnTheEdge(Image, First))
     return First;
-  const std::vector<std::uint8_t> Border = BorderInk(Image, First);
-  THistogram Counts{};
-  for (int Y = 0; Y < Image.Height; ++Y) {
-    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
-    const std::uint8_t* Skip = Border.data() + static_cast<std::size_t>(Y) * Image.Width;
-    for (int X = 0; X < Image.Width; ++X)
-      Counts[Row[X]] += Skip[X] ^ 1;
-  }
-  return OtsuOf(Counts, Separation);
+  const std::vector<std::uint8_t> Border = BorderInk(Image, First, Threads);
+  const auto Width = static_cast<std::size_t>(Image.Width);
+  return OtsuOf(GreyHistogram(Image, Threads,
+                              [&](std::size_t Y, int X) -> std::uint32_t {
+                                return Border[Y * Width + static_cast<std::size_t>(X)] ^ 1;
+                              }),
+                Separation);
 }
 
 TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads)
@@ -353,14 +399,18 @@ TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Thread
   return {Joined(std::move(Horizontal)), Joined(std::move(Vertical))};
 }
 
-double NoiseLevel(const TGreyView& Image)
+double NoiseLevel(const TGreyView& Image, unsigned Threads)
 {
-  THistogram Counts{};
-  for (int Y = 0; Y < Image.Height; Y += NoiseRowStep) {
-    const std::uint8_t* Row = Image.Pixels + Y * Image.Stride;
-    for (int X = 0; X + 1 < Image.Width; ++X)
-      ++Counts[static_cast<std::size_t>(std::abs(Row[X + 1] - Row[X]))];
-  }
+  const std::size_t Rows =
+    (static_cast<std::size_t>(Image.Height) + NoiseRowStep - 1) / NoiseRowStep;
+  const THistogram Counts = RowsHistogram(
+    Rows, static_cast<std::size_t>(Image.Width), Threads, [&](std::size_t R, TCountWays& Ways) {
+      const std::uint8_t* Row =
+        Image.Pixels + static_cast<std::ptrdiff_t>(R * NoiseRowStep) * Image.Stride;
+      CountRow(
+        Image.Width - 1, [Row](int X) { return std::abs(Row[X + 1] - Row[X]); },
+        [](int) { return 1u; }, Ways);
+    });
   std::uint64_t Total = 0;
   for (std::uint64_t Count : Counts)
     Total += Count;
