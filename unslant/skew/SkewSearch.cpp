@@ -243,22 +243,51 @@ using TColumns = std::vector<TEdgePoints>;
   return Sets;
 }
 
-// Scores every angle; each angle is scored by one thread alone, so the scores are the same
-// whatever the number of threads.
+// Points to score at each of a list of angles.
+struct TAngleSweep {
+  std::vector<TScoredPoints> Sets;
+  std::vector<double> Angles;
+};
+
+// Work of scoring Sets at one angle: points placed in bins, and bins summed.
+[[nodiscard]] std::size_t AngleWork(const std::vector<TScoredPoints>& Sets, double BinHeight)
+{
+  std::size_t Work = 0;
+  for (const TScoredPoints& Set : Sets)
+    Work += PointCount(Set.Points) + static_cast<std::size_t>(8.0 * Set.Extent.Reach() / BinHeight);
+  return Work;
+}
+
+// The scores of every sweep's angles, all handed out to the threads at once; each angle is
+// scored by one thread alone, so the scores are the same whatever the number of threads.
+[[nodiscard]] std::vector<std::vector<double>> ScoreSweeps(const std::vector<TAngleSweep>& Sweeps,
+                                                           double BinHeight, unsigned Threads)
+{
+  std::vector<std::pair<std::size_t, std::size_t>> Parts; // sweep and angle
+  std::vector<std::vector<double>> Scores;
+  std::size_t Work = 0;
+  for (std::size_t Sweep = 0; Sweep < Sweeps.size(); ++Sweep) {
+    const std::size_t Angles = Sweeps[Sweep].Angles.size();
+    for (std::size_t Angle = 0; Angle < Angles; ++Angle)
+      Parts.emplace_back(Sweep, Angle);
+    Scores.emplace_back(Angles);
+    Work += Angles * AngleWork(Sweeps[Sweep].Sets, BinHeight);
+  }
+  const std::size_t PartWork = Parts.empty() ? 0 : Work / Parts.size();
+  ForEachPart(Parts.size(), PartWork, Threads, [&](std::size_t I) {
+    thread_local TBins Bins;
+    const TAngleSweep& Sweep = Sweeps[Parts[I].first];
+    Scores[Parts[I].first][Parts[I].second] =
+      ColumnsScore(Sweep.Sets, Sweep.Angles[Parts[I].second], BinHeight, Bins);
+  });
+  return Scores;
+}
+
 [[nodiscard]] std::vector<double> ScoreAngles(const std::vector<TScoredPoints>& Sets,
                                               const std::vector<double>& Angles, double BinHeight,
                                               unsigned Threads)
 {
-  std::size_t AngleWork = 0; // points placed in bins, and bins summed
-  for (const TScoredPoints& Set : Sets)
-    AngleWork +=
-      PointCount(Set.Points) + static_cast<std::size_t>(8.0 * Set.Extent.Reach() / BinHeight);
-  std::vector<double> Scores(Angles.size());
-  ForEachPart(Angles.size(), AngleWork, Threads, [&](std::size_t I) {
-    thread_local TBins Bins;
-    Scores[I] = ColumnsScore(Sets, Angles[I], BinHeight, Bins);
-  });
-  return Scores;
+  return std::move(ScoreSweeps({{Sets, Angles}}, BinHeight, Threads).front());
 }
 
 [[nodiscard]] std::vector<double> AngleGrid(double Centre, double HalfWidth, double Step)
@@ -398,12 +427,22 @@ using TColumns = std::vector<TEdgePoints>;
 
 // The coarse sweep scores the page as a whole, so on pages with columns its peak can sit
 // some tenths of a degree off; each peak is therefore first swept again locally with the
-// columns seen there (on the coarse points).
-[[nodiscard]] double LocalPeak(const TEdgePoints& Coarse, double Start, unsigned Threads)
+// columns seen there (on the coarse points). The best angle of each sweep around Starts.
+[[nodiscard]] std::vector<double> LocalPeaks(const TEdgePoints& Coarse,
+                                             const std::vector<double>& Starts, unsigned Threads)
 {
-  const std::vector<double> Local = AngleGrid(Start, LocalStage.HalfWidth, LocalStage.Step);
-  const TColumns Columns = SplitIntoColumns(Coarse, Start);
-  return Local[BestIndex(ScoreAngles(ScoredSets(Columns, Coarse), Local, LocalBinHeight, Threads))];
+  std::vector<TColumns> Columns;
+  for (double Start : Starts)
+    Columns.push_back(SplitIntoColumns(Coarse, Start));
+  std::vector<TAngleSweep> Sweeps;
+  for (std::size_t I = 0; I < Starts.size(); ++I)
+    Sweeps.push_back({ScoredSets(Columns[I], Coarse),
+                      AngleGrid(Starts[I], LocalStage.HalfWidth, LocalStage.Step)});
+  const std::vector<std::vector<double>> Scores = ScoreSweeps(Sweeps, LocalBinHeight, Threads);
+  std::vector<double> Best;
+  for (std::size_t I = 0; I < Starts.size(); ++I)
+    Best.push_back(Sweeps[I].Angles[BestIndex(Scores[I])]);
+  return Best;
 }
 
 // A refined angle and how sharply its score peaks there.
@@ -438,25 +477,39 @@ struct TSweep {
   double Confidence = 0.0;
 };
 
-[[nodiscard]] TSweep CoarseSweep(const TEdgePoints& Points, double MaxAngle, unsigned Threads)
+// The coarse sweeps of each of Sets, scored in one pass.
+[[nodiscard]] std::vector<TSweep> CoarseSweeps(const std::vector<const TEdgePoints*>& Sets,
+                                               double MaxAngle, unsigned Threads)
 {
-  TSweep Sweep{{Thinned(Points.Bottom), Thinned(Points.Top)}, {}, {}, 0.0};
-  Sweep.Angles = AngleGrid(0.0, MaxAngle + SweepMargin, CoarseStep);
-  Sweep.Scores =
-    ScoreAngles({{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, Sweep.Angles, CoarseBinHeight, Threads);
-  const double Typical = Median(Sweep.Scores);
-  Sweep.Confidence = Typical > 0.0 ? Sweep.Scores[BestIndex(Sweep.Scores)] / Typical : 0.0;
-  return Sweep;
+  std::vector<TSweep> Sweeps;
+  for (const TEdgePoints* Points : Sets)
+    Sweeps.push_back({{Thinned(Points->Bottom), Thinned(Points->Top)},
+                      AngleGrid(0.0, MaxAngle + SweepMargin, CoarseStep),
+                      {},
+                      0.0});
+  std::vector<TAngleSweep> Scored;
+  for (const TSweep& Sweep : Sweeps)
+    Scored.push_back({{{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, Sweep.Angles});
+  std::vector<std::vector<double>> Scores = ScoreSweeps(Scored, CoarseBinHeight, Threads);
+  for (std::size_t I = 0; I < Sweeps.size(); ++I) {
+    TSweep& Sweep = Sweeps[I];
+    Sweep.Scores = std::move(Scores[I]);
+    const double Typical = Median(Sweep.Scores);
+    Sweep.Confidence = Typical > 0.0 ? Sweep.Scores[BestIndex(Sweep.Scores)] / Typical : 0.0;
+  }
+  return Sweeps;
 }
 
 // The best of the sweep's peaks, refined on all points.
 [[nodiscard]] TPeak SearchedPeak(const TEdgePoints& Points, const TSweep& Sweep, unsigned Threads)
 {
+  std::vector<double> Starts;
+  for (std::size_t Index : Peaks(Sweep.Scores, CoarseCandidates))
+    Starts.push_back(Sweep.Angles[Index]);
   // Candidates are swept with the columns each sees, but compared on the whole page alike.
   double Best = 0.0;
   double BestScore = -1.0;
-  for (std::size_t Index : Peaks(Sweep.Scores, CoarseCandidates)) {
-    const double Local = LocalPeak(Sweep.Coarse, Sweep.Angles[Index], Threads);
+  for (double Local : LocalPeaks(Sweep.Coarse, Starts, Threads)) {
     const double Whole = ProjectionScore(Sweep.Coarse, Local, LocalBinHeight);
     if (Whole > BestScore) {
       Best = Local;
@@ -472,21 +525,29 @@ struct TLines {
   TSweep Sweep;
 };
 
-[[nodiscard]] TLines MeasuredLines(TEdgePoints Points, double MaxAngle, unsigned Threads)
+// The coarse sweeps of the directions of lines with enough points to measure, in one pass.
+void SweepLines(TLines& Horizontal, TLines& Vertical, double MaxAngle, unsigned Threads)
 {
-  TLines Lines{std::move(Points), {}};
-  if (PointCount(Lines.Points) >= MinLinePoints)
-    Lines.Sweep = CoarseSweep(Lines.Points, MaxAngle, Threads);
-  return Lines;
+  std::vector<TLines*> Measured;
+  std::vector<const TEdgePoints*> Sets;
+  for (TLines* Lines : {&Horizontal, &Vertical})
+    if (PointCount(Lines->Points) >= MinLinePoints) {
+      Measured.push_back(Lines);
+      Sets.push_back(&Lines->Points);
+    }
+  std::vector<TSweep> Sweeps = CoarseSweeps(Sets, MaxAngle, Threads);
+  for (std::size_t I = 0; I < Measured.size(); ++I)
+    Measured[I]->Sweep = std::move(Sweeps[I]);
 }
 
 // The ink threshold to use, or none when the page holds no ink.
-[[nodiscard]] std::optional<int> InkThreshold(const TGreyView& Image, int Given, double Noise)
+[[nodiscard]] std::optional<int> InkThreshold(const TGreyView& Image, int Given, double Noise,
+                                              unsigned Threads)
 {
   if (Given >= 0)
     return Given;
   double Separation = 0.0;
-  const int Threshold = PageOtsuThreshold(Image, &Separation);
+  const int Threshold = PageOtsuThreshold(Image, &Separation, Threads);
   if (Separation < std::max(MinInkSeparation, MinSeparationToNoise * Noise))
     return std::nullopt;
   return Threshold;
@@ -520,7 +581,8 @@ struct TEdgeSkew {
 [[nodiscard]] std::optional<TEdgeSkew> EdgeSkew(const TEdgePoints& Steps,
                                                 const TSkewSettings& Settings)
 {
-  const TSweep Sweep = CoarseSweep(Steps, Settings.MaxAngle, Settings.Threads);
+  const TSweep Sweep =
+    std::move(CoarseSweeps({&Steps}, Settings.MaxAngle, Settings.Threads).front());
   if (Sweep.Confidence < MinEdgeConfidence)
     return std::nullopt;
   const TPeak Peak = SearchedPeak(Steps, Sweep, Settings.Threads);
@@ -560,7 +622,7 @@ struct TContentEdges {
       return Edges;
     TGreyImage Next =
       ReducedGrey({Scale.Pixels, Scale.Width, Scale.Height, Scale.Stride, 1}, 2, Settings.Threads);
-    const double NextNoise = NoiseLevel(Next.View());
+    const double NextNoise = NoiseLevel(Next.View(), Settings.Threads);
     if (NextNoise > MaxHalvedNoise * Noise)
       return Edges; // texture or detail of the content, which halving does not smooth away
     Halved = std::move(Next);
@@ -589,16 +651,17 @@ double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHei
 
 TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
 {
-  const double Noise = NoiseLevel(Image);
-  const std::optional<int> Threshold = InkThreshold(Image, Settings.Threshold, Noise);
+  const double Noise = NoiseLevel(Image, Settings.Threads);
+  const std::optional<int> Threshold =
+    InkThreshold(Image, Settings.Threshold, Noise, Settings.Threads);
   TSkewResult Result;
   if (!Threshold)
     return Result;
   Result.Threshold = *Threshold;
   TLineEdges Lines = FindEdgePoints(Image, *Threshold, Settings.Threads);
-  TLines Horizontal =
-    MeasuredLines(std::move(Lines.Horizontal), Settings.MaxAngle, Settings.Threads);
-  TLines Vertical = MeasuredLines(std::move(Lines.Vertical), Settings.MaxAngle, Settings.Threads);
+  TLines Horizontal{std::move(Lines.Horizontal), {}};
+  TLines Vertical{std::move(Lines.Vertical), {}};
+  SweepLines(Horizontal, Vertical, Settings.MaxAngle, Settings.Threads);
   const bool Ink = PointCount(Horizontal.Points) + PointCount(Vertical.Points) >= MinEdgePoints;
   if (Ink) {
     const bool UseVertical =
