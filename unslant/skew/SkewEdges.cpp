@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -239,18 +240,51 @@ void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
          / (static_cast<float>(Upper) - static_cast<float>(Lower));
 }
 
-// Ink pixels compared a machine word at a time: most of a page is paper, where the edge
-// passes need not look at each pixel.
+// Ink pixels (one byte each, 0 or 1) handled a machine word at a time: most of a page is
+// paper, where no edge starts in the whole word.
 constexpr int WordPixels = sizeof(std::uint64_t);
+static_assert(std::endian::native == std::endian::little, "pixel X + K is byte K of a word");
 
-// Whether any of the WordPixels ink pixels from A differs from its counterpart from B.
-[[nodiscard]] bool Differs(const std::uint8_t* A, const std::uint8_t* B)
+[[nodiscard]] std::uint64_t WordAt(const std::uint8_t* Pixels)
 {
-  std::uint64_t WordA;
-  std::uint64_t WordB;
-  std::memcpy(&WordA, A, sizeof WordA);
-  std::memcpy(&WordB, B, sizeof WordB);
-  return WordA != WordB;
+  std::uint64_t Word;
+  std::memcpy(&Word, Pixels, sizeof Word);
+  return Word;
+}
+
+// Which pixels start an edge of each kind, one flag a byte, from the ink pixels at X and
+// X + 1 of the rows above (Upper) and below (Lower).
+struct TEdgeFlags {
+  std::uint64_t Bottom;
+  std::uint64_t Top;
+};
+
+// Calls Append(X + K, Bottom) for each byte K of Flags that is set, in order.
+template <typename TAppend>
+void AppendFlagged(std::uint64_t Flags, int X, bool Bottom, const TAppend& Append)
+{
+  for (; Flags; Flags &= Flags - 1)
+    Append(X + std::countr_zero(Flags) / 8, Bottom);
+}
+
+// Calls Append(X, Bottom) for each X in [0, Width - 1) where Flags (a function of the ink
+// pixels at X and X + 1 of ink rows Upper and Lower) flags an edge, in order of X per kind.
+template <typename TFlags, typename TAppend>
+void ForEachEdge(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
+                 const TFlags& Flags, const TAppend& Append)
+{
+  int X = 0;
+  for (; X + WordPixels < Width; X += WordPixels) {
+    const TEdgeFlags Edges =
+      Flags(WordAt(Upper + X), WordAt(Upper + X + 1), WordAt(Lower + X), WordAt(Lower + X + 1));
+    AppendFlagged(Edges.Bottom, X, true, Append);
+    AppendFlagged(Edges.Top, X, false, Append);
+  }
+  for (; X + 1 < Width; ++X) {
+    const TEdgeFlags Edges = Flags(Upper[X], Upper[X + 1], Lower[X], Lower[X + 1]);
+    AppendFlagged(Edges.Bottom, X, true, Append);
+    AppendFlagged(Edges.Top, X, false, Append);
+  }
 }
 
 // The buffer's centre, which edge points are measured from.
@@ -268,18 +302,16 @@ void AppendRowEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Wi
 {
   const std::uint8_t* LowerGrey = UpperGrey + Stride;
   const float RowY = static_cast<float>(Y) + 0.5f - Centres.Y; // centre of row Y
-  for (int X = 0; X + 1 < Width; ++X) {
-    if (X + WordPixels < Width && !Differs(Upper + X, Lower + X)) {
-      X += WordPixels - 1; // paper or ink on both rows: no edge starts in these columns
-      continue;
-    }
-    const bool Bottom = Upper[X] & Upper[X + 1] & (Lower[X] ^ 1) & (Lower[X + 1] ^ 1);
-    const bool Top = Lower[X] & Lower[X + 1] & (Upper[X] ^ 1) & (Upper[X + 1] ^ 1);
-    if (Bottom || Top)
+  ForEachEdge(
+    Upper, Lower, Width,
+    [](std::uint64_t Up, std::uint64_t UpRight, std::uint64_t Low, std::uint64_t LowRight) {
+      return TEdgeFlags{Up & UpRight & ~Low & ~LowRight, Low & LowRight & ~Up & ~UpRight};
+    },
+    [&](int X, bool Bottom) {
       (Bottom ? Points.Bottom : Points.Top)
         .push_back({static_cast<float>(X) - Centres.X,
                     RowY + Crossing(UpperGrey[X], LowerGrey[X], Threshold)});
-  }
+    });
 }
 
 // Appends the points of the edges between columns x and x + 1 of ink row Upper (grey row
@@ -292,19 +324,16 @@ void AppendColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int
                        TEdgePoints& Points)
 {
   const float TurnedX = static_cast<float>(Y) - Centres.Y;
-  for (int X = 0; X + 1 < Width; ++X) {
-    if (X + WordPixels < Width && !Differs(Upper + X, Upper + X + 1)) {
-      X += WordPixels - 1; // no change along the row: no edge starts in these columns
-      continue;
-    }
-    const bool Bottom = Upper[X + 1] & Lower[X + 1] & (Upper[X] ^ 1) & (Lower[X] ^ 1);
-    const bool Top = Upper[X] & Lower[X] & (Upper[X + 1] ^ 1) & (Lower[X + 1] ^ 1);
-    if (Bottom || Top) {
+  ForEachEdge(
+    Upper, Lower, Width,
+    [](std::uint64_t Up, std::uint64_t UpRight, std::uint64_t Low, std::uint64_t LowRight) {
+      return TEdgeFlags{UpRight & LowRight & ~Up & ~Low, Up & Low & ~UpRight & ~LowRight};
+    },
+    [&](int X, bool Bottom) {
       const float TurnedRow = static_cast<float>(Width - 2 - X) + 0.5f - Centres.X;
       (Bottom ? Points.Bottom : Points.Top)
         .push_back({TurnedX, TurnedRow + Crossing(Grey[X + 1], Grey[X], Threshold)});
-    }
-  }
+    });
 }
 
 // The vertical Sobel response at X of the row Row (which has rows above and below it):
