@@ -15,11 +15,14 @@ template <typename TResult>
 class TOrderedTasks {
 public:
   // Parts of about PartBytes each: as many in flight as fit in a small budget, at least one,
-  // no more than Threads (the threads the caller may use) or eight. The number bounds the
-  // memory and the threads they take; it never changes a result.
-  TOrderedTasks(std::size_t PartBytes, int Threads) :
-    FLimit(std::clamp(static_cast<int>(InFlightBytes / std::max<std::size_t>(PartBytes, 1)), 1,
-                      std::clamp(Threads, 1, 8)))
+  // no more than Threads (the threads the caller may use) or eight. With PageBytes (the bytes
+  // of the page the parts come from), PartBytes counts what a part holds while in flight (its
+  // bytes, its codec's memory, its result) and the budget is a quarter of the page, with room
+  // for four parts at least: a small page's parts cost little beside it, a big page's keep
+  // every thread busy. The number bounds the memory and the threads they take; it never
+  // changes a result.
+  TOrderedTasks(std::size_t PartBytes, int Threads, std::size_t PageBytes = 0) :
+    FLimit(LimitFor(PartBytes, std::clamp(Threads, 1, 8), PageBytes))
   {
   }
 
@@ -44,6 +47,14 @@ public:
   }
 
 private:
+  [[nodiscard]] static int LimitFor(std::size_t PartBytes, int Most, std::size_t PageBytes)
+  {
+    const std::size_t Part = std::max<std::size_t>(PartBytes, 1);
+    if (PageBytes == 0)
+      return std::clamp(static_cast<int>(InFlightBytes / Part), 1, Most);
+    return std::clamp(static_cast<int>(PageBytes / 4 / Part), std::min(4, Most), Most);
+  }
+
   template <typename TTake>
   void TakeOldest(TTake& Take)
   {

@@ -3,6 +3,7 @@
 
 #include "DecodeSink.h"
 #include "LibraryMessages.h"
+#include "ReductionProgress.h"
 
 #include <algorithm>
 #include <array>
@@ -64,7 +65,6 @@ TStreamedPage::TStreamedPage(VImage Page, int Reduction) :
     FReduced.Width = Page.width() / FReduction;
     FReduced.Height = Page.height() / FReduction;
     FReduced.Pixels.resize(static_cast<std::size_t>(FReduced.Width) * FReduced.Height);
-    FProgress = TReductionProgress(FReduction, FReduced.Height);
   }
   FDecoder = std::thread([this, Page]() mutable { Decode(Page); });
 }
@@ -78,7 +78,10 @@ void TStreamedPage::Decode(VImage& Page)
 {
   const bool Decoded =
     DecodeInto(Page.get_image(), FMemory.get_image(),
-               [this](const VipsRect& Area) { Arrived(VIPS_RECT_BOTTOM(&Area)); })
+               // The last row counts only once the decoder has closed without a complaint.
+               [this](const VipsRect& Area) {
+                 Publish(std::min(VIPS_RECT_BOTTOM(&Area), FMemory.height() - 1));
+               })
     == 0;
   std::string Failure = Decoded ? std::string() : vips_error_buffer();
   if (!Decoded) {
@@ -93,25 +96,6 @@ void TStreamedPage::Decode(VImage& Page)
   if (Failure.empty())
     Failure = ReadDamage();
   Publish(FMemory.height(), std::move(Failure));
-}
-
-void TStreamedPage::Arrived(int Bottom)
-{
-  // The reduced copy gains every block row that is now whole.
-  if (FReduction > 0) {
-    if (const TReductionProgress::TRows Rows = FProgress.Arrived(Bottom); Rows.To > Rows.From) {
-      VipsImage* Image = FMemory.get_image();
-      const skew::TPixelView Part{VIPS_IMAGE_ADDR(Image, 0, Rows.From * FReduction), Image->Xsize,
-                                  (Rows.To - Rows.From) * FReduction,
-                                  static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image)),
-                                  Image->Bands};
-      const skew::TGreyImage Reduced = skew::ReducedGrey(Part, FReduction, 1);
-      std::copy(Reduced.Pixels.begin(), Reduced.Pixels.end(),
-                FReduced.Pixels.begin() + static_cast<std::ptrdiff_t>(Rows.From) * FReduced.Width);
-    }
-  }
-  // The last row counts only once the decoder has closed without a complaint.
-  Publish(std::min(Bottom, FMemory.height() - 1));
 }
 
 void TStreamedPage::Publish(int Rows, std::string Failure)
@@ -132,6 +116,13 @@ bool TStreamedPage::WaitForRows(int Rows) const
   return FFailure.empty();
 }
 
+int TStreamedPage::RowsAfter(int Rows) const
+{
+  std::unique_lock<std::mutex> Guard(FLock);
+  FChanged.wait(Guard, [&] { return !FFailure.empty() || FRows > Rows; });
+  return FFailure.empty() ? FRows : -1;
+}
+
 void TStreamedPage::WaitForAll() const
 {
   if (!WaitForRows(FMemory.height()))
@@ -140,6 +131,25 @@ void TStreamedPage::WaitForAll() const
 
 skew::TGreyImage TStreamedPage::TakeReduced()
 {
+  // Every block row once it is whole, here while the decoder's thread goes on decoding.
+  TReductionProgress Progress(std::max(FReduction, 1), FReduced.Height);
+  for (int Rows = 0, Made = 0; FReduction > 0 && Made < FReduced.Height;) {
+    Rows = RowsAfter(Rows);
+    if (Rows < 0)
+      break;
+    const TReductionProgress::TRows Block = Progress.Arrived(Rows);
+    if (Block.To > Block.From) {
+      VipsImage* Image = FMemory.get_image();
+      const skew::TPixelView Part{VIPS_IMAGE_ADDR(Image, 0, Block.From * FReduction), Image->Xsize,
+                                  (Block.To - Block.From) * FReduction,
+                                  static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image)),
+                                  Image->Bands};
+      const skew::TGreyImage Reduced = skew::ReducedGrey(Part, FReduction, 1);
+      std::copy(Reduced.Pixels.begin(), Reduced.Pixels.end(),
+                FReduced.Pixels.begin() + static_cast<std::ptrdiff_t>(Block.From) * FReduced.Width);
+    }
+    Made = Block.To;
+  }
   WaitForAll();
   return std::move(FReduced);
 }

@@ -5,7 +5,6 @@
 // reduced grey copy for detection is made from the rows as they arrive, and the rotation may
 // turn the rows decoded so far while the decoder goes on.
 
-#include "ReductionProgress.h"
 #include "Skew.h"
 
 #include <condition_variable>
@@ -35,22 +34,23 @@ public:
   [[nodiscard]] bool WaitForRows(int Rows) const;
   // Waits for the whole page; throws vips::VError when it could not be decoded whole.
   void WaitForAll() const;
-  // The reduced copy, once the whole page is decoded, handed over: the page keeps none of
-  // it while it is turned and written. Throws as WaitForAll.
+  // The reduced copy, made on the calling thread as the rows arrive, and handed over once the
+  // whole page is decoded: the page keeps none of it while it is turned and written. Once,
+  // from one thread; throws as WaitForAll.
   [[nodiscard]] skew::TGreyImage TakeReduced();
   // Why decoding failed, once it has.
   [[nodiscard]] std::string Failure() const;
 
 private:
   void Decode(vips::VImage& Page);
-  void Arrived(int Bottom);
+  // Waits until more than Rows rows are decoded: how many are, or -1 once decoding failed.
+  [[nodiscard]] int RowsAfter(int Rows) const;
   // Rows decoded so far, or the failure that ends the decoding (empty while there is none).
   void Publish(int Rows, std::string Failure = {});
 
   vips::VImage FMemory;
   int FReduction;
   skew::TGreyImage FReduced;
-  TReductionProgress FProgress{1, 0}; // rows of FReduced made so far
   mutable std::mutex FLock;
   mutable std::condition_variable FChanged;
   int FRows = 0;        // rows decoded and usable

@@ -79,9 +79,10 @@ public:
   // its own, a few at once (see TOrderedTasks), and written raw in order.
   class TRawStrips {
   public:
-    TRawStrips(TState& State, std::size_t StripBytes, int Threads) :
+    // StripBytes and PageBytes as TOrderedTasks takes them.
+    TRawStrips(TState& State, std::size_t StripBytes, int Threads, std::size_t PageBytes = 0) :
       FState(State),
-      FTasks(StripBytes, Threads)
+      FTasks(StripBytes, Threads, PageBytes)
     {
     }
 

@@ -91,6 +91,13 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
   return 0;
 }
 
+// What a strip of StripBytes holds while it is compressed: its rows, its result (no more than
+// them, give or take), and the codec's tables or deflate's memory.
+[[nodiscard]] std::size_t StripCost(std::size_t StripBytes)
+{
+  return 2 * StripBytes + 256 * 1024;
+}
+
 // The codec to compress strips with on several threads, where it is one of them.
 [[nodiscard]] std::optional<TStripCodec> ParallelCodec(TTiffCompression Compression, bool OneBit)
 {
@@ -114,15 +121,16 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
   const std::size_t RowBytes = BeginPage(PageOf(Image, OneBit), Settings, Number, Count);
   const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
                             Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
-  TRowSink Sink{FState->Tiff,
-                OneBit,
-                std::vector<unsigned char>(RowBytes),
-                ParallelCodec(CompressionFor(Settings), OneBit),
-                Layout,
-                {},
-                TRawStrips(*FState, static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip,
-                           vips_concurrency_get()),
-                {}};
+  TRowSink Sink{
+    FState->Tiff,
+    OneBit,
+    std::vector<unsigned char>(RowBytes),
+    ParallelCodec(CompressionFor(Settings), OneBit),
+    Layout,
+    {},
+    TRawStrips(*FState, StripCost(static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip),
+               vips_concurrency_get(), static_cast<std::size_t>(Layout.RowBytes) * Image.height()),
+    {}};
   bool Written = vips_sink_disc(Image.get_image(), WriteRows, &Sink) == 0;
   try {
     if (Written)
