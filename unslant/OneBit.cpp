@@ -158,7 +158,8 @@ constexpr std::int64_t OnePixel = std::int64_t{1} << FractionBits;
 
 [[nodiscard]] std::int64_t Fixed(double Pixels)
 {
-  return std::llround(std::ldexp(Pixels, FractionBits));
+  // Times a power of two: exact.
+  return std::llround(Pixels * static_cast<double>(OnePixel));
 }
 
 // Whether the blend of four bits A, B over C, D (0 or 1 each) at fractions FX, FY between
@@ -447,9 +448,12 @@ void TOneBitRotation::Area(int Left, int Top, int Width, int Height, std::uint8_
       const int Count = std::min(ChunkPixels, Width - From);
       TurnedWords(Left + From, Y, Count, Words.data());
       std::uint8_t* Greys = Out + From;
-      for (int Byte = 0; Byte < Count / 8; ++Byte)
-        std::memcpy(Greys + 8 * Byte, ByteGreys[WordByte(Words.data(), Byte)].data(), 8);
-      for (int K = Count / 8 * 8; K < Count; ++K)
+      for (int Word = 0; Word < Count / 64; ++Word)
+        for (int Byte = 0; Byte < 8; ++Byte)
+          std::memcpy(
+            Greys + 64 * Word + 8 * Byte,
+            ByteGreys[Words[static_cast<std::size_t>(Word)] >> (56 - 8 * Byte) & 0xFF].data(), 8);
+      for (int K = Count / 64 * 64; K < Count; ++K)
         Greys[K] = ByteGreys[WordByte(Words.data(), K / 8)][static_cast<std::size_t>(K % 8)];
     }
   }
