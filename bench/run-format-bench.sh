@@ -61,13 +61,12 @@ mkdir -p "$out"
 results=$work/results.tsv
 : >"$results"
 
-# measure: prints "wall cpu peak_kb angle" for one run of the command.
+# measure: prints "wall cpu peak_kb angle" for one run of the command, times to the microsecond.
 measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || true
-  local angle
+  local times angle
+  times=$(python3 "$here/format/measure.py" "$work/stdout.txt" "$work/stderr.txt" "$@")
   angle=$(sed -n 's/^Skew angle: *//p' "$work/stdout.txt" | head -n1)
-  read -r wall user sys peak < <(tail -n1 "$work/time.txt")
-  echo "$wall $(echo "$user + $sys" | bc) $peak ${angle:-nan}"
+  echo "$times ${angle:-nan}"
 }
 
 # peak: prints the peak resident memory (KB) of one run of the command.
