@@ -306,6 +306,9 @@ public:
   {
     const std::size_t RowBytes = static_cast<std::size_t>(FWidth) * FBands;
     for (int Row = 0; Row < Rows; ++Row) {
+      // The band's room, whole: grown row by row it would take up to twice its bytes.
+      if (FRows.empty())
+        FRows.reserve(static_cast<std::size_t>(FBandRows) * RowBytes);
       FRows.insert(FRows.end(), Pixels + Row * Stride, Pixels + Row * Stride + RowBytes);
       const int Done = Top + Row + 1;
       if (Done % FBandRows == 0 || Done == FHeight)

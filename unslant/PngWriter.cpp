@@ -133,6 +133,7 @@ public:
     FBands(static_cast<std::size_t>(FBandRows) * (FRowBytes + 1), vips_concurrency_get())
   {
     Write(Head(Image));
+    StartBand();
   }
 
   // Rows Top .. Top + Rows - 1 of the page. Throws vips::VError.
@@ -175,7 +176,15 @@ private:
     FBands.Add([Raw = std::move(FRaw), Window = std::move(Window),
                 Last]() mutable { return Deflated(std::move(Raw), Window, Last); },
                [this](const TPacked& Packed) { WriteBand(Packed); });
+    StartBand();
+  }
+
+  // The next band's room, whole: grown row by row it would take up to twice its bytes, for
+  // as long as the band is in flight.
+  void StartBand()
+  {
     FRaw.clear();
+    FRaw.reserve(static_cast<std::size_t>(FBandRows) * (FRowBytes + 1));
   }
 
   void WriteBand(const TPacked& Packed)

@@ -54,6 +54,9 @@ struct TRowSink {
   // Row Y, the rows before it given already.
   void AddRow(const VipsPel* Pixels, int Y, int Height)
   {
+    // The strip's room, whole: grown row by row it would take up to twice its bytes.
+    if (Strip.empty())
+      Strip.reserve(static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip);
     Strip.insert(Strip.end(), Pixels, Pixels + Layout.RowBytes);
     if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != Height)
       return;
