@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -136,6 +137,38 @@ constexpr std::size_t PlacedBlock = 256;
 // The bins of one score, reused from angle to angle.
 using TBins = std::vector<std::uint64_t>;
 
+// Bins kept for the scores of one detection: each score takes bins that no other thread uses
+// meanwhile and gives them back, so that a detection touches the memory of about one set of
+// bins a thread, and frees it when it ends.
+class TBinStore {
+public:
+  [[nodiscard]] TBins Take()
+  {
+    const std::lock_guard Lock(FMutex);
+    if (FFree.empty())
+      return {};
+    TBins Bins = std::move(FFree.back());
+    FFree.pop_back();
+    return Bins;
+  }
+
+  void Give(TBins&& Bins)
+  {
+    const std::lock_guard Lock(FMutex);
+    FFree.push_back(std::move(Bins));
+  }
+
+private:
+  std::mutex FMutex;
+  std::vector<TBins> FFree;
+};
+
+// How a detection scores its angles: on how many threads, with bins from where.
+struct TScoring {
+  unsigned Threads;
+  TBinStore& Bins;
+};
+
 // The bins [First, Last) that points within Extent can reach at Position = x S + y C + Shift
 // (in 1/FractionOne of a bin), with a bin to spare on each side for the rounding of Position.
 struct TBinRange {
@@ -260,8 +293,8 @@ struct TAngleSweep {
 
 // The scores of every sweep's angles, all handed out to the threads at once; each angle is
 // scored by one thread alone, so the scores are the same whatever the number of threads.
-[[nodiscard]] std::vector<std::vector<double>> ScoreSweeps(const std::vector<TAngleSweep>& Sweeps,
-                                                           double BinHeight, unsigned Threads)
+[[nodiscard]] std::vector<std::vector<double>>
+ScoreSweeps(const std::vector<TAngleSweep>& Sweeps, double BinHeight, const TScoring& Scoring)
 {
   std::vector<std::pair<std::size_t, std::size_t>> Parts; // sweep and angle
   std::vector<std::vector<double>> Scores;
@@ -274,20 +307,21 @@ struct TAngleSweep {
     Work += Angles * AngleWork(Sweeps[Sweep].Sets, BinHeight);
   }
   const std::size_t PartWork = Parts.empty() ? 0 : Work / Parts.size();
-  ForEachPart(Parts.size(), PartWork, Threads, [&](std::size_t I) {
-    thread_local TBins Bins;
+  ForEachPart(Parts.size(), PartWork, Scoring.Threads, [&](std::size_t I) {
+    TBins Bins = Scoring.Bins.Take();
     const TAngleSweep& Sweep = Sweeps[Parts[I].first];
     Scores[Parts[I].first][Parts[I].second] =
       ColumnsScore(Sweep.Sets, Sweep.Angles[Parts[I].second], BinHeight, Bins);
+    Scoring.Bins.Give(std::move(Bins));
   });
   return Scores;
 }
 
 [[nodiscard]] std::vector<double> ScoreAngles(const std::vector<TScoredPoints>& Sets,
                                               const std::vector<double>& Angles, double BinHeight,
-                                              unsigned Threads)
+                                              const TScoring& Scoring)
 {
-  return std::move(ScoreSweeps({{Sets, Angles}}, BinHeight, Threads).front());
+  return std::move(ScoreSweeps({{Sets, Angles}}, BinHeight, Scoring).front());
 }
 
 [[nodiscard]] std::vector<double> AngleGrid(double Centre, double HalfWidth, double Step)
@@ -428,8 +462,8 @@ struct TAngleSweep {
 // The coarse sweep scores the page as a whole, so on pages with columns its peak can sit
 // some tenths of a degree off; each peak is therefore first swept again locally with the
 // columns seen there (on the coarse points). The best angle of each sweep around Starts.
-[[nodiscard]] std::vector<double> LocalPeaks(const TEdgePoints& Coarse,
-                                             const std::vector<double>& Starts, unsigned Threads)
+[[nodiscard]] std::vector<double>
+LocalPeaks(const TEdgePoints& Coarse, const std::vector<double>& Starts, const TScoring& Scoring)
 {
   std::vector<TColumns> Columns;
   for (double Start : Starts)
@@ -438,7 +472,7 @@ struct TAngleSweep {
   for (std::size_t I = 0; I < Starts.size(); ++I)
     Sweeps.push_back({ScoredSets(Columns[I], Coarse),
                       AngleGrid(Starts[I], LocalStage.HalfWidth, LocalStage.Step)});
-  const std::vector<std::vector<double>> Scores = ScoreSweeps(Sweeps, LocalBinHeight, Threads);
+  const std::vector<std::vector<double>> Scores = ScoreSweeps(Sweeps, LocalBinHeight, Scoring);
   std::vector<double> Best;
   for (std::size_t I = 0; I < Starts.size(); ++I)
     Best.push_back(Sweeps[I].Angles[BestIndex(Scores[I])]);
@@ -452,18 +486,18 @@ struct TPeak {
 };
 
 // The best local peak refined with all points and the columns seen there.
-[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, unsigned Threads)
+[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, const TScoring& Scoring)
 {
   const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
-  const std::vector<double> MediumScores = ScoreAngles(Sets, Medium, FineBinHeight, Threads);
+  const std::vector<double> MediumScores = ScoreAngles(Sets, Medium, FineBinHeight, Scoring);
   const std::vector<double> Fine =
     AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
-  const std::vector<double> FineScores = ScoreAngles(Sets, Fine, FineBinHeight, Threads);
+  const std::vector<double> FineScores = ScoreAngles(Sets, Fine, FineBinHeight, Scoring);
   const double Angle = InterpolatedPeak(Fine, FineScores);
   const std::vector<double> Beside =
-    ScoreAngles(Sets, {Angle - SharpnessOffset, Angle + SharpnessOffset}, FineBinHeight, Threads);
+    ScoreAngles(Sets, {Angle - SharpnessOffset, Angle + SharpnessOffset}, FineBinHeight, Scoring);
   const double Highest = std::max(Beside[0], Beside[1]);
   return {Angle, Highest > 0.0 ? FineScores[BestIndex(FineScores)] / Highest : 0.0};
 }
@@ -479,7 +513,7 @@ struct TSweep {
 
 // The coarse sweeps of each of Sets, scored in one pass.
 [[nodiscard]] std::vector<TSweep> CoarseSweeps(const std::vector<const TEdgePoints*>& Sets,
-                                               double MaxAngle, unsigned Threads)
+                                               double MaxAngle, const TScoring& Scoring)
 {
   std::vector<TSweep> Sweeps;
   for (const TEdgePoints* Points : Sets)
@@ -490,7 +524,7 @@ struct TSweep {
   std::vector<TAngleSweep> Scored;
   for (const TSweep& Sweep : Sweeps)
     Scored.push_back({{{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, Sweep.Angles});
-  std::vector<std::vector<double>> Scores = ScoreSweeps(Scored, CoarseBinHeight, Threads);
+  std::vector<std::vector<double>> Scores = ScoreSweeps(Scored, CoarseBinHeight, Scoring);
   for (std::size_t I = 0; I < Sweeps.size(); ++I) {
     TSweep& Sweep = Sweeps[I];
     Sweep.Scores = std::move(Scores[I]);
@@ -501,7 +535,8 @@ struct TSweep {
 }
 
 // The best of the sweep's peaks, refined on all points.
-[[nodiscard]] TPeak SearchedPeak(const TEdgePoints& Points, const TSweep& Sweep, unsigned Threads)
+[[nodiscard]] TPeak SearchedPeak(const TEdgePoints& Points, const TSweep& Sweep,
+                                 const TScoring& Scoring)
 {
   std::vector<double> Starts;
   for (std::size_t Index : Peaks(Sweep.Scores, CoarseCandidates))
@@ -509,14 +544,14 @@ struct TSweep {
   // Candidates are swept with the columns each sees, but compared on the whole page alike.
   double Best = 0.0;
   double BestScore = -1.0;
-  for (double Local : LocalPeaks(Sweep.Coarse, Starts, Threads)) {
+  for (double Local : LocalPeaks(Sweep.Coarse, Starts, Scoring)) {
     const double Whole = ProjectionScore(Sweep.Coarse, Local, LocalBinHeight);
     if (Whole > BestScore) {
       Best = Local;
       BestScore = Whole;
     }
   }
-  return RefinedPeak(Points, Best, Threads);
+  return RefinedPeak(Points, Best, Scoring);
 }
 
 // A page's lines in one direction: their edge points and coarse sweep.
@@ -526,7 +561,7 @@ struct TLines {
 };
 
 // The coarse sweeps of the directions of lines with enough points to measure, in one pass.
-void SweepLines(TLines& Horizontal, TLines& Vertical, double MaxAngle, unsigned Threads)
+void SweepLines(TLines& Horizontal, TLines& Vertical, double MaxAngle, const TScoring& Scoring)
 {
   std::vector<TLines*> Measured;
   std::vector<const TEdgePoints*> Sets;
@@ -535,7 +570,7 @@ void SweepLines(TLines& Horizontal, TLines& Vertical, double MaxAngle, unsigned 
       Measured.push_back(Lines);
       Sets.push_back(&Lines->Points);
     }
-  std::vector<TSweep> Sweeps = CoarseSweeps(Sets, MaxAngle, Threads);
+  std::vector<TSweep> Sweeps = CoarseSweeps(Sets, MaxAngle, Scoring);
   for (std::size_t I = 0; I < Measured.size(); ++I)
     Measured[I]->Sweep = std::move(Sweeps[I]);
 }
@@ -578,14 +613,13 @@ struct TEdgeSkew {
 };
 
 // The skew of the straight edges that Steps lie on, when it is confident.
-[[nodiscard]] std::optional<TEdgeSkew> EdgeSkew(const TEdgePoints& Steps,
-                                                const TSkewSettings& Settings)
+[[nodiscard]] std::optional<TEdgeSkew> EdgeSkew(const TEdgePoints& Steps, double MaxAngle,
+                                                const TScoring& Scoring)
 {
-  const TSweep Sweep =
-    std::move(CoarseSweeps({&Steps}, Settings.MaxAngle, Settings.Threads).front());
+  const TSweep Sweep = std::move(CoarseSweeps({&Steps}, MaxAngle, Scoring).front());
   if (Sweep.Confidence < MinEdgeConfidence)
     return std::nullopt;
-  const TPeak Peak = SearchedPeak(Steps, Sweep, Settings.Threads);
+  const TPeak Peak = SearchedPeak(Steps, Sweep, Scoring);
   if (Peak.Sharpness < MinSharpness)
     return std::nullopt;
   return TEdgeSkew{Peak.Angle, Sweep.Confidence};
@@ -603,7 +637,7 @@ struct TContentEdges {
 // out while a step keeps its height, so the edge of a light tint that the noise hides comes
 // out; the step asked for is still set by the noise of the copy it is sought on.
 [[nodiscard]] TContentEdges ContentEdges(const TGreyView& Image, double Noise, int Threshold,
-                                         const TSkewSettings& Settings)
+                                         const TSkewSettings& Settings, const TScoring& Scoring)
 {
   TContentEdges Edges;
   TGreyView Scale = Image;
@@ -613,7 +647,7 @@ struct TContentEdges {
     const TEdgePoints Steps = BothWaysStepPoints(Scale, MinStep, Threshold, Settings.Threads);
     if (PointCount(Steps) >= MinStepPoints) {
       Edges.Steps = true;
-      Edges.Skew = EdgeSkew(Steps, Settings);
+      Edges.Skew = EdgeSkew(Steps, Settings.MaxAngle, Scoring);
       if (Edges.Skew)
         return Edges;
     }
@@ -658,10 +692,12 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
   if (!Threshold)
     return Result;
   Result.Threshold = *Threshold;
+  TBinStore Bins;
+  const TScoring Scoring{Settings.Threads, Bins};
   TLineEdges Lines = FindEdgePoints(Image, *Threshold, Settings.Threads);
   TLines Horizontal{std::move(Lines.Horizontal), {}};
   TLines Vertical{std::move(Lines.Vertical), {}};
-  SweepLines(Horizontal, Vertical, Settings.MaxAngle, Settings.Threads);
+  SweepLines(Horizontal, Vertical, Settings.MaxAngle, Scoring);
   const bool Ink = PointCount(Horizontal.Points) + PointCount(Vertical.Points) >= MinEdgePoints;
   if (Ink) {
     const bool UseVertical =
@@ -672,7 +708,7 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
     Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
     Result.Confidence = Best.Sweep.Confidence;
     if (Best.Sweep.Confidence >= MinConfidence) {
-      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, Settings.Threads);
+      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, Scoring);
       if (Peak.Sharpness >= MinSharpness)
         return Found(Result, Peak.Angle, Settings.MaxAngle);
     }
@@ -683,7 +719,7 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
   // all is blank, whatever its texture.
   Horizontal = {};
   Vertical = {};
-  const TContentEdges Edges = ContentEdges(Image, Noise, *Threshold, Settings);
+  const TContentEdges Edges = ContentEdges(Image, Noise, *Threshold, Settings, Scoring);
   if (!Edges.Skew) {
     Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
     return Result;
