@@ -51,11 +51,7 @@ void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
 
 skew::TGreyImage ReducedGreyFrame(const TBitImage& Bits, int Factor)
 {
-  skew::TGreyImage Result;
-  Result.Width = Bits.Width() / Factor;
-  Result.Height = Bits.Height() / Factor;
-  Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
-  return Result;
+  return skew::ReducedFrame(Bits.Width(), Bits.Height(), Factor);
 }
 
 namespace {

@@ -6,7 +6,6 @@
 #include "Layout.h"
 #include "ReductionProgress.h"
 
-#include <cstring>
 #include <vector>
 
 namespace unslant {
@@ -61,9 +60,7 @@ void ReduceStrip(TReducing& Page, VipsRegion* Region, const VipsRect& Area)
   const int Rows = (Made.To - Made.From) * Page.Factor;
   const skew::TPixelView Part{Page.Rows.data(), Region->im->Xsize, Rows,
                               static_cast<std::ptrdiff_t>(RowBytes), Bands};
-  const skew::TGreyImage Block = skew::ReducedGrey(Part, Page.Factor, 1);
-  std::memcpy(Page.Reduced.Pixels.data() + static_cast<std::size_t>(Made.From) * Page.Reduced.Width,
-              Block.Pixels.data(), Block.Pixels.size());
+  skew::ReduceRowsInto(Part, Page.Factor, Made.From, Page.Reduced);
   Page.Rows.erase(Page.Rows.begin(),
                   Page.Rows.begin() + static_cast<std::ptrdiff_t>(Rows * RowBytes));
 }
@@ -71,10 +68,7 @@ void ReduceStrip(TReducing& Page, VipsRegion* Region, const VipsRect& Area)
 // Image (plain, see IsPlain) reduced by Factor into grey as its rows are decoded.
 [[nodiscard]] skew::TGreyImage ReducedAsDecoded(const VImage& Image, int Factor)
 {
-  skew::TGreyImage Reduced;
-  Reduced.Width = Image.width() / Factor;
-  Reduced.Height = Image.height() / Factor;
-  Reduced.Pixels.resize(static_cast<std::size_t>(Reduced.Width) * Reduced.Height);
+  skew::TGreyImage Reduced = skew::ReducedFrame(Image.width(), Image.height(), Factor);
   TReducing Page{Factor, Reduced, TReductionProgress(Factor, Reduced.Height), {}};
   if (DecodeStrips(Image.get_image(), [&Page](VipsRegion* Region, const VipsRect& Area) {
         ReduceStrip(Page, Region, Area);

@@ -62,9 +62,7 @@ TStreamedPage::TStreamedPage(VImage Page, int Reduction) :
   FReduction(Reduction)
 {
   if (FReduction > 0) {
-    FReduced.Width = Page.width() / FReduction;
-    FReduced.Height = Page.height() / FReduction;
-    FReduced.Pixels.resize(static_cast<std::size_t>(FReduced.Width) * FReduced.Height);
+    FReduced = skew::ReducedFrame(Page.width(), Page.height(), FReduction);
   }
   FDecoder = std::thread([this, Page]() mutable { Decode(Page); });
 }
@@ -144,9 +142,7 @@ skew::TGreyImage TStreamedPage::TakeReduced()
                                   (Block.To - Block.From) * FReduction,
                                   static_cast<std::ptrdiff_t>(VIPS_IMAGE_SIZEOF_LINE(Image)),
                                   Image->Bands};
-      const skew::TGreyImage Reduced = skew::ReducedGrey(Part, FReduction, 1);
-      std::copy(Reduced.Pixels.begin(), Reduced.Pixels.end(),
-                FReduced.Pixels.begin() + static_cast<std::ptrdiff_t>(Block.From) * FReduced.Width);
+      skew::ReduceRowsInto(Part, FReduction, Block.From, FReduced);
     }
     Made = Block.To;
   }

@@ -41,6 +41,14 @@ struct TGreyImage {
 // becomes its luma; transparent pixels count as white paper.
 [[nodiscard]] TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads = 0);
 
+// The reduced copy ReducedGrey makes of a page of Width x Height, its pixels still 0.
+[[nodiscard]] TGreyImage ReducedFrame(int Width, int Height, int Factor);
+
+// Reduced copy rows First .. First + Rows.Height / Factor - 1 made from Rows, the page's rows
+// from row First * Factor on, as ReducedGrey makes them: for a copy made as a page's rows
+// arrive. On the calling thread.
+void ReduceRowsInto(const TPixelView& Rows, int Factor, int First, TGreyImage& Reduced);
+
 // Image turned a quarter counter-clockwise on screen: vertical lines become horizontal ones
 // with the same skew (see DetectSkew for the sign).
 [[nodiscard]] TGreyImage QuarterTurned(const TGreyView& Image);

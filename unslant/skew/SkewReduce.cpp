@@ -91,27 +91,42 @@ void BlockMeans(const int* Columns, int Width, int Factor, std::uint8_t* Out)
 
 } // namespace
 
+TGreyImage ReducedFrame(int Width, int Height, int Factor)
+{
+  Factor = std::max(Factor, 1);
+  TGreyImage Result;
+  Result.Width = Width / Factor;
+  Result.Height = Height / Factor;
+  Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
+  return Result;
+}
+
+void ReduceRowsInto(const TPixelView& Rows, int Factor, int First, TGreyImage& Reduced)
+{
+  Factor = std::max(Factor, 1);
+  const int Used = Reduced.Width * Factor;
+  // Each column's sum over the block's rows, then each block's over its columns.
+  std::vector<int> Columns(static_cast<std::size_t>(Used));
+  for (int Y = 0; Y < Rows.Height / Factor; ++Y) {
+    std::fill(Columns.begin(), Columns.end(), 0);
+    for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
+      AddGreyRow(Rows.Pixels + Row * Rows.Stride, Used, Rows.Bands, Columns.data());
+    BlockMeans(Columns.data(), Reduced.Width, Factor,
+               Reduced.Pixels.data() + static_cast<std::size_t>(First + Y) * Reduced.Width);
+  }
+}
+
 TGreyImage ReducedGrey(const TPixelView& Image, int Factor, unsigned Threads)
 {
-  TGreyImage Result;
-  if (Factor < 1)
-    Factor = 1;
-  Result.Width = Image.Width / Factor;
-  Result.Height = Image.Height / Factor;
-  Result.Pixels.resize(static_cast<std::size_t>(Result.Width) * Result.Height);
-  const int Used = Result.Width * Factor;
+  Factor = std::max(Factor, 1);
+  TGreyImage Result = ReducedFrame(Image.Width, Image.Height, Factor);
   const std::size_t Rows = static_cast<std::size_t>(Result.Height);
-  const auto RowWork = static_cast<std::size_t>(Used) * Factor * Image.Bands;
+  const auto RowWork = static_cast<std::size_t>(Result.Width) * Factor * Factor * Image.Bands;
   ForEachRowPart(0, Rows, RowWork, Threads, [&](std::size_t, std::size_t Begin, std::size_t End) {
-    // Each column's sum over the block's rows, then each block's over its columns.
-    std::vector<int> Columns(Used);
-    for (int Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y) {
-      std::fill(Columns.begin(), Columns.end(), 0);
-      for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
-        AddGreyRow(Image.Pixels + Row * Image.Stride, Used, Image.Bands, Columns.data());
-      BlockMeans(Columns.data(), Result.Width, Factor,
-                 Result.Pixels.data() + static_cast<std::size_t>(Y) * Result.Width);
-    }
+    const TPixelView Part{Image.Pixels + static_cast<std::ptrdiff_t>(Begin) * Factor * Image.Stride,
+                          Image.Width, static_cast<int>(End - Begin) * Factor, Image.Stride,
+                          Image.Bands};
+    ReduceRowsInto(Part, Factor, static_cast<int>(Begin), Result);
   });
   return Result;
 }
