@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "OneBit.h"
 
-#include "SkewThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -476,18 +475,6 @@ void TOneBitRotation::PackedRow(int Y, std::uint8_t* Bits) const
     for (int Byte = Count / 64 * 8; Byte * 8 < Count; ++Byte)
       Bytes[Byte] = WordByte(Words.data(), Byte);
   }
-}
-
-TBitImage TurnedBits(const TBitImage& Bits, double ClockwiseDeg, bool Background, unsigned Threads)
-{
-  const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
-  TBitImage Turned(Bits.Width(), Bits.Height());
-  skew::ForEachRow(0, static_cast<std::size_t>(Bits.Height()),
-                   static_cast<std::size_t>(Bits.Width()), Threads,
-                   [&](std::size_t, std::size_t Y) {
-                     Turn.PackedRow(static_cast<int>(Y), Turned.Row(static_cast<int>(Y)));
-                   });
-  return Turned;
 }
 
 } // namespace unslant

@@ -89,9 +89,4 @@ private:
   std::int64_t FStepY;
 };
 
-// Bits turned by TOneBitRotation, packed, their rows shared out among Threads threads (0: the
-// machine's); each row is computed alone, so the threads change nothing in it.
-[[nodiscard]] TBitImage TurnedBits(const TBitImage& Bits, double ClockwiseDeg, bool Background,
-                                   unsigned Threads = 0);
-
 } // namespace unslant

@@ -5,6 +5,7 @@
 #include "OneBit.h"
 #include "Rotate.h"
 #include "RotatedImage.h"
+#include "SkewThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,20 @@ TEST_F(OneBitPage, TurnedBitsFollowTheRuleInDoubles)
   std::cout << "Pixels at a tie that differ from the rule in doubles: " << Ties << "\n";
 }
 
+// Bits turned by Turn, its rows packed by up to Threads threads at once, as the TIFF writer's
+// strips ask for them.
+TBitImage TurnedOnThreads(const unslant::TOneBitRotation& Turn, const TBitImage& Bits,
+                          unsigned Threads)
+{
+  TBitImage Turned(Bits.Width(), Bits.Height());
+  skew::ForEachRow(0, static_cast<std::size_t>(Bits.Height()),
+                   static_cast<std::size_t>(Bits.Width()), Threads,
+                   [&](std::size_t, std::size_t Y) {
+                     Turn.PackedRow(static_cast<int>(Y), Turned.Row(static_cast<int>(Y)));
+                   });
+  return Turned;
+}
+
 // A page turned on one thread and on several (large enough that they are started): the same
 // rows, each as the rotation packs it.
 TEST_F(OneBitPage, TurnedPagesDoNotDependOnTheThreads)
@@ -260,8 +275,8 @@ TEST_F(OneBitPage, TurnedPagesDoNotDependOnTheThreads)
   const VImage Page = (TextPage(150) >= 128).replicate(4, 8).copy_memory();
   const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
   const unslant::TOneBitRotation Turn(*Bits, -1.3, true);
-  const TBitImage One = unslant::TurnedBits(*Bits, -1.3, true, 1);
-  const TBitImage Many = unslant::TurnedBits(*Bits, -1.3, true, 8);
+  const TBitImage One = TurnedOnThreads(Turn, *Bits, 1);
+  const TBitImage Many = TurnedOnThreads(Turn, *Bits, 8);
   std::vector<std::uint8_t> Packed(static_cast<std::size_t>(Bits->Stride()));
   for (int Y = 0; Y < Page.height(); ++Y) {
     Turn.PackedRow(Y, Packed.data());
