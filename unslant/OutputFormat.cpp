@@ -6,6 +6,7 @@
 #include "PngWriter.h"
 #include "RowSink.h"
 #include "TiffWriter.h"
+#include "WebpWriter.h"
 
 #include <memory>
 
@@ -111,6 +112,8 @@ void TPageWriter::Add(const vips::VImage& Page)
     WritePng(Page, FDescriptor);
   else if (FType.Kind == Jpeg && WritesJpeg(Page))
     WriteJpeg(Page, FSettings.Quality, FDescriptor);
+  else if (FType.Kind == Webp && WritesWebp(Page))
+    WriteWebp(Page, FSettings.Quality, FDescriptor);
   else
     SaveWithLibvips(Page, FDescriptor, FType, FSettings);
   ++FAdded;

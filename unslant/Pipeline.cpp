@@ -194,16 +194,6 @@ private:
   std::unique_ptr<TPageWriter> FWriter;
 };
 
-// libwebp encodes a whole picture, so libvips' saver computes the page into memory before it
-// encodes; computed into memory here instead, the page turned is freed before the encoder
-// starts rather than held beside it. Throws TToolError, as TOutput::Add.
-void ComputeAlone(VImage& Result, TLoadedPage& Loaded, const std::string& Output)
-{
-  const VImage Whole = Reporting("cannot write", Output, [&] { return Result.copy_memory(); });
-  Result = Whole;
-  Loaded = TLoadedPage{};
-}
-
 [[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type)
 {
   if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::Tiff)
@@ -279,7 +269,7 @@ int Run(const TToolArguments& Arguments)
     if (Written) {
       // The detector's buffers and the decoders' are freed by now; the turn needs none of it.
       ReturnFreedMemory();
-      VImage Result = Reporting("cannot read", Arguments.Input, [&] {
+      const VImage Result = Reporting("cannot read", Arguments.Input, [&] {
         if (Loaded.Bits)
           return StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout, Rotation,
                                   Arguments.Background);
@@ -288,8 +278,6 @@ int Run(const TToolArguments& Arguments)
         return StraightenedImage(Loaded.Page.Image, Plan.Layout, Rotation, Arguments.Background);
       });
       try {
-        if (Type->Kind == TFileKind::Webp)
-          ComputeAlone(Result, Loaded, Output);
         Written->Add(Result);
       } catch (const TToolError&) {
         // A page that failed to decode while it was being written fails the write; that is
