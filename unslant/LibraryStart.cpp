@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "LibraryStart.h"
 
+#include "Heap.h"
+
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include <gmodule.h>
 #include <vips/vips.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace unslant {
 
@@ -19,21 +17,12 @@ namespace {
 constexpr const char* PrefixVariable = "VIPSHOME";
 // A prefix under which no folder can exist, so that libvips' start finds no module folder.
 constexpr const char* PrefixWithoutModules = "/dev/null";
-#if defined(__GLIBC__)
-// glibc gives each thread that allocates while the others do an arena of its own, up to eight
-// a core; memory one thread frees stays in its arena, resident, for that arena alone. The
-// tool's threads allocate big buffers, seldom: two arenas share them at no measurable cost.
-constexpr int HeapArenas = 2;
-#endif
 
 } // namespace
 
 bool StartLibvips(const char* Argv0)
 {
-#if defined(__GLIBC__)
-  // Before any thread starts, so that no thread has made an arena of its own yet.
-  mallopt(M_ARENA_MAX, HeapArenas);
-#endif
+  LimitHeapArenas();
   // libvips loads every module of the module folder under its prefix, which it takes from
   // VIPSHOME when that is set; the variable is restored after, for the processes ImageMagick
   // may start.
@@ -63,13 +52,6 @@ void LoadMagickModule()
       g_module_make_resident(Module);
     g_free(Path);
   });
-}
-
-void ReturnFreedMemory()
-{
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 } // namespace unslant

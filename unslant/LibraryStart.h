@@ -4,7 +4,7 @@
 namespace unslant {
 
 // Starts libvips without its loadable modules and without its operation cache, with a heap of
-// few arenas (see ReturnFreedMemory); false when it cannot start. The modules (ImageMagick, PDF,
+// few arenas (LimitHeapArenas); false when it cannot start. The modules (ImageMagick, PDF,
 // HEIF, JPEG XL, OpenSlide) bring in hundreds of libraries and cost more at start than a whole
 // 1-bit page; the tool reads and writes only through ImageMagick, and loads that module itself when
 // a file needs it.
@@ -13,11 +13,5 @@ namespace unslant {
 // Loads libvips' ImageMagick module, once; a module that cannot be loaded leaves its
 // operations unknown, which the first of them reports.
 void LoadMagickModule();
-
-// Hands the memory freed so far back to the system. A page's decoders and detector free what
-// they held before the page is turned; without this the heap keeps it resident beside the
-// turn's own buffers, which the libvips workers and the writers' threads take from arenas of
-// their own.
-void ReturnFreedMemory();
 
 } // namespace unslant

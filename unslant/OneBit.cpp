@@ -48,11 +48,6 @@ void TBitImage::PackRow(int Y, const std::uint8_t* Grey)
   PackBits(Grey, FWidth, FBits.data() + Y * FStride);
 }
 
-skew::TGreyImage ReducedGreyFrame(const TBitImage& Bits, int Factor)
-{
-  return skew::ReducedFrame(Bits.Width(), Bits.Height(), Factor);
-}
-
 namespace {
 
 // The number of 1 bits of each byte.
@@ -131,18 +126,19 @@ void ReduceRow(const TBitImage& Bits, int Factor, int Y, const std::uint8_t* Mea
 
 } // namespace
 
-void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGreyImage& Reduced)
+skew::TGreyRows ReducedGreyRows(const TBitImage& Bits, int Factor)
 {
-  if (From >= To)
-    return;
+  Factor = std::max(Factor, 1);
   // The mean of the block's grey values, each white pixel 255, for each count of whites.
   const int Block = Factor * Factor;
   std::vector<std::uint8_t> Means(static_cast<std::size_t>(Block) + 1);
   for (int Count = 0; Count <= Block; ++Count)
     Means[static_cast<std::size_t>(Count)] = static_cast<std::uint8_t>(Count * 255 / Block);
-  for (int Y = From; Y < To; ++Y)
-    ReduceRow(Bits, Factor, Y, Means.data(), Reduced.Width,
-              Reduced.Pixels.data() + static_cast<std::size_t>(Y) * Reduced.Width);
+  const int Width = Bits.Width() / Factor;
+  return {Width, Bits.Height() / Factor,
+          [&Bits, Factor, Width, Means = std::move(Means)](int Y, std::uint8_t* Out) {
+            ReduceRow(Bits, Factor, Y, Means.data(), Width, Out);
+          }};
 }
 
 namespace {

@@ -42,10 +42,10 @@ private:
   std::vector<std::uint8_t> FBits;
 };
 
-// The grey copy skew::ReducedGrey makes of the same page in 8-bit grey, each pixel the mean
-// of a Factor x Factor block, counted from the bits: its size, then its rows From .. To - 1.
-[[nodiscard]] skew::TGreyImage ReducedGreyFrame(const TBitImage& Bits, int Factor);
-void ReduceRows(const TBitImage& Bits, int Factor, int From, int To, skew::TGreyImage& Reduced);
+// The rows of the grey copy skew::ReducedGrey makes of the same page in 8-bit grey, each pixel
+// the mean of a Factor x Factor block, each row counted from the bits when it is asked for:
+// the copy is never held whole. Bits must outlive the rows.
+[[nodiscard]] skew::TGreyRows ReducedGreyRows(const TBitImage& Bits, int Factor);
 
 // Bits turned clockwise by ClockwiseDeg about the centre, as TBicubicRotation turns other
 // images (same positions), keeping the size: each output pixel is white where the bilinear

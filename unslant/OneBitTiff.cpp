@@ -2,6 +2,7 @@
 #include "OneBitTiff.h"
 
 #include "Detection.h"
+#include "Heap.h"
 #include "LibraryMessages.h"
 #include "OneBit.h"
 #include "OneBitTiffReader.h"
@@ -234,6 +235,7 @@ private:
 
 std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigned Threads)
 {
+  LimitHeapArenas();
   if (Threads == 0)
     Threads = std::max(1u, std::thread::hardware_concurrency());
   const std::string Output = OutputPathOf(Arguments);
@@ -256,15 +258,14 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
   for (int Index = 0; Index < Count; ++Index) {
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
     PrintPageHeading(Index, Count);
-    const int Reduction = Arguments.ForcedAngle ? 0 : DetectionReduction(Page.Width, Page.Height);
-    skew::TGreyImage Reduced;
-    const TBitImage Bits = Reader.ReadBits(Page, Reduction, Reduced, Threads);
+    const TBitImage Bits = Reader.ReadBits(Page, Threads);
     PrintPageFacts(Page.Width, Page.Height, Layout, Page.XRes, Page.YRes);
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
-      Found =
-        skew::DetectSkew(Reduced.View(), DetectionSettings(Arguments, Page.Width, Page.Height));
-    Reduced = {};
+      Found = skew::DetectSkew(
+        ReducedGreyRows(Bits, DetectionReduction(Page.Width, Page.Height)),
+        DetectionSettings(Arguments, Page.Width, Page.Height));
+    ReturnFreedMemory();
     const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
     if (Written)
       Written->Add(Page, Index, Bits, Rotation, White, static_cast<int>(Threads));

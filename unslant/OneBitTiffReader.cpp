@@ -4,7 +4,6 @@
 #include "LibraryMessages.h"
 #include "PathNames.h"
 #include "Platform.h"
-#include "ReductionProgress.h"
 #include "SkewThreads.h"
 #include "ToolError.h"
 
@@ -117,11 +116,10 @@ private:
 
 namespace {
 
-// Rows From .. To - 1 of the page whose directory Handle has read, decoded into Bits, white 1,
-// each handed to Arrived(Y) once it is there; false at libtiff's first error or damage.
-template <typename TArrived>
+// Rows From .. To - 1 of the page whose directory Handle has read, decoded into Bits, white 1;
+// false at libtiff's first error or damage.
 [[nodiscard]] bool ReadRows(const TTiffReader::THandle& Handle, bool WhiteIsZero, int From, int To,
-                            TBitImage& Bits, TArrived&& Arrived)
+                            TBitImage& Bits)
 {
   for (int Y = From; Y < To; ++Y) {
     std::uint8_t* Row = Bits.Row(Y);
@@ -131,7 +129,6 @@ template <typename TArrived>
     if (WhiteIsZero)
       for (std::ptrdiff_t Byte = 0; Byte < Bits.Stride(); ++Byte)
         Row[Byte] = static_cast<std::uint8_t>(~Row[Byte]);
-    Arrived(Y);
   }
   return true;
 }
@@ -205,35 +202,25 @@ void TTiffReader::Fail(const TReadMessages& Said) const
                    + "': " + (Said.Damage.empty() ? Said.Error : Said.Damage));
 }
 
-TBitImage TTiffReader::ReadBits(const TStoredBits& Page, int Reduction, skew::TGreyImage& Reduced,
-                                unsigned Threads) const
+TBitImage TTiffReader::ReadBits(const TStoredBits& Page, unsigned Threads) const
 {
   TBitImage Bits(Page.Width, Page.Height);
-  if (Reduction > 0)
-    Reduced = ReducedGreyFrame(Bits, Reduction);
   TIFF* Tiff = FFirst->Tiff();
   if (!TIFFSetSubDirectory(Tiff, Page.Directory))
     Fail(FFirst->Messages());
   std::uint32_t StripRows = 0;
   TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &StripRows);
   if (StripRows > 0 && StripRows < static_cast<std::uint32_t>(Page.Height)) {
-    ReadStrips(Page, static_cast<int>(StripRows), Reduction, Bits, Reduced, Threads);
+    ReadStrips(Page, static_cast<int>(StripRows), Bits, Threads);
     return Bits;
   }
-  TReductionProgress Progress(std::max(Reduction, 1), Reduced.Height);
-  const bool Read = ReadRows(*FFirst, Page.WhiteIsZero, 0, Page.Height, Bits, [&](int Y) {
-    if (Reduction > 0) {
-      const TReductionProgress::TRows Rows = Progress.Arrived(Y + 1);
-      ReduceRows(Bits, Reduction, Rows.From, Rows.To, Reduced);
-    }
-  });
-  if (!Read)
+  if (!ReadRows(*FFirst, Page.WhiteIsZero, 0, Page.Height, Bits))
     Fail(FFirst->Messages());
   return Bits;
 }
 
-void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reduction, TBitImage& Bits,
-                             skew::TGreyImage& Reduced, unsigned Threads) const
+void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, TBitImage& Bits,
+                             unsigned Threads) const
 {
   const int Strips = (Page.Height - 1) / StripRows + 1;
   TFirstFailure Failure;
@@ -251,12 +238,8 @@ void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reducti
         const int Top = Strip * StripRows;
         const int Bottom =
           static_cast<int>(std::min<std::int64_t>(Page.Height, std::int64_t{Top} + StripRows));
-        if (!ReadRows(*Handle, Page.WhiteIsZero, Top, Bottom, Bits, [](int) {}))
+        if (!ReadRows(*Handle, Page.WhiteIsZero, Top, Bottom, Bits))
           return Failure.Report(Strip, Handle->Messages());
-        // The reduced rows whose blocks lie in this strip.
-        if (Reduction > 0)
-          ReduceRows(Bits, Reduction, (Top + Reduction - 1) / Reduction,
-                     std::min(Bottom / Reduction, Reduced.Height), Reduced);
       }
     } catch (...) {
       Failure.Threw(std::current_exception());
@@ -271,10 +254,6 @@ void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, int Reducti
     std::rethrow_exception(Failure.Thrown());
   if (Failure.Failed())
     Fail(Failure.Said());
-  // The reduced rows whose blocks reach across the end of a strip.
-  for (int Row = 0; Row < Reduced.Height && Reduction > 0; ++Row)
-    if ((Row * Reduction) / StripRows != ((Row + 1) * Reduction - 1) / StripRows)
-      ReduceRows(Bits, Reduction, Row, Row + 1, Reduced);
 }
 
 } // namespace unslant

@@ -46,20 +46,17 @@ public:
   [[nodiscard]] TIFF* Tiff() const;
   [[nodiscard]] const TReadMessages& Messages() const;
 
-  // Page's bits, white 1, and with a Reduction its reduced copy for detection in Reduced; its
-  // strips decoded on up to Threads threads (0: the machine's), which change nothing in
-  // either. Throws TToolError "cannot read 'PATH': ..." with libtiff's complaint where the
+  // Page's bits, white 1, its strips decoded on up to Threads threads (0: the machine's),
+  // which change nothing in them. Throws TToolError "cannot read 'PATH': ..." with libtiff's complaint where the
   // page cannot be read whole: its error, or damage a decoder went on past, in the first
   // strip that has either.
-  [[nodiscard]] TBitImage ReadBits(const TStoredBits& Page, int Reduction,
-                                   skew::TGreyImage& Reduced, unsigned Threads) const;
+  [[nodiscard]] TBitImage ReadBits(const TStoredBits& Page, unsigned Threads) const;
 
   class THandle;
 
 private:
   [[noreturn]] void Fail(const TReadMessages& Said) const;
-  void ReadStrips(const TStoredBits& Page, int StripRows, int Reduction, TBitImage& Bits,
-                  skew::TGreyImage& Reduced, unsigned Threads) const;
+  void ReadStrips(const TStoredBits& Page, int StripRows, TBitImage& Bits, unsigned Threads) const;
 
   std::string FPath;
   int FFile = -1;

@@ -90,7 +90,7 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   const int Factor = DetectionReduction(Source.width(), Source.height());
   // Grey that needs no reducing (a page the decoder shrank) is read where it is.
   if (Factor == 1 && View.Bands == 1)
-    return skew::DetectSkew({View.Pixels, View.Width, View.Height, View.Stride}, Settings);
+    return skew::DetectSkew(skew::TGreyView{View.Pixels, View.Width, View.Height, View.Stride}, Settings);
   return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
 }
 

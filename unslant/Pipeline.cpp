@@ -4,6 +4,7 @@
 #include "Pipeline.h"
 
 #include "Detection.h"
+#include "Heap.h"
 #include "LibraryMessages.h"
 #include "LibraryStart.h"
 #include "OutputFormat.h"
@@ -70,7 +71,7 @@ struct TLoadedPage {
 
 // Page Index decoded from Header, its undecoded image (held nowhere else, so that a decoder
 // that reports damage only when it closes can), its skew found as it decodes: a 1-bit page is
-// packed and reduced as its rows arrive, other pages are decoded on a thread of their own,
+// packed as its rows arrive and detected on its bits, other pages are decoded on a thread of their own,
 // reduced for detection as their rows arrive, and may be turned while they still decode. A
 // page the decoder can shrink for detection itself is detected on that small copy meanwhile.
 [[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, TPage Header,
@@ -80,12 +81,12 @@ struct TLoadedPage {
     DetectionSettings(Arguments, Header.Image.width(), Header.Image.height());
   const int Reduction = Arguments.ForcedAngle ? 0 : StreamedReduction(Header.Image);
   if (LayoutOf(Header).OneBit) {
-    TPackedPage Packed = PackedPage(Header.Image, Reduction);
+    std::shared_ptr<const TBitImage> Bits = PackedPage(Header.Image);
     Source.CheckDecoded();
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
-      Found = skew::DetectSkew(Packed.Reduced.View(), Settings);
-    return {std::move(Header), Found, std::move(Packed.Bits), nullptr};
+      Found = skew::DetectSkew(ReducedGreyRows(*Bits, Reduction), Settings);
+    return {std::move(Header), Found, std::move(Bits), nullptr};
   }
   const int Shrink = Source.ShrinksOnLoad() && !Arguments.ForcedAngle
                        ? DetectionShrink(Header.Image.width(), Header.Image.height())

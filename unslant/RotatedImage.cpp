@@ -2,7 +2,6 @@
 #include "RotatedImage.h"
 
 #include "DecodeSink.h"
-#include "ReductionProgress.h"
 #include "Rotate.h"
 #include "StreamedPage.h"
 
@@ -72,25 +71,6 @@ VImage KernelImage(TRotated* Rotated)
   return Result;
 }
 
-// A 1-bit page being packed, and reduced as its rows arrive.
-struct TPacking {
-  TBitImage& Bits;
-  int Reduction;
-  skew::TGreyImage& Reduced;
-  TReductionProgress Progress;
-};
-
-void PackStrip(TPacking& Page, VipsRegion* Region, const VipsRect& Area)
-{
-  for (int Y = Area.top; Y < VIPS_RECT_BOTTOM(&Area); ++Y)
-    Page.Bits.PackRow(
-      Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area.left, Y)));
-  if (Page.Reduction > 0) {
-    const TReductionProgress::TRows Rows = Page.Progress.Arrived(VIPS_RECT_BOTTOM(&Area));
-    ReduceRows(Page.Bits, Page.Reduction, Rows.From, Rows.To, Page.Reduced);
-  }
-}
-
 // The rotation source of Image's pixels, held at Pixels.
 [[nodiscard]] TRotationSource SourceOf(const VImage& Image, const void* Pixels)
 {
@@ -122,17 +102,16 @@ VImage BicubicRotated(std::shared_ptr<const TStreamedPage> Page, double Clockwis
     Image, std::move(Page), Kernel});
 }
 
-TPackedPage PackedPage(const VImage& Page, int Reduction)
+std::shared_ptr<const TBitImage> PackedPage(const VImage& Page)
 {
   auto Bits = std::make_shared<TBitImage>(Page.width(), Page.height());
-  TPackedPage Packed{Bits, Reduction > 0 ? ReducedGreyFrame(*Bits, Reduction) : skew::TGreyImage{}};
-  TPacking Packing{*Bits, Reduction, Packed.Reduced,
-                   TReductionProgress(Reduction, Packed.Reduced.Height)};
-  if (DecodeStrips(Page.get_image(), [&Packing](VipsRegion* Region, const VipsRect& Area) {
-        PackStrip(Packing, Region, Area);
+  if (DecodeStrips(Page.get_image(), [&Bits](VipsRegion* Region, const VipsRect& Area) {
+        for (int Y = Area.top; Y < VIPS_RECT_BOTTOM(&Area); ++Y)
+          Bits->PackRow(
+            Y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(Region, Area.left, Y)));
       }))
     throw vips::VError();
-  return Packed;
+  return Bits;
 }
 
 VImage OneBitRotated(std::shared_ptr<const TBitImage> Bits, const VImage& Header,

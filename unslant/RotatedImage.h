@@ -26,16 +26,9 @@ class TStreamedPage;
                                           double ClockwiseDeg,
                                           const std::vector<double>& Background);
 
-// A 1-bit page held packed, and, where asked for, its reduced grey copy for detection.
-struct TPackedPage {
-  std::shared_ptr<const TBitImage> Bits;
-  skew::TGreyImage Reduced; // empty unless asked for
-};
-
 // A 1-bit page (one 8-bit band, 0 or 255, as libvips decodes it), decoded row by row into
-// packed bits as the decoder delivers them, and with Reduction > 0 reduced by that factor as
-// the rows arrive (ReduceRows); throws vips::VError when it cannot be decoded.
-[[nodiscard]] TPackedPage PackedPage(const vips::VImage& Page, int Reduction);
+// packed bits as the decoder delivers them; throws vips::VError when it cannot be decoded.
+[[nodiscard]] std::shared_ptr<const TBitImage> PackedPage(const vips::VImage& Page);
 
 // Bits turned by TOneBitRotation, as 8-bit grey 0 or 255 with the size and metadata of
 // Header (the 1-bit page's undecoded image).

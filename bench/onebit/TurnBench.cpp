@@ -82,7 +82,7 @@ int main(int argc, char** argv)
   }
   const vips::VImage Page =
     (vips::VImage::new_from_file(argv[1]).extract_band(0) >= 128).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
   const int Runs = std::max(1, std::stoi(argv[2]));
   const double Megapixels = static_cast<double>(Bits->Width()) * Bits->Height() / 1e6;
   std::vector<std::uint8_t> Row(static_cast<std::size_t>(Bits->Stride()));

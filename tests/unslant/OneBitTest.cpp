@@ -81,7 +81,7 @@ TEST_F(OneBitPage, TextEdgesAtLeastAsGoodAsTurningGreyThenThresholding)
   ASSERT_EQ(Truth.width(), Page.width());
   ASSERT_EQ(Truth.height(), Page.height());
 
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
   const VImage FromBits = unslant::OneBitRotated(Bits, Page, Angle, true);
   const VImage FromGrey = unslant::BicubicRotated(Page, Angle, {255.0}) >= 128;
   const std::vector<std::uint8_t> Reference = fixtures::ImageBytes(Truth);
@@ -96,7 +96,7 @@ TEST_F(OneBitPage, TextEdgesAtLeastAsGoodAsTurningGreyThenThresholding)
 TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
   ASSERT_EQ(Bits->Width(), Page.width());
   const std::vector<std::uint8_t> Original = fixtures::ImageBytes(Page);
   EXPECT_TRUE(fixtures::ImageBytes(unslant::OneBitRotated(Bits, Page, 0.0, false)) == Original);
@@ -107,7 +107,7 @@ TEST_F(OneBitPage, BitsRoundTripAndUnturnedPagesStayAsTheyAre)
 TEST_F(OneBitPage, CornersGetTheBackgroundAndThreadsDoNotMatter)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
   for (const bool White : {false, true}) {
     const VImage Turned = unslant::OneBitRotated(Bits, Page, -8.0, White);
     EXPECT_EQ(Turned.getpoint(0, 0)[0], White ? 255.0 : 0.0);
@@ -135,7 +135,7 @@ TEST_F(OneBitPage, PackedRowsAreTheTurnedPixelsPacked)
         SCOPED_TRACE(std::to_string(Width) + " " + std::to_string(Angle) + " "
                      + std::to_string(White));
         const VImage Page = Text.extract_area(0, 0, Width, Text.height()).copy_memory();
-        const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+        const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
         const unslant::TOneBitRotation Turn(*Bits, Angle, White);
         std::vector<std::uint8_t> Grey(static_cast<std::size_t>(Width));
         std::vector<std::uint8_t> Expected(static_cast<std::size_t>(Bits->Stride()));
@@ -210,7 +210,7 @@ TEST_F(OneBitPage, TurnedBitsFollowTheRuleInDoubles)
     TBitImage Bits;
   };
   std::vector<TPage> Pages;
-  Pages.push_back({"text", *unslant::PackedPage((TextPage(150) >= 128).copy_memory(), 0).Bits});
+  Pages.push_back({"text", *unslant::PackedPage((TextPage(150) >= 128).copy_memory())});
   const std::vector<std::pair<int, int>> Sizes{{1, 1},  {5, 3},    {1, 40},  {40, 1},  {33, 17},
                                                {63, 9}, {130, 70}, {517, 5}, {2100, 6}};
   for (const auto& [Width, Height] : Sizes)
@@ -273,7 +273,7 @@ TBitImage TurnedOnThreads(const unslant::TOneBitRotation& Turn, const TBitImage&
 TEST_F(OneBitPage, TurnedPagesDoNotDependOnTheThreads)
 {
   const VImage Page = (TextPage(150) >= 128).replicate(4, 8).copy_memory();
-  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page, 0).Bits;
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
   const unslant::TOneBitRotation Turn(*Bits, -1.3, true);
   const TBitImage One = TurnedOnThreads(Turn, *Bits, 1);
   const TBitImage Many = TurnedOnThreads(Turn, *Bits, 8);
@@ -285,18 +285,26 @@ TEST_F(OneBitPage, TurnedPagesDoNotDependOnTheThreads)
   }
 }
 
-TEST_F(OneBitPage, ReducedAsTheRowsArriveLikeTheGreyPage)
+TEST_F(OneBitPage, ReducedRowsFromTheBitsAreTheGreyPageReduced)
 {
   const VImage Page = (TextPage(150) >= 128).copy_memory();
   const std::vector<std::uint8_t> Pixels = fixtures::ImageBytes(Page);
+  const std::shared_ptr<const TBitImage> Bits = unslant::PackedPage(Page);
   for (const int Factor : {1, 2, 3, 4, 5, 8}) {
     SCOPED_TRACE(Factor);
-    const skew::TGreyImage FromBits = unslant::PackedPage(Page, Factor).Reduced;
+    const skew::TGreyRows FromBits = unslant::ReducedGreyRows(*Bits, Factor);
     const skew::TGreyImage FromGrey =
       skew::ReducedGrey({Pixels.data(), Page.width(), Page.height(), Page.width(), 1}, Factor);
-    EXPECT_EQ(FromBits.Width, FromGrey.Width);
-    EXPECT_EQ(FromBits.Height, FromGrey.Height);
-    EXPECT_TRUE(FromBits.Pixels == FromGrey.Pixels);
+    ASSERT_EQ(FromBits.Width(), FromGrey.Width);
+    ASSERT_EQ(FromBits.Height(), FromGrey.Height);
+    EXPECT_FALSE(FromBits.Held());
+    std::vector<std::uint8_t> Room(static_cast<std::size_t>(FromGrey.Width));
+    for (int Y = 0; Y < FromGrey.Height; ++Y) {
+      const std::uint8_t* Row = FromBits.Row(Y, Room.data());
+      ASSERT_TRUE(std::equal(Row, Row + FromGrey.Width,
+                             FromGrey.Pixels.begin() + static_cast<std::ptrdiff_t>(Y) * FromGrey.Width))
+        << "row " << Y;
+    }
   }
 }
 

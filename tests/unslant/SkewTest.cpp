@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -295,6 +297,61 @@ TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount)
   }
 }
 
+// The buffer's rows made one by one as they are asked for, as the rows of a page held in
+// less memory are, each made from its own copy so that none is read where it was made.
+[[nodiscard]] skew::TGreyRows MadeRows(const TBuffer& Page)
+{
+  return {Page.Width, Page.Height, [&Page](int Y, std::uint8_t* Out) {
+            const auto* Row = Page.Pixels.data() + static_cast<std::ptrdiff_t>(Y) * Page.Width;
+            std::copy(Row, Row + Page.Width, Out);
+          }};
+}
+
+[[nodiscard]] bool SamePoints(const std::vector<skew::TEdgePoint>& A,
+                              const std::vector<skew::TEdgePoint>& B)
+{
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                    [](const skew::TEdgePoint& P, const skew::TEdgePoint& Q) {
+                      return P.X == Q.X && P.Y == Q.Y;
+                    });
+}
+
+TEST_F(SkewDetection, RowsMadeAsAskedForGiveWhatTheHeldBufferGives)
+{
+  // Text in columns; ink on the edge (corners of an earlier turn); a drawing without text
+  // lines; vertical lines.
+  for (const auto& [Kind, Angle, Background] :
+       {std::tuple{TPageKind::Columns, -3.7, 255.0}, std::tuple{TPageKind::Sparse, 2.0, 0.0},
+        std::tuple{TPageKind::Drawing, 2.2, 255.0}, std::tuple{TPageKind::Vertical, 1.1, 255.0}}) {
+    SCOPED_TRACE(static_cast<int>(Kind));
+    const TBuffer Page =
+      BufferOf(fixtures::Skewed(fixtures::MakePage(Kind), Angle, Background));
+    const skew::TGreyRows Made = MadeRows(Page);
+    ASSERT_FALSE(Made.Held());
+    for (unsigned Threads : {1u, 8u}) {
+      SCOPED_TRACE(Threads);
+      skew::TSkewSettings Settings;
+      Settings.Threads = Threads;
+      const skew::TSkewResult Held = skew::DetectSkew(Page.View(), Settings);
+      const skew::TSkewResult FromRows = skew::DetectSkew(Made, Settings);
+      EXPECT_EQ(FromRows.Verdict, Held.Verdict);
+      EXPECT_EQ(FromRows.Angle, Held.Angle);
+      EXPECT_EQ(FromRows.Confidence, Held.Confidence);
+      EXPECT_EQ(FromRows.Threshold, Held.Threshold);
+      EXPECT_EQ(FromRows.Method, Held.Method);
+      EXPECT_EQ(FromRows.Lines, Held.Lines);
+      EXPECT_EQ(skew::NoiseLevel(Made, Threads), skew::NoiseLevel(Page.View(), Threads));
+      const skew::TLineEdges A = skew::FindEdgePoints(Page.View(), Held.Threshold, Threads);
+      const skew::TLineEdges B = skew::FindEdgePoints(Made, Held.Threshold, Threads);
+      EXPECT_FALSE(A.Horizontal.Bottom.empty());
+      EXPECT_TRUE(SamePoints(A.Horizontal.Bottom, B.Horizontal.Bottom));
+      EXPECT_TRUE(SamePoints(A.Horizontal.Top, B.Horizontal.Top));
+      EXPECT_TRUE(SamePoints(A.Vertical.Bottom, B.Vertical.Bottom));
+      EXPECT_TRUE(SamePoints(A.Vertical.Top, B.Vertical.Top));
+    }
+  }
+}
+
 TEST_F(SkewDetection, FixedThresholdDecidesWhatIsInk)
 {
   // Light grey text is ink at threshold 200 and paper at threshold 100.
@@ -312,7 +369,7 @@ TEST(OtsuThreshold, SplitsTwoGreyLevels)
   std::vector<std::uint8_t> Pixels(1000, 200);
   std::fill(Pixels.begin(), Pixels.begin() + 300, 40);
   double Separation = 0.0;
-  const int Threshold = skew::OtsuThreshold({Pixels.data(), 100, 10, 100}, &Separation);
+  const int Threshold = skew::OtsuThreshold(skew::TGreyView{Pixels.data(), 100, 10, 100}, &Separation);
   EXPECT_GE(Threshold, 40);
   EXPECT_LT(Threshold, 200);
   EXPECT_DOUBLE_EQ(Separation, 160.0);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace skew {
@@ -16,6 +18,31 @@ struct TGreyView {
   int Width = 0;
   int Height = 0;
   std::ptrdiff_t Stride = 0;
+};
+
+// The rows of a grey buffer: held whole, or made one by one as they are asked for, so that
+// a page kept in less memory (1 bit a pixel) need not have its grey copy held whole while
+// the detector reads it. Rows may be asked for by several threads at once.
+class TGreyRows {
+public:
+  // Out receives row Y, Width pixels.
+  using TMakeRow = std::function<void(int Y, std::uint8_t* Out)>;
+
+  TGreyRows(const TGreyView& Held); // NOLINT(google-explicit-constructor): a view is its rows
+  TGreyRows(int Width, int Height, TMakeRow MakeRow);
+
+  [[nodiscard]] int Width() const { return FWidth; }
+  [[nodiscard]] int Height() const { return FHeight; }
+  // Row Y: in the buffer held, or made into Room (Width bytes).
+  [[nodiscard]] const std::uint8_t* Row(int Y, std::uint8_t* Room) const;
+  // The buffer, when it is held whole.
+  [[nodiscard]] std::optional<TGreyView> Held() const;
+
+private:
+  TGreyView FHeld;
+  int FWidth;
+  int FHeight;
+  TMakeRow FMakeRow;
 };
 
 // A view of 8-bit pixels of 1 to 4 interleaved bands: grey, grey + alpha, RGB, RGB + alpha.
@@ -98,19 +125,19 @@ struct TEdgePoints {
 
 // Otsu's threshold of the buffer: ink is grey <= the result. Also reports, through
 // Separation, how far apart the means of the two classes are (0 for a flat page).
-[[nodiscard]] int OtsuThreshold(const TGreyView& Image, double* Separation = nullptr,
+[[nodiscard]] int OtsuThreshold(const TGreyRows& Image, double* Separation = nullptr,
                                 unsigned Threads = 0);
 
 // Otsu's threshold of the page within a dark border: of the pixels other than the ink (at
 // Otsu's threshold of all of them) that touches the buffer's edge. A scanner's dark
 // background would otherwise take the place of the ink, and faint print would pass for paper.
-[[nodiscard]] int PageOtsuThreshold(const TGreyView& Image, double* Separation = nullptr,
+[[nodiscard]] int PageOtsuThreshold(const TGreyRows& Image, double* Separation = nullptr,
                                     unsigned Threads = 0);
 
 // The standard deviation of the pixel-to-pixel noise of the buffer (paper grain, sensor and
 // JPEG noise), in grey levels, estimated robustly from the differences of neighbours so that
 // the edges of ink hardly count.
-[[nodiscard]] double NoiseLevel(const TGreyView& Image, unsigned Threads = 0);
+[[nodiscard]] double NoiseLevel(const TGreyRows& Image, unsigned Threads = 0);
 
 // The edge points of the lines of both directions: Vertical holds those along vertical
 // lines, placed as in the buffer turned by QuarterTurned, where they run along rows with
@@ -123,7 +150,7 @@ struct TLineEdges {
 // Edge points of the buffer binarised at Threshold, without ink that touches the buffer's
 // edge (scanner borders, dark background). An edge pixel counts only when its neighbour
 // along the edge is an edge pixel of the same kind, so isolated specks of noise drop out.
-[[nodiscard]] TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold,
+[[nodiscard]] TLineEdges FindEdgePoints(const TGreyRows& Image, int Threshold,
                                         unsigned Threads = 0);
 
 // Edge points of the buffer's grey steps of at least MinStep grey levels that run within 45
@@ -144,6 +171,6 @@ struct TLineEdges {
 // on screen (with rows running downwards, a text line then rises to the right, so its
 // points satisfy y + x * tan(angle) = constant); straightening turns it back clockwise.
 // Deterministic: the result does not depend on Settings.Threads.
-[[nodiscard]] TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings);
+[[nodiscard]] TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings);
 
 } // namespace skew

@@ -68,8 +68,9 @@ void CountRow(int Count, const TLevel& Level, const TWeight& Weight, TCountWays&
     Ways[0][Level(X)] += Weight(X);
 }
 
-// The histogram that CountRows(Y, Ways) counts for each of Rows rows (of RowWork pixels), in
-// parts on threads; the counts are whole numbers, so their sum is the same on any threads.
+// The histogram that CountRows(Y, Ways, Room) counts for each of Rows rows (of RowWork
+// pixels, and RowWork bytes of Room to make a row in), in parts on threads; the counts are
+// whole numbers, so their sum is the same on any threads.
 template <typename TCountRow>
 [[nodiscard]] THistogram RowsHistogram(std::size_t Rows, std::size_t RowWork, unsigned Threads,
                                        const TCountRow& CountRows)
@@ -78,8 +79,9 @@ template <typename TCountRow>
   ForEachRowPart(0, Rows, RowWork, Threads,
                  [&](std::size_t Part, std::size_t Begin, std::size_t End) {
                    TCountWays Ways{};
+                   std::vector<std::uint8_t> Room(RowWork);
                    for (std::size_t Y = Begin; Y < End; ++Y)
-                     CountRows(Y, Ways);
+                     CountRows(Y, Ways, Room.data());
                    for (std::size_t Level = 0; Level < 256; ++Level)
                      for (const auto& Way : Ways)
                        Parts[Part][Level] += Way[Level];
@@ -93,94 +95,139 @@ template <typename TCountRow>
 
 // The histogram of the buffer's pixels, each counted Weight(Y, X) times.
 template <typename TWeight>
-[[nodiscard]] THistogram GreyHistogram(const TGreyView& Image, unsigned Threads,
+[[nodiscard]] THistogram GreyHistogram(const TGreyRows& Image, unsigned Threads,
                                        const TWeight& Weight)
 {
   return RowsHistogram(
-    static_cast<std::size_t>(Image.Height), static_cast<std::size_t>(Image.Width), Threads,
-    [&](std::size_t Y, TCountWays& Ways) {
-      const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
+    static_cast<std::size_t>(Image.Height()), static_cast<std::size_t>(Image.Width()), Threads,
+    [&](std::size_t Y, TCountWays& Ways, std::uint8_t* Room) {
+      const std::uint8_t* Row = Image.Row(static_cast<int>(Y), Room);
       CountRow(
-        Image.Width, [Row](int X) { return Row[X]; }, [&, Y](int X) { return Weight(Y, X); }, Ways);
+        Image.Width(), [Row](int X) { return Row[X]; }, [&, Y](int X) { return Weight(Y, X); },
+        Ways);
     });
 }
 
-[[nodiscard]] THistogram GreyHistogram(const TGreyView& Image, unsigned Threads)
+[[nodiscard]] THistogram GreyHistogram(const TGreyRows& Image, unsigned Threads)
 {
   return GreyHistogram(Image, Threads, [](std::size_t, int) { return 1u; });
 }
 
-// Row Y of the buffer binarised into Out: 1 where the pixel is ink.
-void BinariseRow(const TGreyView& Image, int Threshold, std::size_t Y, std::uint8_t* Out)
-{
-  const std::uint8_t* Row = Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
-  for (int X = 0; X < Image.Width; ++X)
-    Out[X] = Row[X] <= Threshold ? 1 : 0;
-}
+// One bit a pixel, a buffer's ink: an eighth of the buffer's memory. Each row starts a word
+// of its own, so that threads may write rows side by side.
+class TInkMap {
+public:
+  TInkMap() = default;
+  TInkMap(int Width, int Height) :
+    FWidth(Width),
+    FRowWords((static_cast<std::size_t>(Width) + 63) / 64),
+    FWords(FRowWords * static_cast<std::size_t>(Height))
+  {
+  }
 
-// The buffer binarised: 1 where the pixel is ink.
-[[nodiscard]] std::vector<std::uint8_t> Binarised(const TGreyView& Image, int Threshold,
-                                                  unsigned Threads)
+  [[nodiscard]] bool Empty() const { return FWords.empty(); }
+  // Pixels as indices: X + Y * Pitch(), so that a row's neighbours are one Pitch away.
+  [[nodiscard]] std::size_t Pitch() const { return FRowWords * 64; }
+  [[nodiscard]] std::size_t Size() const { return FWords.size() * 64; }
+  [[nodiscard]] int Width() const { return FWidth; }
+  [[nodiscard]] bool At(std::size_t Index) const { return (FWords[Index / 64] >> (Index % 64)) & 1; }
+  [[nodiscard]] bool At(int X, int Y) const { return At(static_cast<std::size_t>(Y) * Pitch() + X); }
+  void Clear(std::size_t Index) { FWords[Index / 64] &= ~(std::uint64_t{1} << (Index % 64)); }
+
+  // Row Y's pixels from Row: ink where the grey is Threshold or less. Each word is made in a
+  // register: a store through the row's bytes could otherwise change it.
+  void SetRow(int Y, const std::uint8_t* Row, int Threshold)
+  {
+    std::uint64_t* Words = FWords.data() + static_cast<std::size_t>(Y) * FRowWords;
+    for (int First = 0; First < FWidth; First += 64) {
+      std::uint64_t Word = 0;
+      for (int Bit = 0, Count = std::min(64, FWidth - First); Bit < Count; ++Bit)
+        Word |= std::uint64_t{Row[First + Bit] <= Threshold} << Bit;
+      Words[First / 64] = Word;
+    }
+  }
+  // Row Y as bytes, 1 where it is ink.
+  void RowBytes(int Y, std::uint8_t* Out) const
+  {
+    const std::uint64_t* Words = FWords.data() + static_cast<std::size_t>(Y) * FRowWords;
+    for (int First = 0; First < FWidth; First += 64) {
+      const std::uint64_t Word = Words[First / 64];
+      for (int Bit = 0, Count = std::min(64, FWidth - First); Bit < Count; ++Bit)
+        Out[First + Bit] = static_cast<std::uint8_t>((Word >> Bit) & 1);
+    }
+  }
+  // Leaves only the ink that Other does not hold.
+  void Remove(const TInkMap& Other)
+  {
+    for (std::size_t Word = 0; Word < FWords.size(); ++Word)
+      FWords[Word] &= ~Other.FWords[Word];
+  }
+
+private:
+  int FWidth = 0;
+  std::size_t FRowWords = 0;
+  std::vector<std::uint64_t> FWords;
+};
+
+// The buffer binarised.
+[[nodiscard]] TInkMap Binarised(const TGreyRows& Image, int Threshold, unsigned Threads)
 {
-  std::vector<std::uint8_t> Ink(static_cast<std::size_t>(Image.Width) * Image.Height);
-  const std::size_t Rows = static_cast<std::size_t>(Image.Height);
-  const auto RowWork = static_cast<std::size_t>(Image.Width);
-  ForEachRow(0, Rows, RowWork, Threads, [&](std::size_t, std::size_t Y) {
-    BinariseRow(Image, Threshold, Y, Ink.data() + Y * Image.Width);
-  });
+  TInkMap Ink(Image.Width(), Image.Height());
+  const auto RowWork = static_cast<std::size_t>(Image.Width());
+  ForEachRowPart(0, static_cast<std::size_t>(Image.Height()), RowWork, Threads,
+                 [&](std::size_t, std::size_t Begin, std::size_t End) {
+                   std::vector<std::uint8_t> Room(RowWork);
+                   for (auto Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y)
+                     Ink.SetRow(Y, Image.Row(Y, Room.data()), Threshold);
+                 });
   return Ink;
-}
-
-// Sets the ink (1) connected to the buffer's edge to Mark.
-void MarkBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height, std::uint8_t Mark)
-{
-  std::vector<std::size_t> Pending;
-  auto Visit = [&](std::size_t Index) {
-    if (Ink[Index] != 1)
-      return;
-    Ink[Index] = Mark;
-    Pending.push_back(Index);
-  };
-  for (int X = 0; X < Width; ++X) {
-    Visit(static_cast<std::size_t>(X));
-    Visit(static_cast<std::size_t>(Height - 1) * Width + X);
-  }
-  for (int Y = 0; Y < Height; ++Y) {
-    Visit(static_cast<std::size_t>(Y) * Width);
-    Visit(static_cast<std::size_t>(Y) * Width + Width - 1);
-  }
-  while (!Pending.empty()) {
-    const std::size_t Index = Pending.back();
-    Pending.pop_back();
-    const auto X = static_cast<int>(Index % Width);
-    if (X > 0)
-      Visit(Index - 1);
-    if (X + 1 < Width)
-      Visit(Index + 1);
-    if (Index >= static_cast<std::size_t>(Width))
-      Visit(Index - Width);
-    if (Index + Width < Ink.size())
-      Visit(Index + Width);
-  }
 }
 
 // Clears ink connected to the buffer's edge: scanner borders, the dark background around a
 // page scanned askew and corners filled by an earlier rotation have straight edges of their
 // own that would compete with the text lines.
-void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
+void ClearBorderInk(TInkMap& Ink, int Height)
 {
-  MarkBorderInk(Ink, Width, Height, 0);
+  const int Width = Ink.Width();
+  const std::size_t Pitch = Ink.Pitch();
+  std::vector<std::size_t> Pending;
+  auto Visit = [&](std::size_t Index) {
+    if (!Ink.At(Index))
+      return;
+    Ink.Clear(Index);
+    Pending.push_back(Index);
+  };
+  for (int X = 0; X < Width; ++X) {
+    Visit(static_cast<std::size_t>(X));
+    Visit(static_cast<std::size_t>(Height - 1) * Pitch + X);
+  }
+  for (int Y = 0; Y < Height; ++Y) {
+    Visit(static_cast<std::size_t>(Y) * Pitch);
+    Visit(static_cast<std::size_t>(Y) * Pitch + Width - 1);
+  }
+  const std::size_t End = static_cast<std::size_t>(Height) * Pitch;
+  while (!Pending.empty()) {
+    const std::size_t Index = Pending.back();
+    Pending.pop_back();
+    const auto X = static_cast<int>(Index % Pitch);
+    if (X > 0)
+      Visit(Index - 1);
+    if (X + 1 < Width)
+      Visit(Index + 1);
+    if (Index >= Pitch)
+      Visit(Index - Pitch);
+    if (Index + Pitch < End)
+      Visit(Index + Pitch);
+  }
 }
 
-// The ink at Threshold that touches the buffer's edge: 1 there, 0 elsewhere. Marked in place
-// (as 2), so that the buffer is held once.
-[[nodiscard]] std::vector<std::uint8_t> BorderInk(const TGreyView& Image, int Threshold,
-                                                  unsigned Threads = 0)
+// The ink at Threshold that touches the buffer's edge.
+[[nodiscard]] TInkMap BorderInk(const TGreyRows& Image, int Threshold, unsigned Threads = 0)
 {
-  std::vector<std::uint8_t> Border = Binarised(Image, Threshold, Threads);
-  MarkBorderInk(Border, Image.Width, Image.Height, 2);
-  for (std::uint8_t& Pixel : Border)
-    Pixel >>= 1;
+  TInkMap Inside = Binarised(Image, Threshold, Threads);
+  TInkMap Border = Inside;
+  ClearBorderInk(Inside, Image.Height());
+  Border.Remove(Inside);
   return Border;
 }
 
@@ -217,17 +264,29 @@ void ClearBorderInk(std::vector<std::uint8_t>& Ink, int Width, int Height)
   return BestLevel;
 }
 
-// Whether any pixel on the buffer's edge is ink at Threshold.
-[[nodiscard]] bool InkOnTheEdge(const TGreyView& Image, int Threshold)
+// Whether any pixel on the buffer's edge is ink at Threshold. In parts on threads: rows the
+// buffer makes are made whole for their two edge pixels.
+[[nodiscard]] bool InkOnTheEdge(const TGreyRows& Image, int Threshold, unsigned Threads)
 {
-  auto Pixel = [&](int X, int Y) { return Image.Pixels[Y * Image.Stride + X]; };
-  for (int X = 0; X < Image.Width; ++X)
-    if (Pixel(X, 0) <= Threshold || Pixel(X, Image.Height - 1) <= Threshold)
-      return true;
-  for (int Y = 0; Y < Image.Height; ++Y)
-    if (Pixel(0, Y) <= Threshold || Pixel(Image.Width - 1, Y) <= Threshold)
-      return true;
-  return false;
+  const int Width = Image.Width();
+  const int Height = Image.Height();
+  if (Width == 0)
+    return false;
+  const auto RowWork = static_cast<std::size_t>(Width);
+  std::vector<std::uint8_t> Found(PartsFor(static_cast<std::size_t>(Height)));
+  ForEachRowPart(0, static_cast<std::size_t>(Height), RowWork, Threads,
+                 [&](std::size_t Part, std::size_t Begin, std::size_t End) {
+                   std::vector<std::uint8_t> Room(RowWork);
+                   for (auto Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y) {
+                     const std::uint8_t* Row = Image.Row(Y, Room.data());
+                     const bool Whole = Y == 0 || Y == Height - 1;
+                     if (Whole ? std::any_of(Row, Row + Width,
+                                             [&](std::uint8_t Pixel) { return Pixel <= Threshold; })
+                               : Row[0] <= Threshold || Row[Width - 1] <= Threshold)
+                       Found[Part] = 1;
+                   }
+                 });
+  return std::find(Found.begin(), Found.end(), 1) != Found.end();
 }
 
 // Where between the centres of rows y (Upper) and y + 1 (Lower) the grey crosses the
@@ -293,14 +352,45 @@ struct TCentres {
   float Y;
 };
 
-// Appends the points of the edges between ink rows Upper and Lower (grey rows
-// UpperGrey and UpperGrey + Stride, at row Y): a point counts when the column to its right
-// holds the same kind of edge too.
-void AppendRowEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
-                    const std::uint8_t* UpperGrey, std::ptrdiff_t Stride, int Threshold, int Y,
-                    const TCentres& Centres, TEdgePoints& Points)
+// The edge points of one direction found in one part of a buffer's rows: counted on a first
+// pass, then written on a second straight into the lists of the whole buffer at the part's
+// own place. So the points are held once, in the same order on any threads.
+struct TPartPoints {
+  std::size_t Bottom = 0; // how many, or while written the index of the next
+  std::size_t Top = 0;
+  TEdgePoints* Into = nullptr; // none while counting
+
+  template <typename TMakePoint>
+  void Add(bool IsBottom, const TMakePoint& MakePoint)
+  {
+    std::size_t& Next = IsBottom ? Bottom : Top;
+    if (Into)
+      (IsBottom ? Into->Bottom : Into->Top)[Next] = MakePoint();
+    ++Next;
+  }
+};
+
+// Turns the parts' counts into where each part's points start in Into, sized for them all.
+void PlaceParts(std::vector<TPartPoints>& Parts, TEdgePoints& Into)
 {
-  const std::uint8_t* LowerGrey = UpperGrey + Stride;
+  std::size_t Bottom = 0;
+  std::size_t Top = 0;
+  for (TPartPoints& Part : Parts) {
+    Part.Into = &Into;
+    Bottom += std::exchange(Part.Bottom, Bottom);
+    Top += std::exchange(Part.Top, Top);
+  }
+  Into.Bottom.resize(Bottom);
+  Into.Top.resize(Top);
+}
+
+// Adds the points of the edges between ink rows Upper and Lower (grey rows UpperGrey and
+// LowerGrey, at row Y): a point counts when the column to its right holds the same kind of
+// edge too.
+void AddRowEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
+                 const std::uint8_t* UpperGrey, const std::uint8_t* LowerGrey, int Threshold, int Y,
+                 const TCentres& Centres, TPartPoints& Points)
+{
   const float RowY = static_cast<float>(Y) + 0.5f - Centres.Y; // centre of row Y
   ForEachEdge(
     Upper, Lower, Width,
@@ -308,20 +398,21 @@ void AppendRowEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Wi
       return TEdgeFlags{Up & UpRight & ~Low & ~LowRight, Low & LowRight & ~Up & ~UpRight};
     },
     [&](int X, bool Bottom) {
-      (Bottom ? Points.Bottom : Points.Top)
-        .push_back({static_cast<float>(X) - Centres.X,
-                    RowY + Crossing(UpperGrey[X], LowerGrey[X], Threshold)});
+      Points.Add(Bottom, [&] {
+        return TEdgePoint{static_cast<float>(X) - Centres.X,
+                          RowY + Crossing(UpperGrey[X], LowerGrey[X], Threshold)};
+      });
     });
 }
 
-// Appends the points of the edges between columns x and x + 1 of ink row Upper (grey row
+// Adds the points of the edges between columns x and x + 1 of ink row Upper (grey row
 // Grey, at row Y; Lower is the ink row below) in the frame of the buffer turned a quarter
 // counter-clockwise, where column x becomes row Width - 1 - x and row Y becomes column Y (see
 // QuarterTurned): the ink on the right is above the edge there. A point counts when the row below
 // holds the same kind of edge too.
-void AppendColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
-                       const std::uint8_t* Grey, int Threshold, int Y, const TCentres& Centres,
-                       TEdgePoints& Points)
+void AddColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Width,
+                    const std::uint8_t* Grey, int Threshold, int Y, const TCentres& Centres,
+                    TPartPoints& Points)
 {
   const float TurnedX = static_cast<float>(Y) - Centres.Y;
   ForEachEdge(
@@ -330,9 +421,10 @@ void AppendColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int
       return TEdgeFlags{UpRight & LowRight & ~Up & ~Low, Up & Low & ~UpRight & ~LowRight};
     },
     [&](int X, bool Bottom) {
-      const float TurnedRow = static_cast<float>(Width - 2 - X) + 0.5f - Centres.X;
-      (Bottom ? Points.Bottom : Points.Top)
-        .push_back({TurnedX, TurnedRow + Crossing(Grey[X + 1], Grey[X], Threshold)});
+      Points.Add(Bottom, [&] {
+        const float TurnedRow = static_cast<float>(Width - 2 - X) + 0.5f - Centres.X;
+        return TEdgePoint{TurnedX, TurnedRow + Crossing(Grey[X + 1], Grey[X], Threshold)};
+      });
     });
 }
 
@@ -355,89 +447,95 @@ void AppendColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int
 }
 
 // Whether ink that touches the buffer's edge lies within BorderReach rows of (X, Y).
-[[nodiscard]] bool NearBorderInk(const std::vector<std::uint8_t>& Border, int Width, int Height,
-                                 int X, int Y)
+[[nodiscard]] bool NearBorderInk(const TInkMap& Border, int Height, int X, int Y)
 {
   for (int Row = std::max(0, Y - BorderReach); Row <= std::min(Height - 1, Y + BorderReach); ++Row)
-    if (Border[static_cast<std::size_t>(Row) * Width + X])
+    if (Border.At(X, Row))
       return true;
   return false;
 }
 
 } // namespace
 
-int OtsuThreshold(const TGreyView& Image, double* Separation, unsigned Threads)
+int OtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 {
   return OtsuOf(GreyHistogram(Image, Threads), Separation);
 }
 
-int PageOtsuThreshold(const TGreyView& Image, double* Separation, unsigned Threads)
+int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 {
   const int First = OtsuThreshold(Image, Separation, Threads);
-  if (!InkOnTheEdge(Image, First))
+  if (!InkOnTheEdge(Image, First, Threads))
     return First;
-  const std::vector<std::uint8_t> Border = BorderInk(Image, First, Threads);
-  const auto Width = static_cast<std::size_t>(Image.Width);
+  const TInkMap Border = BorderInk(Image, First, Threads);
   return OtsuOf(GreyHistogram(Image, Threads,
                               [&](std::size_t Y, int X) -> std::uint32_t {
-                                return Border[Y * Width + static_cast<std::size_t>(X)] ^ 1;
+                                return Border.At(X, static_cast<int>(Y)) ? 0 : 1;
                               }),
                 Separation);
 }
 
-TLineEdges FindEdgePoints(const TGreyView& Image, int Threshold, unsigned Threads)
+TLineEdges FindEdgePoints(const TGreyRows& Image, int Threshold, unsigned Threads)
 {
-  const int Width = Image.Width;
-  if (Width < 2 || Image.Height < 2)
+  const int Width = Image.Width();
+  if (Width < 2 || Image.Height() < 2)
     return {};
   // Only ink that touches the buffer's edge needs the whole buffer binarised before the
-  // edges are sought; without any, each part binarises its own rows as it goes, in two rows'
-  // room.
-  std::vector<std::uint8_t> Ink;
-  if (InkOnTheEdge(Image, Threshold)) {
+  // edges are sought; without any, each part binarises its own rows as it goes.
+  TInkMap Ink;
+  if (InkOnTheEdge(Image, Threshold, Threads)) {
     Ink = Binarised(Image, Threshold, Threads);
-    ClearBorderInk(Ink, Width, Image.Height);
+    ClearBorderInk(Ink, Image.Height());
   }
-  const TCentres Centres{static_cast<float>(Width) / 2.0f, static_cast<float>(Image.Height) / 2.0f};
-  const std::size_t Rows = static_cast<std::size_t>(Image.Height) - 1;
-  std::vector<TEdgePoints> Horizontal(PartsFor(Rows));
-  std::vector<TEdgePoints> Vertical(PartsFor(Rows));
+  const TCentres Centres{static_cast<float>(Width) / 2.0f,
+                         static_cast<float>(Image.Height()) / 2.0f};
+  const std::size_t Rows = static_cast<std::size_t>(Image.Height()) - 1;
+  std::vector<TPartPoints> Horizontal(PartsFor(Rows));
+  std::vector<TPartPoints> Vertical(PartsFor(Rows));
   const auto RowWork = static_cast<std::size_t>(Width);
-  ForEachRowPart(
-    0, Rows, RowWork, Threads, [&](std::size_t Part, std::size_t Begin, std::size_t End) {
-      std::vector<std::uint8_t> Room(Ink.empty() ? 2 * static_cast<std::size_t>(Width) : 0);
-      auto InkRow = [&](std::size_t Y) -> const std::uint8_t* {
-        if (!Ink.empty())
-          return Ink.data() + Y * Width;
-        std::uint8_t* Row = Room.data() + (Y % 2) * Width;
-        BinariseRow(Image, Threshold, Y, Row);
-        return Row;
-      };
-      const std::uint8_t* Upper = InkRow(Begin);
-      for (std::size_t Y = Begin; Y < End; ++Y) {
-        const std::uint8_t* Lower = InkRow(Y + 1);
-        const std::uint8_t* UpperGrey =
-          Image.Pixels + static_cast<std::ptrdiff_t>(Y) * Image.Stride;
-        AppendRowEdges(Upper, Lower, Width, UpperGrey, Image.Stride, Threshold, static_cast<int>(Y),
-                       Centres, Horizontal[Part]);
-        AppendColumnEdges(Upper, Lower, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
-                          Vertical[Part]);
-        Upper = Lower;
-      }
-    });
-  return {Joined(std::move(Horizontal)), Joined(std::move(Vertical))};
+  auto AddPartEdges = [&](std::size_t Part, std::size_t Begin, std::size_t End) {
+    // Two rows' room each for the grey rows and the ink rows, taken in turn.
+    std::vector<std::uint8_t> GreyRoom(2 * RowWork);
+    std::vector<std::uint8_t> InkRoom(2 * RowWork);
+    auto ReadRow = [&](std::size_t Y) {
+      std::uint8_t* InkRow = InkRoom.data() + (Y % 2) * RowWork;
+      const std::uint8_t* Grey = Image.Row(static_cast<int>(Y), GreyRoom.data() + (Y % 2) * RowWork);
+      if (Ink.Empty())
+        for (int X = 0; X < Width; ++X)
+          InkRow[X] = Grey[X] <= Threshold ? 1 : 0;
+      else
+        Ink.RowBytes(static_cast<int>(Y), InkRow);
+      return std::pair<const std::uint8_t*, const std::uint8_t*>(Grey, InkRow);
+    };
+    auto [UpperGrey, Upper] = ReadRow(Begin);
+    for (std::size_t Y = Begin; Y < End; ++Y) {
+      const auto [LowerGrey, Lower] = ReadRow(Y + 1);
+      AddRowEdges(Upper, Lower, Width, UpperGrey, LowerGrey, Threshold, static_cast<int>(Y),
+                  Centres, Horizontal[Part]);
+      AddColumnEdges(Upper, Lower, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
+                     Vertical[Part]);
+      UpperGrey = LowerGrey;
+      Upper = Lower;
+    }
+  };
+  ForEachRowPart(0, Rows, RowWork, Threads, AddPartEdges);
+  TLineEdges Lines;
+  PlaceParts(Horizontal, Lines.Horizontal);
+  PlaceParts(Vertical, Lines.Vertical);
+  ForEachRowPart(0, Rows, RowWork, Threads, AddPartEdges);
+  return Lines;
 }
 
-double NoiseLevel(const TGreyView& Image, unsigned Threads)
+double NoiseLevel(const TGreyRows& Image, unsigned Threads)
 {
   const std::size_t Rows =
-    (static_cast<std::size_t>(Image.Height) + NoiseRowStep - 1) / NoiseRowStep;
+    (static_cast<std::size_t>(Image.Height()) + NoiseRowStep - 1) / NoiseRowStep;
   const THistogram Counts = RowsHistogram(
-    Rows, static_cast<std::size_t>(Image.Width), Threads, [&](std::size_t R, TCountWays& Ways) {
-      const std::uint8_t* Row =
-        Image.Pixels + static_cast<std::ptrdiff_t>(R * NoiseRowStep) * Image.Stride;
+    Rows, static_cast<std::size_t>(Image.Width()), Threads,
+    [&](std::size_t R, TCountWays& Ways, std::uint8_t* Room) {
+      const std::uint8_t* Row = Image.Row(static_cast<int>(R) * NoiseRowStep, Room);
       CountRow(
-        Image.Width - 1, [Row](int X) { return std::abs(Row[X + 1] - Row[X]); },
+        Image.Width() - 1, [Row](int X) { return std::abs(Row[X + 1] - Row[X]); },
         [](int) { return 1u; }, Ways);
     });
   std::uint64_t Total = 0;
@@ -463,7 +561,7 @@ TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, u
   const int Height = Image.Height;
   if (Width < 4 || Height < 4)
     return {};
-  const std::vector<std::uint8_t> Border = BorderInk(Image, Threshold, Threads);
+  const TInkMap Border = BorderInk(Image, Threshold, Threads);
   const float CentreX = static_cast<float>(Width) / 2.0f;
   const float CentreY = static_cast<float>(Height) / 2.0f;
   const int MinResponse = 4 * MinStep;
@@ -489,7 +587,7 @@ TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, u
       const int Down = std::abs(VerticalStep(Row + Image.Stride, Image.Stride, X));
       if (Strength <= Up || Strength < Down)
         continue;
-      if (NearBorderInk(Border, Width, Height, X, static_cast<int>(Y)))
+      if (NearBorderInk(Border, Height, X, static_cast<int>(Y)))
         continue;
       Kind[X] = Step > 0 ? 1 : 2;
       Offset[X] =

@@ -188,16 +188,17 @@ struct TBinRange {
   return {First > 0 ? First - 1 : 0, std::min(Last, Count)};
 }
 
-// Adds the points to the bins.
+// Adds the points to the bins, which start at bin First.
 void PlacePoints(const std::vector<TEdgePoint>& Points, float S, float C, float Shift,
-                 std::uint64_t* Bins)
+                 std::size_t First, std::uint64_t* Bins)
 {
+  const auto Base = static_cast<std::uint32_t>(First * FractionOne);
   std::uint32_t Positions[PlacedBlock];
   for (std::size_t Start = 0; Start < Points.size(); Start += PlacedBlock) {
     const TEdgePoint* Block = Points.data() + Start;
     const std::size_t Size = std::min(PlacedBlock, Points.size() - Start);
     for (std::size_t I = 0; I < Size; ++I)
-      Positions[I] = static_cast<std::uint32_t>(Block[I].X * S + Block[I].Y * C + Shift);
+      Positions[I] = static_cast<std::uint32_t>(Block[I].X * S + Block[I].Y * C + Shift) - Base;
     for (std::size_t I = 0; I < Size; ++I) {
       const std::uint32_t Position = Positions[I];
       Bins[Position >> FractionBits] += CountOne | (Position & (FractionOne - 1));
@@ -206,7 +207,7 @@ void PlacePoints(const std::vector<TEdgePoint>& Points, float S, float C, float 
 }
 
 // The sum of squares of the projection profile; only the bins the points can reach are
-// cleared and summed, the others being empty.
+// held, the others being empty.
 [[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
                                   double BinHeight, const TExtent& Extent, TBins& Bins)
 {
@@ -220,13 +221,11 @@ void PlacePoints(const std::vector<TEdgePoint>& Points, float S, float C, float 
   const float C = static_cast<float>(Cos * Scale);
   const float Shift = static_cast<float>(Offset / BinHeight * FractionOne);
   const TBinRange Range = ReachedBins(Extent, S, C, Shift, Count);
-  Bins.resize(Count);
-  std::fill(Bins.begin() + static_cast<std::ptrdiff_t>(Range.First),
-            Bins.begin() + static_cast<std::ptrdiff_t>(Range.Last), 0u);
-  PlacePoints(Points, S, C, Shift, Bins.data());
+  Bins.assign(Range.Last - Range.First, 0u);
+  PlacePoints(Points, S, C, Shift, Range.First, Bins.data());
   std::uint64_t Sum = 0;
   std::uint64_t Carried = 0; // the fractions of the bin before, which are this bin's shares
-  for (std::size_t B = Range.First; B < Range.Last; ++B) {
+  for (std::size_t B = 0; B < Bins.size(); ++B) {
     const std::uint64_t Fractions = Bins[B] & (CountOne - 1);
     const std::uint64_t Total = (Bins[B] >> CountShift) * FractionOne - Fractions + Carried;
     Carried = Fractions;
@@ -576,7 +575,7 @@ void SweepLines(TLines& Horizontal, TLines& Vertical, double MaxAngle, const TSc
 }
 
 // The ink threshold to use, or none when the page holds no ink.
-[[nodiscard]] std::optional<int> InkThreshold(const TGreyView& Image, int Given, double Noise,
+[[nodiscard]] std::optional<int> InkThreshold(const TGreyRows& Image, int Given, double Noise,
                                               unsigned Threads)
 {
   if (Given >= 0)
@@ -665,6 +664,23 @@ struct TContentEdges {
   }
 }
 
+// The rows held whole: the search for straight edges reads them in both directions and
+// halves them.
+[[nodiscard]] TGreyImage Whole(const TGreyRows& Rows)
+{
+  TGreyImage Image;
+  Image.Width = Rows.Width();
+  Image.Height = Rows.Height();
+  Image.Pixels.resize(static_cast<std::size_t>(Image.Width) * Image.Height);
+  for (int Y = 0; Y < Image.Height; ++Y) {
+    std::uint8_t* Row = Image.Pixels.data() + static_cast<std::size_t>(Y) * Image.Width;
+    const std::uint8_t* Made = Rows.Row(Y, Row);
+    if (Made != Row)
+      std::copy(Made, Made + Image.Width, Row);
+  }
+  return Image;
+}
+
 // Result with Angle as the page's skew, unless it lies beyond the searched range.
 [[nodiscard]] TSkewResult Found(TSkewResult Result, double Angle, double MaxAngle)
 {
@@ -683,7 +699,7 @@ double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHei
   return Score({Points, ExtentOf(Points)}, AngleDeg, BinHeight, Bins);
 }
 
-TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
+TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
 {
   const double Noise = NoiseLevel(Image, Settings.Threads);
   const std::optional<int> Threshold =
@@ -719,7 +735,10 @@ TSkewResult DetectSkew(const TGreyView& Image, const TSkewSettings& Settings)
   // all is blank, whatever its texture.
   Horizontal = {};
   Vertical = {};
-  const TContentEdges Edges = ContentEdges(Image, Noise, *Threshold, Settings, Scoring);
+  const std::optional<TGreyView> Held = Image.Held();
+  const TGreyImage Made = Held ? TGreyImage{} : Whole(Image);
+  const TContentEdges Edges =
+    ContentEdges(Held ? *Held : Made.View(), Noise, *Threshold, Settings, Scoring);
   if (!Edges.Skew) {
     Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
     return Result;
