@@ -8,6 +8,7 @@
 
 #include "DescriptorFile.h"
 #include "PageFixtures.h"
+#include "SameSkew.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +75,7 @@ TEST_P(ShrunkPages, ReducedAsTheyDecodeAsIfDecodedFirst)
   for (const int Concurrency : {1, 8}) {
     SCOPED_TRACE(Concurrency);
     vips_concurrency_set(Concurrency);
-    const skew::TSkewResult Found = unslant::DetectShrunkSkew(Source, 0, Shrink, Settings);
-    EXPECT_EQ(Found.Angle, Expected.Angle);
-    EXPECT_EQ(Found.Verdict, Expected.Verdict);
-    EXPECT_EQ(Found.Confidence, Expected.Confidence);
-    EXPECT_EQ(Found.Threshold, Expected.Threshold);
-    EXPECT_EQ(Found.Method, Expected.Method);
-    EXPECT_EQ(Found.Lines, Expected.Lines);
+    fixtures::ExpectSameSkew(unslant::DetectShrunkSkew(Source, 0, Shrink, Settings), Expected);
   }
   vips_concurrency_set(Threads);
 }

@@ -2,6 +2,7 @@
 // The skew detector on pixel buffers made here: rendered text turned by known angles.
 
 #include "PageFixtures.h"
+#include "SameSkew.h"
 #include "Skew.h"
 #include "SkewThreads.h"
 
@@ -333,13 +334,7 @@ TEST_F(SkewDetection, RowsMadeAsAskedForGiveWhatTheHeldBufferGives)
       skew::TSkewSettings Settings;
       Settings.Threads = Threads;
       const skew::TSkewResult Held = skew::DetectSkew(Page.View(), Settings);
-      const skew::TSkewResult FromRows = skew::DetectSkew(Made, Settings);
-      EXPECT_EQ(FromRows.Verdict, Held.Verdict);
-      EXPECT_EQ(FromRows.Angle, Held.Angle);
-      EXPECT_EQ(FromRows.Confidence, Held.Confidence);
-      EXPECT_EQ(FromRows.Threshold, Held.Threshold);
-      EXPECT_EQ(FromRows.Method, Held.Method);
-      EXPECT_EQ(FromRows.Lines, Held.Lines);
+      fixtures::ExpectSameSkew(skew::DetectSkew(Made, Settings), Held);
       EXPECT_EQ(skew::NoiseLevel(Made, Threads), skew::NoiseLevel(Page.View(), Threads));
       const skew::TLineEdges A = skew::FindEdgePoints(Page.View(), Held.Threshold, Threads);
       const skew::TLineEdges B = skew::FindEdgePoints(Made, Held.Threshold, Threads);
