@@ -112,9 +112,10 @@ void TPageWriter::Add(const vips::VImage& Page)
     WritePng(Page, FDescriptor);
   else if (FType.Kind == Jpeg && WritesJpeg(Page))
     WriteJpeg(Page, FSettings.Quality, FDescriptor);
-  else if (FType.Kind == Webp && WritesWebp(Page))
-    WriteWebp(Page, FSettings.Quality, FDescriptor);
-  else
+  else if (FType.Kind == Webp && WritesWebp(Page)) {
+    FWebp = std::make_unique<TWebpWriter>(FDescriptor, FSettings.Quality);
+    FWebp->Add(Page);
+  } else
     SaveWithLibvips(Page, FDescriptor, FType, FSettings);
   ++FAdded;
 }
@@ -123,6 +124,9 @@ void TPageWriter::Finish()
 {
   if (FTiff)
     FTiff->Finish();
+  // Encoded here, once the page and its source are freed.
+  if (FWebp)
+    FWebp->Finish();
 }
 
 } // namespace unslant

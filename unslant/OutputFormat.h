@@ -19,6 +19,7 @@ struct TSaveSettings {
 };
 
 class TTiffWriter;
+class TWebpWriter;
 
 // Writes the pages of one output file, in order, to the open file Descriptor from its
 // start: a TIFF file takes PageCount pages, as BigTIFF when Big, every other type one. Name
@@ -44,6 +45,7 @@ private:
   int FPageCount;
   int FAdded = 0;
   std::unique_ptr<TTiffWriter> FTiff; // for a TIFF file
+  std::unique_ptr<TWebpWriter> FWebp; // for a WebP file of an image it writes
 };
 
 } // namespace unslant

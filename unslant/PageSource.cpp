@@ -7,6 +7,7 @@
 #include "Platform.h"
 #include "TiffPages.h"
 #include "ToolFormats.h"
+#include "WebpReader.h"
 #include "WholeData.h"
 
 #include <algorithm>
@@ -319,6 +320,18 @@ void TPageSource::CheckDecoded() const
 TPage TPageSource::Load(int Index) const
 {
   return {Decoded(Checked(Index)), IsOneBit(Index)};
+}
+
+TPageDecoder TPageSource::DecoderOf(int Index) const
+{
+  // Enough of the file for libwebp to tell its features, past the chunks a file may start with.
+  constexpr std::size_t FeatureBytes = 64 * 1024;
+  if (FLoader != "webpload_source" || Orientation(Checked(Index)) != 1
+      || !DecodesWebp(FileStart(FPath, FeatureBytes)))
+    return {};
+  return [Path = FPath](VipsImage* Target, const std::function<void(int)>& Decoded) {
+    DecodeWebpInto(Path, Target, Decoded);
+  };
 }
 
 bool TPageSource::ShrinksOnLoad() const

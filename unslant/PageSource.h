@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "StreamedPage.h"
+
 #include <vips/vips8>
 
 namespace unslant {
@@ -40,6 +42,10 @@ public:
   // Page Index decoded into memory, failing on damaged data rather than straightening a
   // half-decoded page; throws vips::VError.
   [[nodiscard]] TPage Load(int Index) const;
+
+  // The decoder of our own that decodes page Index (as Open gives it) straight into a page's
+  // memory, or none where the loader decodes it: a WebP still image, upright.
+  [[nodiscard]] TPageDecoder DecoderOf(int Index) const;
 
   // Whether the decoder can shrink pages itself while decoding (JPEG, by 2, 4 or 8), far
   // cheaper than decoding them whole.

@@ -97,8 +97,8 @@ struct TLoadedPage {
     return {Source.Load(Index), std::nullopt, nullptr, nullptr};
   // Handed over, not copied: VImage has no move, and a reference kept here would keep the
   // decoder open.
-  auto Streamed = std::make_shared<TStreamedPage>(std::exchange(Header.Image, VImage()),
-                                                  Shrink == 1 ? Reduction : 0);
+  auto Streamed = std::make_shared<TStreamedPage>(
+    std::exchange(Header.Image, VImage()), Shrink == 1 ? Reduction : 0, Source.DecoderOf(Index));
   std::optional<skew::TSkewResult> Found;
   if (Shrink > 1)
     Found = DetectShrunkSkew(Source, Index, Shrink, Settings);

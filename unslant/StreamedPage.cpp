@@ -57,14 +57,15 @@ constexpr std::array<std::string_view, 14> HeaderFields{
 
 } // namespace
 
-TStreamedPage::TStreamedPage(VImage Page, int Reduction) :
+TStreamedPage::TStreamedPage(VImage Page, int Reduction, TPageDecoder Decoder) :
   FMemory(MemoryLike(Page)),
   FReduction(Reduction)
 {
   if (FReduction > 0) {
     FReduced = skew::ReducedFrame(Page.width(), Page.height(), FReduction);
   }
-  FDecoder = std::thread([this, Page]() mutable { Decode(Page); });
+  FDecoder =
+    std::thread([this, Page, Decoder = std::move(Decoder)]() mutable { Decode(Page, Decoder); });
 }
 
 TStreamedPage::~TStreamedPage()
@@ -72,7 +73,25 @@ TStreamedPage::~TStreamedPage()
   FDecoder.join();
 }
 
-void TStreamedPage::Decode(VImage& Page)
+void TStreamedPage::Decode(VImage& Page, const TPageDecoder& Decoder)
+{
+  std::string Failure;
+  if (Decoder) {
+    // The last row counts only once the decoder has returned.
+    try {
+      Decoder(FMemory.get_image(),
+              [this](int Rows) { Publish(std::min(Rows, FMemory.height() - 1)); });
+    } catch (const vips::VError& Error) {
+      Failure = Error.what();
+    }
+    Page = VImage();
+  } else {
+    Failure = DecodeByLoader(Page);
+  }
+  Publish(FMemory.height(), std::move(Failure));
+}
+
+std::string TStreamedPage::DecodeByLoader(VImage& Page)
 {
   const bool Decoded =
     DecodeInto(Page.get_image(), FMemory.get_image(),
@@ -93,7 +112,7 @@ void TStreamedPage::Decode(VImage& Page)
   Page = VImage();
   if (Failure.empty())
     Failure = ReadDamage();
-  Publish(FMemory.height(), std::move(Failure));
+  return Failure;
 }
 
 void TStreamedPage::Publish(int Rows, std::string Failure)

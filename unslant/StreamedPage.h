@@ -8,6 +8,7 @@
 #include "Skew.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,12 +17,19 @@
 
 namespace unslant {
 
+// Decodes a page into Target (a memory image of its size, bands and format, prepared for
+// writing) from the top, calling Decoded(Rows) as the first Rows rows are there; throws
+// vips::VError when the page cannot be decoded whole.
+using TPageDecoder =
+  std::function<void(VipsImage* Target, const std::function<void(int Rows)>& Decoded)>;
+
 class TStreamedPage {
 public:
-  // Starts decoding Page (a loader's image, read in sequence, 8 or 16 bits a sample). With
-  // Reduction > 0 the page's pixels must be what skew::ReducedGrey reads (8-bit grey or RGB,
-  // alpha or not); the copy it makes with that factor is made as the rows arrive.
-  TStreamedPage(vips::VImage Page, int Reduction);
+  // Starts decoding Page (a loader's image, read in sequence, 8 or 16 bits a sample), by
+  // Decoder where one is given, else by the loader. With Reduction > 0 the page's pixels must
+  // be what skew::ReducedGrey reads (8-bit grey or RGB, alpha or not); the copy it makes with
+  // that factor is made as the rows arrive.
+  TStreamedPage(vips::VImage Page, int Reduction, TPageDecoder Decoder = {});
   ~TStreamedPage();
   TStreamedPage(const TStreamedPage&) = delete;
   TStreamedPage& operator=(const TStreamedPage&) = delete;
@@ -42,7 +50,9 @@ public:
   [[nodiscard]] std::string Failure() const;
 
 private:
-  void Decode(vips::VImage& Page);
+  void Decode(vips::VImage& Page, const TPageDecoder& Decoder);
+  // Decodes by the loader: the failure, empty when there is none.
+  [[nodiscard]] std::string DecodeByLoader(vips::VImage& Page);
   // Waits until more than Rows rows are decoded: how many are, or -1 once decoding failed.
   [[nodiscard]] int RowsAfter(int Rows) const;
   // Rows decoded so far, or the failure that ends the decoding (empty while there is none).

@@ -131,27 +131,25 @@ WithMetadata(const WebPMemoryWriter& Encoded,
   return File;
 }
 
-// The rows of a page on their way into the picture, from libvips' write thread in order.
+// The rows of a page on their way into its picture, from libvips' write thread in order.
 class TWebpSink {
 public:
-  TWebpSink(const VImage& Image, int Quality, int Descriptor) :
-    FImage(Image),
-    FDescriptor(Descriptor),
-    FQuality(Quality > 0 ? Quality : DefaultQuality),
+  TWebpSink(const VImage& Image, WebPPicture& Whole) :
+    FWidth(Image.width()),
+    FHeight(Image.height()),
     FBands(Image.bands()),
     FAlpha(FBands == 2 || FBands == 4),
     FPixelBytes(FAlpha ? 4 : 3),
-    FMetadata(MetadataOf(Image))
+    FWhole(Whole)
   {
-    const std::size_t RowBytes = static_cast<std::size_t>(Image.width()) * FPixelBytes;
+    const std::size_t RowBytes = static_cast<std::size_t>(FWidth) * FPixelBytes;
     FBandRows = std::max(2, static_cast<int>(BandBytes / RowBytes) & ~1);
-    WebPPicture& Whole = FPicture.Picture;
-    Whole.width = Image.width();
-    Whole.height = Image.height();
-    Whole.use_argb = 0;
-    Whole.colorspace = FAlpha ? WEBP_YUV420A : WEBP_YUV420;
-    if (!WebPPictureAlloc(&Whole))
-      throw vips::VError(EncodingError(Whole.error_code));
+    FWhole.width = FWidth;
+    FWhole.height = FHeight;
+    FWhole.use_argb = 0;
+    FWhole.colorspace = FAlpha ? WEBP_YUV420A : WEBP_YUV420;
+    if (!WebPPictureAlloc(&FWhole))
+      throw vips::VError(EncodingError(FWhole.error_code));
     FBand.reserve(static_cast<std::size_t>(FBandRows) * RowBytes);
   }
 
@@ -161,44 +159,23 @@ public:
     for (int Row = 0; Row < Rows; ++Row) {
       AddRow(Pixels + Row * Stride);
       const int Done = Top + Row + 1;
-      if ((Done - FBandTop) == FBandRows || Done == FImage.height())
+      if ((Done - FBandTop) == FBandRows || Done == FHeight)
         Convert();
     }
   }
 
-  // Encodes the picture and writes the file. Throws vips::VError.
-  void Finish()
-  {
-    WebPConfig Config;
-    if (!WebPConfigInit(&Config) || !WebPConfigPreset(&Config, WEBP_PRESET_DEFAULT, FQuality))
-      throw vips::VError("libwebp: config version error");
-    Config.lossless = 0;
-    Config.alpha_quality = 100;
-    Config.method = Method;
-    if (!WebPValidateConfig(&Config))
-      throw vips::VError("libwebp: invalid configuration");
-    WebPMemoryWriter Encoded;
-    WebPMemoryWriterInit(&Encoded);
-    const std::unique_ptr<WebPMemoryWriter, decltype(&WebPMemoryWriterClear)> Owned(
-      &Encoded, WebPMemoryWriterClear);
-    WebPPicture& Whole = FPicture.Picture;
-    Whole.writer = WebPMemoryWrite;
-    Whole.custom_ptr = &Encoded;
-    if (!WebPEncode(&Config, &Whole))
-      throw vips::VError(EncodingError(Whole.error_code));
-    WriteBytes(FDescriptor, WithMetadata(Encoded, FMetadata));
-  }
+  // Every band is converted as its last row comes.
+  void Finish() {}
 
 private:
   // A row as RGB or RGBA, grey given as all three colours, as libvips' saver hands it over.
   void AddRow(const VipsPel* Pixels)
   {
-    const int Width = FImage.width();
     if (FBands >= 3) {
-      FBand.insert(FBand.end(), Pixels, Pixels + static_cast<std::size_t>(Width) * FBands);
+      FBand.insert(FBand.end(), Pixels, Pixels + static_cast<std::size_t>(FWidth) * FBands);
       return;
     }
-    for (int X = 0; X < Width; ++X) {
+    for (int X = 0; X < FWidth; ++X) {
       const VipsPel* Pixel = Pixels + static_cast<std::ptrdiff_t>(X) * FBands;
       FBand.insert(FBand.end(), {Pixel[0], Pixel[0], Pixel[0]});
       if (FAlpha)
@@ -209,57 +186,75 @@ private:
   // The band gathered, converted by libwebp as a picture of its own, into the page's picture.
   void Convert()
   {
-    const int Width = FImage.width();
     const int Rows =
-      static_cast<int>(FBand.size() / (static_cast<std::size_t>(Width) * FPixelBytes));
+      static_cast<int>(FBand.size() / (static_cast<std::size_t>(FWidth) * FPixelBytes));
     TPicture Band;
     WebPPicture& Part = Band.Picture;
-    Part.width = Width;
+    Part.width = FWidth;
     Part.height = Rows;
     Part.use_argb = 0;
-    const int Stride = Width * FPixelBytes;
+    const int Stride = FWidth * FPixelBytes;
     if (!(FAlpha ? WebPPictureImportRGBA(&Part, FBand.data(), Stride)
                  : WebPPictureImportRGB(&Part, FBand.data(), Stride)))
       throw vips::VError(EncodingError(Part.error_code));
-    WebPPicture& Whole = FPicture.Picture;
     CopyRows(Part.y, Part.y_stride,
-             Whole.y + static_cast<std::ptrdiff_t>(FBandTop) * Whole.y_stride, Whole.y_stride,
-             Width, Rows);
+             FWhole.y + static_cast<std::ptrdiff_t>(FBandTop) * FWhole.y_stride, FWhole.y_stride,
+             FWidth, Rows);
     const int ChromaTop = FBandTop / 2;
-    const int ChromaWidth = (Width + 1) / 2;
+    const int ChromaWidth = (FWidth + 1) / 2;
     const int ChromaRows = (Rows + 1) / 2;
     CopyRows(Part.u, Part.uv_stride,
-             Whole.u + static_cast<std::ptrdiff_t>(ChromaTop) * Whole.uv_stride, Whole.uv_stride,
+             FWhole.u + static_cast<std::ptrdiff_t>(ChromaTop) * FWhole.uv_stride, FWhole.uv_stride,
              ChromaWidth, ChromaRows);
     CopyRows(Part.v, Part.uv_stride,
-             Whole.v + static_cast<std::ptrdiff_t>(ChromaTop) * Whole.uv_stride, Whole.uv_stride,
+             FWhole.v + static_cast<std::ptrdiff_t>(ChromaTop) * FWhole.uv_stride, FWhole.uv_stride,
              ChromaWidth, ChromaRows);
     if (FAlpha) {
-      std::uint8_t* Alpha = Whole.a + static_cast<std::ptrdiff_t>(FBandTop) * Whole.a_stride;
+      std::uint8_t* Alpha = FWhole.a + static_cast<std::ptrdiff_t>(FBandTop) * FWhole.a_stride;
       // A band libwebp finds opaque throughout gets no alpha plane of its own.
       if (Part.a)
-        CopyRows(Part.a, Part.a_stride, Alpha, Whole.a_stride, Width, Rows);
+        CopyRows(Part.a, Part.a_stride, Alpha, FWhole.a_stride, FWidth, Rows);
       else
         for (int Row = 0; Row < Rows; ++Row)
-          std::memset(Alpha + static_cast<std::ptrdiff_t>(Row) * Whole.a_stride, 0xFF,
-                      static_cast<std::size_t>(Width));
+          std::memset(Alpha + static_cast<std::ptrdiff_t>(Row) * FWhole.a_stride, 0xFF,
+                      static_cast<std::size_t>(FWidth));
     }
     FBandTop += Rows;
     FBand.clear();
   }
 
-  VImage FImage;
-  int FDescriptor;
-  int FQuality;
+  int FWidth;
+  int FHeight;
   int FBands;
   bool FAlpha;
   int FPixelBytes;
-  std::vector<std::pair<const char*, std::string>> FMetadata; // libvips' chunks for the file
+  WebPPicture& FWhole; // the page's picture
   int FBandRows = 2;
   int FBandTop = 0;                // the first row of the band being gathered
   std::vector<std::uint8_t> FBand; // its rows as RGB(A)
-  TPicture FPicture;               // the page's picture
 };
+
+// libwebp's file of Picture at Quality, with libvips' settings for the rest.
+[[nodiscard]] WebPMemoryWriter Encoded(WebPPicture& Picture, int Quality)
+{
+  WebPConfig Config;
+  if (!WebPConfigInit(&Config) || !WebPConfigPreset(&Config, WEBP_PRESET_DEFAULT, Quality))
+    throw vips::VError("libwebp: config version error");
+  Config.lossless = 0;
+  Config.alpha_quality = 100;
+  Config.method = Method;
+  if (!WebPValidateConfig(&Config))
+    throw vips::VError("libwebp: invalid configuration");
+  WebPMemoryWriter File;
+  WebPMemoryWriterInit(&File);
+  Picture.writer = WebPMemoryWrite;
+  Picture.custom_ptr = &File;
+  if (!WebPEncode(&Config, &Picture)) {
+    WebPMemoryWriterClear(&File);
+    throw vips::VError(EncodingError(Picture.error_code));
+  }
+  return File;
+}
 
 } // namespace
 
@@ -273,10 +268,38 @@ bool WritesWebp(const VImage& Image)
          && Image.width() <= MaxSide && Image.height() <= MaxSide;
 }
 
-void WriteWebp(const VImage& Image, int Quality, int Descriptor)
+struct TWebpWriter::TPage {
+  TPicture Picture;
+  std::vector<std::pair<const char*, std::string>> Metadata; // libvips' chunks for the file
+};
+
+TWebpWriter::TWebpWriter(int Descriptor, int Quality) :
+  FDescriptor(Descriptor),
+  FQuality(Quality > 0 ? Quality : DefaultQuality)
 {
-  TWebpSink Sink(Image, Quality, Descriptor);
+}
+
+TWebpWriter::~TWebpWriter() = default;
+
+void TWebpWriter::Add(const VImage& Image)
+{
+  FPage = std::make_unique<TPage>();
+  FPage->Metadata = MetadataOf(Image);
+  TWebpSink Sink(Image, FPage->Picture.Picture);
   SinkRows(Image, Sink);
+}
+
+void TWebpWriter::Finish()
+{
+  if (!FPage)
+    return;
+  const auto Metadata = std::move(FPage->Metadata);
+  WebPMemoryWriter File = Encoded(FPage->Picture.Picture, FQuality);
+  const std::unique_ptr<WebPMemoryWriter, decltype(&WebPMemoryWriterClear)> Owned(
+    &File, WebPMemoryWriterClear);
+  // Only the file is held while it is assembled and written.
+  FPage.reset();
+  WriteBytes(FDescriptor, WithMetadata(File, Metadata));
 }
 
 } // namespace unslant

@@ -177,6 +177,14 @@ std::string Cut(const std::string& Bytes)
   return Bytes.substr(0, Bytes.size() * 6 / 10);
 }
 
+// A lossless WebP with random bytes in its bitstream, which libwebp finds damaged.
+std::string LosslessWebpWithRandomBytes()
+{
+  std::string Bytes = Saved(SmallPage(0), ".webp", "[lossless]");
+  Bytes.replace(Bytes.size() / 2, 2000, RandomBytes(2000, 5));
+  return Bytes;
+}
+
 std::string G4Tiff()
 {
   return Saved(SmallPage(0) > 128, ".tif", "[compression=ccittfax4,bitdepth=1,strip]");
@@ -265,6 +273,14 @@ INSTANTIATE_TEST_SUITE_P(
     THostileCase{"JpegWithRandomScanBytes", "random.jpg", JpegWithRandomBytesInItsScan,
                  "Corrupt JPEG data"},
     THostileCase{"G4TiffWithRandomBytes", "random.tif", G4TiffWithRandomBytes, "random.tif"},
+    THostileCase{"WebpCut", "cut.webp", [] { return Cut(Saved(SmallPage(0), ".webp")); },
+                 "cut.webp"},
+    THostileCase{"LosslessWebpWithRandomBytes",
+                 "random.webp",
+                 LosslessWebpWithRandomBytes,
+                 "random.webp",
+                 {},
+                 "out.webp"},
     // The same written as 1-bit TIFF, which libtiff reads and writes without libvips.
     THostileCase{"G4TiffWithRandomBytesToTiff",
                  "random.tif",

@@ -54,10 +54,16 @@ protected:
   TTempDir FFolder;
 };
 
+void WriteWebp(const VImage& Image, int Quality, int File)
+{
+  unslant::TWebpWriter Writer(File, Quality);
+  Writer.Add(Image);
+  Writer.Finish();
+}
+
 [[nodiscard]] std::string Written(const VImage& Image, int Quality, const std::string& Path)
 {
-  fixtures::WriteThroughDescriptor(Path,
-                                   [&](int File) { unslant::WriteWebp(Image, Quality, File); });
+  fixtures::WriteThroughDescriptor(Path, [&](int File) { WriteWebp(Image, Quality, File); });
   return fixtures::FileBytes(Path);
 }
 
@@ -140,8 +146,7 @@ TEST(WebpWriterFile, KeepsLibvipsMetadataAndAFullDiskIsAnError)
   EXPECT_FALSE(unslant::WritesWebp(Image.cast(VIPS_FORMAT_USHORT)));
   EXPECT_FALSE(unslant::WritesWebp(Image.embed(0, 0, 16384, 10)));
 
-  const auto Failure =
-    fixtures::FullDiskFailure([&](int File) { unslant::WriteWebp(Image, 0, File); });
+  const auto Failure = fixtures::FullDiskFailure([&](int File) { WriteWebp(Image, 0, File); });
   if (!Failure)
     GTEST_SKIP() << "no /dev/full";
   EXPECT_NE(Failure->find("No space left"), std::string::npos) << *Failure;
