@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Heap.h"
 
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc's
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
