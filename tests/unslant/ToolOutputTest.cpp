@@ -113,16 +113,20 @@ TEST_F(ToolOutput, OutputWithoutExtensionKeepsTheInputsFormat)
   EXPECT_EQ(LoaderOf(Path(".hidden")), "pngload");
 }
 
-// A WebP page is computed whole before libwebp encodes it: the file is libwebp's encoding of
-// exactly the pixels the lossless PNG output of the same page holds, grey and colour.
+// A WebP page is decoded and written by libwebp directly: the file is the one libvips' saver
+// writes of exactly the pixels the lossless PNG output of the same page holds, grey, colour
+// and colour with alpha.
 TEST_F(ToolOutput, WebpHoldsThePixelsOfTheTurnedPage)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 2.5);
   Page.webpsave(Path("grey.webp").c_str());
-  (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.9, 0.8})
-    .cast(VIPS_FORMAT_UCHAR)
-    .webpsave(Path("colour.webp").c_str());
-  for (const std::string Input : {"grey.webp", "colour.webp"}) {
+  const VImage Colour =
+    (Page.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.9, 0.8})
+      .cast(VIPS_FORMAT_UCHAR);
+  Colour.webpsave(Path("colour.webp").c_str());
+  Colour.bandjoin((VImage::xyz(Page.width(), Page.height())[0] % 256).cast(VIPS_FORMAT_UCHAR))
+    .webpsave(Path("alpha.webp").c_str());
+  for (const std::string Input : {"grey.webp", "colour.webp", "alpha.webp"}) {
     SCOPED_TRACE(Input);
     for (const char* Output : {"out.webp", "out.png"}) {
       const TRun Result = Run({"-o", Path(Output), Path(Input)});
