@@ -86,22 +86,47 @@ constexpr std::array<std::uint64_t, 256> GroupWhites = [] {
 }();
 
 // Row Y of the reduced copy, Width pixels, each the mean of Means for its block's whites,
-// byte by byte.
+// byte by byte: the bytes whose groups all lie in the row first, with no test a pixel.
 template <int Factor>
 void ReduceByteRow(const TBitImage& Bits, int Y, const std::uint8_t* Means, int Width,
                    std::uint8_t* Out)
 {
   constexpr int PerByte = 8 / Factor;
-  for (int Byte = 0, X = 0; X < Width; ++Byte) {
+  std::array<const std::uint8_t*, Factor> Rows{};
+  for (int Row = 0; Row < Factor; ++Row)
+    Rows[static_cast<std::size_t>(Row)] = Bits.Row(Y * Factor + Row);
+  auto WhitesOf = [&](int Byte) {
     std::uint64_t Whites = 0;
+    for (const std::uint8_t* Row : Rows)
+      Whites += GroupWhites<Factor>[Row[Byte]];
+    return Whites;
+  };
+  int Byte = 0;
+  for (; (Byte + 1) * PerByte <= Width; ++Byte) {
+    const std::uint64_t Whites = WhitesOf(Byte);
+    for (int Group = 0; Group < PerByte; ++Group)
+      Out[Byte * PerByte + Group] = Means[(Whites >> (8 * Group)) & 0xFF];
+  }
+  if (Byte * PerByte == Width)
+    return;
+  const std::uint64_t Whites = WhitesOf(Byte);
+  for (int X = Byte * PerByte; X < Width; ++X)
+    Out[X] = Means[(Whites >> (8 * (X - Byte * PerByte))) & 0xFF];
+}
+
+// Pixels First .. First + Count - 1 of the reduced copy's row Y, block by block.
+void ReduceBlocks(const TBitImage& Bits, int Factor, int Y, const std::uint8_t* Means, int First,
+                  int Count, std::uint8_t* Out)
+{
+  for (int X = First; X < First + Count; ++X) {
+    int Whites = 0;
     for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
-      Whites += GroupWhites<Factor>[Bits.Row(Row)[Byte]];
-    for (int Group = 0; Group < PerByte && X < Width; ++Group, ++X)
-      Out[X] = Means[(Whites >> (8 * Group)) & 0xFF];
+      Whites += WhiteBits(Bits.Row(Row), X * Factor, Factor);
+    *Out++ = Means[Whites];
   }
 }
 
-// The same for any factor, block by block.
+// The whole row Y, Width pixels, for any factor.
 void ReduceRow(const TBitImage& Bits, int Factor, int Y, const std::uint8_t* Means, int Width,
                std::uint8_t* Out)
 {
@@ -115,12 +140,7 @@ void ReduceRow(const TBitImage& Bits, int Factor, int Y, const std::uint8_t* Mea
   case 8:
     return ReduceByteRow<8>(Bits, Y, Means, Width, Out);
   default:
-    for (int X = 0; X < Width; ++X) {
-      int Whites = 0;
-      for (int Row = Y * Factor; Row < (Y + 1) * Factor; ++Row)
-        Whites += WhiteBits(Bits.Row(Row), X * Factor, Factor);
-      Out[X] = Means[Whites];
-    }
+    return ReduceBlocks(Bits, Factor, Y, Means, 0, Width, Out);
   }
 }
 
@@ -136,8 +156,12 @@ skew::TGreyRows ReducedGreyRows(const TBitImage& Bits, int Factor)
     Means[static_cast<std::size_t>(Count)] = static_cast<std::uint8_t>(Count * 255 / Block);
   const int Width = Bits.Width() / Factor;
   return {Width, Bits.Height() / Factor,
-          [&Bits, Factor, Width, Means = std::move(Means)](int Y, std::uint8_t* Out) {
-            ReduceRow(Bits, Factor, Y, Means.data(), Width, Out);
+          [&Bits, Factor, Width, Means = std::move(Means)](int Y, int First, int Count,
+                                                           std::uint8_t* Out) {
+            if (First == 0 && Count == Width)
+              ReduceRow(Bits, Factor, Y, Means.data(), Width, Out);
+            else
+              ReduceBlocks(Bits, Factor, Y, Means.data(), First, Count, Out);
           }};
 }
 

@@ -300,10 +300,11 @@ TEST_F(OneBitPage, ReducedRowsFromTheBitsAreTheGreyPageReduced)
     EXPECT_FALSE(FromBits.Held());
     std::vector<std::uint8_t> Room(static_cast<std::size_t>(FromGrey.Width));
     for (int Y = 0; Y < FromGrey.Height; ++Y) {
+      const auto Grey = FromGrey.Pixels.begin() + static_cast<std::ptrdiff_t>(Y) * FromGrey.Width;
       const std::uint8_t* Row = FromBits.Row(Y, Room.data());
-      ASSERT_TRUE(std::equal(Row, Row + FromGrey.Width,
-                             FromGrey.Pixels.begin() + static_cast<std::ptrdiff_t>(Y) * FromGrey.Width))
-        << "row " << Y;
+      ASSERT_TRUE(std::equal(Row, Row + FromGrey.Width, Grey)) << "row " << Y;
+      for (const int X : {0, 1, FromGrey.Width / 2, FromGrey.Width - 1})
+        ASSERT_EQ(FromBits.Pixel(X, Y), Grey[X]) << X << ", " << Y;
     }
   }
 }

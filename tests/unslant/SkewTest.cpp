@@ -302,9 +302,10 @@ TEST_F(SkewDetection, ResultDoesNotDependOnTheThreadCount)
 // less memory are, each made from its own copy so that none is read where it was made.
 [[nodiscard]] skew::TGreyRows MadeRows(const TBuffer& Page)
 {
-  return {Page.Width, Page.Height, [&Page](int Y, std::uint8_t* Out) {
-            const auto* Row = Page.Pixels.data() + static_cast<std::ptrdiff_t>(Y) * Page.Width;
-            std::copy(Row, Row + Page.Width, Out);
+  return {Page.Width, Page.Height, [&Page](int Y, int First, int Count, std::uint8_t* Out) {
+            const auto* Row =
+              Page.Pixels.data() + static_cast<std::ptrdiff_t>(Y) * Page.Width + First;
+            std::copy(Row, Row + Count, Out);
           }};
 }
 
@@ -336,13 +337,13 @@ TEST_F(SkewDetection, RowsMadeAsAskedForGiveWhatTheHeldBufferGives)
       const skew::TSkewResult Held = skew::DetectSkew(Page.View(), Settings);
       fixtures::ExpectSameSkew(skew::DetectSkew(Made, Settings), Held);
       EXPECT_EQ(skew::NoiseLevel(Made, Threads), skew::NoiseLevel(Page.View(), Threads));
-      const skew::TLineEdges A = skew::FindEdgePoints(Page.View(), Held.Threshold, Threads);
-      const skew::TLineEdges B = skew::FindEdgePoints(Made, Held.Threshold, Threads);
-      EXPECT_FALSE(A.Horizontal.Bottom.empty());
-      EXPECT_TRUE(SamePoints(A.Horizontal.Bottom, B.Horizontal.Bottom));
-      EXPECT_TRUE(SamePoints(A.Horizontal.Top, B.Horizontal.Top));
-      EXPECT_TRUE(SamePoints(A.Vertical.Bottom, B.Vertical.Bottom));
-      EXPECT_TRUE(SamePoints(A.Vertical.Top, B.Vertical.Top));
+      for (const auto Lines : {skew::TLineDirection::Horizontal, skew::TLineDirection::Vertical}) {
+        const skew::TEdgePoints A = skew::FindEdgePoints(Page.View(), Held.Threshold, Lines, Threads);
+        const skew::TEdgePoints B = skew::FindEdgePoints(Made, Held.Threshold, Lines, Threads);
+        EXPECT_FALSE(A.Bottom.empty());
+        EXPECT_TRUE(SamePoints(A.Bottom, B.Bottom));
+        EXPECT_TRUE(SamePoints(A.Top, B.Top));
+      }
     }
   }
 }

@@ -25,8 +25,8 @@ struct TGreyView {
 // the detector reads it. Rows may be asked for by several threads at once.
 class TGreyRows {
 public:
-  // Out receives row Y, Width pixels.
-  using TMakeRow = std::function<void(int Y, std::uint8_t* Out)>;
+  // Out receives Count pixels of row Y from column First.
+  using TMakeRow = std::function<void(int Y, int First, int Count, std::uint8_t* Out)>;
 
   TGreyRows(const TGreyView& Held); // NOLINT(google-explicit-constructor): a view is its rows
   TGreyRows(int Width, int Height, TMakeRow MakeRow);
@@ -35,6 +35,8 @@ public:
   [[nodiscard]] int Height() const { return FHeight; }
   // Row Y: in the buffer held, or made into Room (Width bytes).
   [[nodiscard]] const std::uint8_t* Row(int Y, std::uint8_t* Room) const;
+  // Pixel (X, Y), made alone where the buffer is not held.
+  [[nodiscard]] std::uint8_t Pixel(int X, int Y) const;
   // The buffer, when it is held whole.
   [[nodiscard]] std::optional<TGreyView> Held() const;
 
@@ -139,19 +141,13 @@ struct TEdgePoints {
 // the edges of ink hardly count.
 [[nodiscard]] double NoiseLevel(const TGreyRows& Image, unsigned Threads = 0);
 
-// The edge points of the lines of both directions: Vertical holds those along vertical
-// lines, placed as in the buffer turned by QuarterTurned, where they run along rows with
-// the same skew.
-struct TLineEdges {
-  TEdgePoints Horizontal;
-  TEdgePoints Vertical;
-};
-
-// Edge points of the buffer binarised at Threshold, without ink that touches the buffer's
-// edge (scanner borders, dark background). An edge pixel counts only when its neighbour
-// along the edge is an edge pixel of the same kind, so isolated specks of noise drop out.
-[[nodiscard]] TLineEdges FindEdgePoints(const TGreyRows& Image, int Threshold,
-                                        unsigned Threads = 0);
+// Edge points of the buffer binarised at Threshold along lines of the direction Lines,
+// without ink that touches the buffer's edge (scanner borders, dark background). An edge
+// pixel counts only when its neighbour along the edge is an edge pixel of the same kind, so
+// isolated specks of noise drop out. The points of vertical lines are placed as in the
+// buffer turned by QuarterTurned, where they run along rows with the same skew.
+[[nodiscard]] TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold,
+                                         TLineDirection Lines, unsigned Threads = 0);
 
 // Edge points of the buffer's grey steps of at least MinStep grey levels that run within 45
 // degrees of horizontal, each placed to a fraction of a pixel where the step is steepest:

@@ -264,29 +264,24 @@ void ClearBorderInk(TInkMap& Ink, int Height)
   return BestLevel;
 }
 
-// Whether any pixel on the buffer's edge is ink at Threshold. In parts on threads: rows the
-// buffer makes are made whole for their two edge pixels.
-[[nodiscard]] bool InkOnTheEdge(const TGreyRows& Image, int Threshold, unsigned Threads)
+// Whether any pixel on the buffer's edge is ink at Threshold.
+[[nodiscard]] bool InkOnTheEdge(const TGreyRows& Image, int Threshold)
 {
   const int Width = Image.Width();
   const int Height = Image.Height();
-  if (Width == 0)
+  if (Width == 0 || Height == 0)
     return false;
-  const auto RowWork = static_cast<std::size_t>(Width);
-  std::vector<std::uint8_t> Found(PartsFor(static_cast<std::size_t>(Height)));
-  ForEachRowPart(0, static_cast<std::size_t>(Height), RowWork, Threads,
-                 [&](std::size_t Part, std::size_t Begin, std::size_t End) {
-                   std::vector<std::uint8_t> Room(RowWork);
-                   for (auto Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y) {
-                     const std::uint8_t* Row = Image.Row(Y, Room.data());
-                     const bool Whole = Y == 0 || Y == Height - 1;
-                     if (Whole ? std::any_of(Row, Row + Width,
-                                             [&](std::uint8_t Pixel) { return Pixel <= Threshold; })
-                               : Row[0] <= Threshold || Row[Width - 1] <= Threshold)
-                       Found[Part] = 1;
-                   }
-                 });
-  return std::find(Found.begin(), Found.end(), 1) != Found.end();
+  std::vector<std::uint8_t> Room(static_cast<std::size_t>(Width));
+  auto Ink = [&](std::uint8_t Pixel) { return Pixel <= Threshold; };
+  for (const int Y : {0, Height - 1}) {
+    const std::uint8_t* Row = Image.Row(Y, Room.data());
+    if (std::any_of(Row, Row + Width, Ink))
+      return true;
+  }
+  for (int Y = 1; Y + 1 < Height; ++Y)
+    if (Ink(Image.Pixel(0, Y)) || Ink(Image.Pixel(Width - 1, Y)))
+      return true;
+  return false;
 }
 
 // Where between the centres of rows y (Upper) and y + 1 (Lower) the grey crosses the
@@ -465,7 +460,7 @@ int OtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 {
   const int First = OtsuThreshold(Image, Separation, Threads);
-  if (!InkOnTheEdge(Image, First, Threads))
+  if (!InkOnTheEdge(Image, First))
     return First;
   const TInkMap Border = BorderInk(Image, First, Threads);
   return OtsuOf(GreyHistogram(Image, Threads,
@@ -475,7 +470,8 @@ int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threa
                 Separation);
 }
 
-TLineEdges FindEdgePoints(const TGreyRows& Image, int Threshold, unsigned Threads)
+TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold, TLineDirection Lines,
+                           unsigned Threads)
 {
   const int Width = Image.Width();
   if (Width < 2 || Image.Height() < 2)
@@ -483,15 +479,15 @@ TLineEdges FindEdgePoints(const TGreyRows& Image, int Threshold, unsigned Thread
   // Only ink that touches the buffer's edge needs the whole buffer binarised before the
   // edges are sought; without any, each part binarises its own rows as it goes.
   TInkMap Ink;
-  if (InkOnTheEdge(Image, Threshold, Threads)) {
+  if (InkOnTheEdge(Image, Threshold)) {
     Ink = Binarised(Image, Threshold, Threads);
     ClearBorderInk(Ink, Image.Height());
   }
   const TCentres Centres{static_cast<float>(Width) / 2.0f,
                          static_cast<float>(Image.Height()) / 2.0f};
   const std::size_t Rows = static_cast<std::size_t>(Image.Height()) - 1;
-  std::vector<TPartPoints> Horizontal(PartsFor(Rows));
-  std::vector<TPartPoints> Vertical(PartsFor(Rows));
+  std::vector<TPartPoints> Parts(PartsFor(Rows));
+  const bool Horizontal = Lines == TLineDirection::Horizontal;
   const auto RowWork = static_cast<std::size_t>(Width);
   auto AddPartEdges = [&](std::size_t Part, std::size_t Begin, std::size_t End) {
     // Two rows' room each for the grey rows and the ink rows, taken in turn.
@@ -510,20 +506,21 @@ TLineEdges FindEdgePoints(const TGreyRows& Image, int Threshold, unsigned Thread
     auto [UpperGrey, Upper] = ReadRow(Begin);
     for (std::size_t Y = Begin; Y < End; ++Y) {
       const auto [LowerGrey, Lower] = ReadRow(Y + 1);
-      AddRowEdges(Upper, Lower, Width, UpperGrey, LowerGrey, Threshold, static_cast<int>(Y),
-                  Centres, Horizontal[Part]);
-      AddColumnEdges(Upper, Lower, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
-                     Vertical[Part]);
+      if (Horizontal)
+        AddRowEdges(Upper, Lower, Width, UpperGrey, LowerGrey, Threshold, static_cast<int>(Y),
+                    Centres, Parts[Part]);
+      else
+        AddColumnEdges(Upper, Lower, Width, UpperGrey, Threshold, static_cast<int>(Y), Centres,
+                       Parts[Part]);
       UpperGrey = LowerGrey;
       Upper = Lower;
     }
   };
   ForEachRowPart(0, Rows, RowWork, Threads, AddPartEdges);
-  TLineEdges Lines;
-  PlaceParts(Horizontal, Lines.Horizontal);
-  PlaceParts(Vertical, Lines.Vertical);
+  TEdgePoints Points;
+  PlaceParts(Parts, Points);
   ForEachRowPart(0, Rows, RowWork, Threads, AddPartEdges);
-  return Lines;
+  return Points;
 }
 
 double NoiseLevel(const TGreyRows& Image, unsigned Threads)

@@ -23,8 +23,17 @@ const std::uint8_t* TGreyRows::Row(int Y, std::uint8_t* Room) const
 {
   if (FHeld.Pixels)
     return FHeld.Pixels + static_cast<std::ptrdiff_t>(Y) * FHeld.Stride;
-  FMakeRow(Y, Room);
+  FMakeRow(Y, 0, FWidth, Room);
   return Room;
+}
+
+std::uint8_t TGreyRows::Pixel(int X, int Y) const
+{
+  if (FHeld.Pixels)
+    return FHeld.Pixels[static_cast<std::ptrdiff_t>(Y) * FHeld.Stride + X];
+  std::uint8_t Made = 0;
+  FMakeRow(Y, X, 1, &Made);
+  return Made;
 }
 
 std::optional<TGreyView> TGreyRows::Held() const

@@ -510,27 +510,28 @@ struct TSweep {
   double Confidence = 0.0;
 };
 
-// The coarse sweeps of each of Sets, scored in one pass.
-[[nodiscard]] std::vector<TSweep> CoarseSweeps(const std::vector<const TEdgePoints*>& Sets,
-                                               double MaxAngle, const TScoring& Scoring)
+// The coarse sweep of Points over the whole range, not yet scored.
+[[nodiscard]] TSweep CoarseSweep(const TEdgePoints& Points, double MaxAngle)
 {
-  std::vector<TSweep> Sweeps;
-  for (const TEdgePoints* Points : Sets)
-    Sweeps.push_back({{Thinned(Points->Bottom), Thinned(Points->Top)},
-                      AngleGrid(0.0, MaxAngle + SweepMargin, CoarseStep),
-                      {},
-                      0.0});
+  return {{Thinned(Points.Bottom), Thinned(Points.Top)},
+          AngleGrid(0.0, MaxAngle + SweepMargin, CoarseStep),
+          {},
+          0.0};
+}
+
+// Scores the coarse sweeps, all in one pass.
+void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scoring)
+{
   std::vector<TAngleSweep> Scored;
-  for (const TSweep& Sweep : Sweeps)
-    Scored.push_back({{{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, Sweep.Angles});
+  for (const TSweep* Sweep : Sweeps)
+    Scored.push_back({{{Sweep->Coarse, ExtentOf(Sweep->Coarse)}}, Sweep->Angles});
   std::vector<std::vector<double>> Scores = ScoreSweeps(Scored, CoarseBinHeight, Scoring);
   for (std::size_t I = 0; I < Sweeps.size(); ++I) {
-    TSweep& Sweep = Sweeps[I];
+    TSweep& Sweep = *Sweeps[I];
     Sweep.Scores = std::move(Scores[I]);
     const double Typical = Median(Sweep.Scores);
     Sweep.Confidence = Typical > 0.0 ? Sweep.Scores[BestIndex(Sweep.Scores)] / Typical : 0.0;
   }
-  return Sweeps;
 }
 
 // The best of the sweep's peaks, refined on all points.
@@ -553,25 +554,36 @@ struct TSweep {
   return RefinedPeak(Points, Best, Scoring);
 }
 
-// A page's lines in one direction: their edge points and coarse sweep.
+// A page's lines in one direction: their edge points, how many were found and their
+// coarse sweep.
 struct TLines {
   TEdgePoints Points;
+  std::size_t Found = 0;
   TSweep Sweep;
 };
 
-// The coarse sweeps of the directions of lines with enough points to measure, in one pass.
-void SweepLines(TLines& Horizontal, TLines& Vertical, double MaxAngle, const TScoring& Scoring)
+// The lines of both directions with their coarse sweeps, scored in one pass where both have
+// enough points to measure. Vertical lines seldom win: their points are let go once their
+// coarse sweep holds its share of them, before those of horizontal lines are found, so that
+// the points of both are never held at once.
+void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TScoring& Scoring,
+                TLines& Horizontal, TLines& Vertical)
 {
-  std::vector<TLines*> Measured;
-  std::vector<const TEdgePoints*> Sets;
-  for (TLines* Lines : {&Horizontal, &Vertical})
-    if (PointCount(Lines->Points) >= MinLinePoints) {
-      Measured.push_back(Lines);
-      Sets.push_back(&Lines->Points);
+  std::vector<TSweep*> Measured;
+  for (TLines* Lines : {&Vertical, &Horizontal}) {
+    const bool IsVertical = Lines == &Vertical;
+    Lines->Points = FindEdgePoints(
+      Image, Threshold, IsVertical ? TLineDirection::Vertical : TLineDirection::Horizontal,
+      Scoring.Threads);
+    Lines->Found = PointCount(Lines->Points);
+    if (Lines->Found >= MinLinePoints) {
+      Lines->Sweep = CoarseSweep(Lines->Points, MaxAngle);
+      Measured.push_back(&Lines->Sweep);
     }
-  std::vector<TSweep> Sweeps = CoarseSweeps(Sets, MaxAngle, Scoring);
-  for (std::size_t I = 0; I < Measured.size(); ++I)
-    Measured[I]->Sweep = std::move(Sweeps[I]);
+    if (IsVertical)
+      Lines->Points = {};
+  }
+  ScoreCoarseSweeps(Measured, Scoring);
 }
 
 // The ink threshold to use, or none when the page holds no ink.
@@ -615,7 +627,8 @@ struct TEdgeSkew {
 [[nodiscard]] std::optional<TEdgeSkew> EdgeSkew(const TEdgePoints& Steps, double MaxAngle,
                                                 const TScoring& Scoring)
 {
-  const TSweep Sweep = std::move(CoarseSweeps({&Steps}, MaxAngle, Scoring).front());
+  TSweep Sweep = CoarseSweep(Steps, MaxAngle);
+  ScoreCoarseSweeps({&Sweep}, Scoring);
   if (Sweep.Confidence < MinEdgeConfidence)
     return std::nullopt;
   const TPeak Peak = SearchedPeak(Steps, Sweep, Scoring);
@@ -710,11 +723,10 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   Result.Threshold = *Threshold;
   TBinStore Bins;
   const TScoring Scoring{Settings.Threads, Bins};
-  TLineEdges Lines = FindEdgePoints(Image, *Threshold, Settings.Threads);
-  TLines Horizontal{std::move(Lines.Horizontal), {}};
-  TLines Vertical{std::move(Lines.Vertical), {}};
-  SweepLines(Horizontal, Vertical, Settings.MaxAngle, Scoring);
-  const bool Ink = PointCount(Horizontal.Points) + PointCount(Vertical.Points) >= MinEdgePoints;
+  TLines Horizontal;
+  TLines Vertical;
+  SweepLines(Image, *Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
+  const bool Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
   if (Ink) {
     const bool UseVertical =
       Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
@@ -724,6 +736,9 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
     Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
     Result.Confidence = Best.Sweep.Confidence;
     if (Best.Sweep.Confidence >= MinConfidence) {
+      if (UseVertical) // found again: SweepLines let them go
+        Vertical.Points =
+          FindEdgePoints(Image, *Threshold, TLineDirection::Vertical, Settings.Threads);
       const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, Scoring);
       if (Peak.Sharpness >= MinSharpness)
         return Found(Result, Peak.Angle, Settings.MaxAngle);
