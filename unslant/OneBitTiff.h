@@ -2,8 +2,8 @@
 #pragma once
 
 // TIFF files of 1-bit pages straightened from libtiff to libtiff: each page is read packed, its
-// strips on several threads, with its reduced copy for detection made as they arrive, then
-// turned straight from the bits and compressed strip by strip on several threads, so that no
+// strips on several threads, its skew found on the bits (the detector reads their reduced rows
+// as it goes, no reduced copy is held), then turned straight from the bits and compressed strip by strip on several threads, so that no
 // turned copy of the page is held. libvips takes no part, and need not be started.
 
 #include "ToolArguments.h"

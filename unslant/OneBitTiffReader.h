@@ -2,9 +2,8 @@
 #pragma once
 
 // 1-bit TIFF pages read by libtiff into packed bits. A page of several strips is decoded on
-// several threads, each with a libtiff handle of its own on the one open file, and its reduced
-// copy for detection made strip by strip; a page of one strip is decoded row by row, its
-// reduced copy made as the rows arrive.
+// several threads, each with a libtiff handle of its own on the one open file; a page of one
+// strip is decoded row by row.
 
 #include "OneBit.h"
 
