@@ -6,7 +6,6 @@
 #include "Detection.h"
 #include "Heap.h"
 #include "LibraryMessages.h"
-#include "LibraryStart.h"
 #include "OutputFormat.h"
 #include "PageReport.h"
 #include "PageSource.h"

@@ -120,6 +120,7 @@ public:
   TInkMap() = default;
   TInkMap(int Width, int Height) :
     FWidth(Width),
+    FHeight(Height),
     FRowWords((static_cast<std::size_t>(Width) + 63) / 64),
     FWords(FRowWords * static_cast<std::size_t>(Height))
   {
@@ -128,8 +129,8 @@ public:
   [[nodiscard]] bool Empty() const { return FWords.empty(); }
   // Pixels as indices: X + Y * Pitch(), so that a row's neighbours are one Pitch away.
   [[nodiscard]] std::size_t Pitch() const { return FRowWords * 64; }
-  [[nodiscard]] std::size_t Size() const { return FWords.size() * 64; }
   [[nodiscard]] int Width() const { return FWidth; }
+  [[nodiscard]] int Height() const { return FHeight; }
   [[nodiscard]] bool At(std::size_t Index) const { return (FWords[Index / 64] >> (Index % 64)) & 1; }
   [[nodiscard]] bool At(int X, int Y) const { return At(static_cast<std::size_t>(Y) * Pitch() + X); }
   void Clear(std::size_t Index) { FWords[Index / 64] &= ~(std::uint64_t{1} << (Index % 64)); }
@@ -165,6 +166,7 @@ public:
 
 private:
   int FWidth = 0;
+  int FHeight = 0;
   std::size_t FRowWords = 0;
   std::vector<std::uint64_t> FWords;
 };
@@ -186,9 +188,10 @@ private:
 // Clears ink connected to the buffer's edge: scanner borders, the dark background around a
 // page scanned askew and corners filled by an earlier rotation have straight edges of their
 // own that would compete with the text lines.
-void ClearBorderInk(TInkMap& Ink, int Height)
+void ClearBorderInk(TInkMap& Ink)
 {
   const int Width = Ink.Width();
+  const int Height = Ink.Height();
   const std::size_t Pitch = Ink.Pitch();
   std::vector<std::size_t> Pending;
   auto Visit = [&](std::size_t Index) {
@@ -226,7 +229,7 @@ void ClearBorderInk(TInkMap& Ink, int Height)
 {
   TInkMap Inside = Binarised(Image, Threshold, Threads);
   TInkMap Border = Inside;
-  ClearBorderInk(Inside, Image.Height());
+  ClearBorderInk(Inside);
   Border.Remove(Inside);
   return Border;
 }
@@ -442,9 +445,10 @@ void AddColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Wi
 }
 
 // Whether ink that touches the buffer's edge lies within BorderReach rows of (X, Y).
-[[nodiscard]] bool NearBorderInk(const TInkMap& Border, int Height, int X, int Y)
+[[nodiscard]] bool NearBorderInk(const TInkMap& Border, int X, int Y)
 {
-  for (int Row = std::max(0, Y - BorderReach); Row <= std::min(Height - 1, Y + BorderReach); ++Row)
+  const int Last = Border.Height() - 1;
+  for (int Row = std::max(0, Y - BorderReach); Row <= std::min(Last, Y + BorderReach); ++Row)
     if (Border.At(X, Row))
       return true;
   return false;
@@ -481,7 +485,7 @@ TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold, TLineDirection
   TInkMap Ink;
   if (InkOnTheEdge(Image, Threshold)) {
     Ink = Binarised(Image, Threshold, Threads);
-    ClearBorderInk(Ink, Image.Height());
+    ClearBorderInk(Ink);
   }
   const TCentres Centres{static_cast<float>(Width) / 2.0f,
                          static_cast<float>(Image.Height()) / 2.0f};
@@ -584,7 +588,7 @@ TEdgePoints FindStepPoints(const TGreyView& Image, int MinStep, int Threshold, u
       const int Down = std::abs(VerticalStep(Row + Image.Stride, Image.Stride, X));
       if (Strength <= Up || Strength < Down)
         continue;
-      if (NearBorderInk(Border, Height, X, static_cast<int>(Y)))
+      if (NearBorderInk(Border, X, static_cast<int>(Y)))
         continue;
       Kind[X] = Step > 0 ? 1 : 2;
       Offset[X] =
