@@ -52,7 +52,9 @@ void MoveIntoPlace(const std::filesystem::path& From, const std::filesystem::pat
 void RemoveFile(const std::filesystem::path& Path) noexcept;
 
 // Installs the handlers that remove the recorded temporary file when the tool is ended by a
-// signal; a signal ignored when the tool started (nohup) stays ignored.
+// signal; a signal ignored when the tool started (nohup), or handled already, keeps that. A
+// file grown past the size limit (ulimit -f) and a report whose reader has gone are errors of
+// the write, or no error at all, not ends of the tool: their signals are ignored.
 void InstallSignalCleanup();
 // Records Path as the file the signal cleanup removes, or forgets it.
 void RecordTemporaryFile(const std::filesystem::path& Path) noexcept;
@@ -79,6 +81,10 @@ private:
 // returns only by throwing, where Program cannot be started (always on Windows, which has no
 // such call).
 [[noreturn]] void ReplaceProcess(const std::filesystem::path& Program, char** Arguments);
+
+// Opens the null device as standard input, output and error where they are closed, so that no
+// file the tool opens takes their numbers and gets its report written into it.
+void OpenClosedStandardStreams();
 
 // Empty when Path is a regular file that opens for reading, else why it cannot be read: a pipe
 // or a device would be read without end, or wait for a writer.

@@ -207,6 +207,10 @@ TCleanupHeld::TCleanupHeld() = default;
 
 TCleanupHeld::~TCleanupHeld() = default;
 
+// The C runtime keeps descriptors 0 to 2 for the standard streams, with or without their
+// handles: no file the tool opens takes them.
+void OpenClosedStandardStreams() {}
+
 std::string UnreadableReason(const std::filesystem::path& Path)
 {
   std::error_code Error;
