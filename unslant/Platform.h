@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace unslant::platform {
@@ -86,8 +87,19 @@ private:
 // file the tool opens takes their numbers and gets its report written into it.
 void OpenClosedStandardStreams();
 
-// Empty when Path is a regular file that opens for reading, else why it cannot be read: a pipe
-// or a device would be read without end, or wait for a writer.
+// "not a regular file" when Path names, also through links, an existing pipe, device, socket
+// or folder, else empty: such a file is neither read (it would be read without end, or wait
+// for a writer) nor replaced (it would be taken from whatever else uses it).
+[[nodiscard]] inline std::string NotRegularReason(const std::filesystem::path& Path)
+{
+  std::error_code Error;
+  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+  return !Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status)
+           ? "not a regular file"
+           : "";
+}
+
+// Empty when Path is a regular file that opens for reading, else why it cannot be read.
 [[nodiscard]] std::string UnreadableReason(const std::filesystem::path& Path);
 
 } // namespace unslant::platform

@@ -224,10 +224,8 @@ void OpenClosedStandardStreams()
 
 std::string UnreadableReason(const std::filesystem::path& Path)
 {
-  std::error_code Error;
-  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
-  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-    return "not a regular file";
+  if (std::string Reason = NotRegularReason(Path); !Reason.empty())
+    return Reason;
   const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (File < 0)
     return std::strerror(errno);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// That the real unslant executable finishes its file when its report has nowhere to go.
+// What the real unslant executable does to what already stands at its output's path (a pipe, a
+// device, a link), and that it finishes its file when its report has nowhere to go.
 
 #include "ImageBytes.h"
 #include "ToolFixture.h"
@@ -40,6 +41,196 @@ protected:
     return fixtures::Skewed(fixtures::MakePage(TPageKind::Text), Angle).resize(0.5);
   }
 };
+
+// What stands at the output's path before the run.
+enum class TStanding { Fifo, Socket, Device, LinkToFifo, LinkToStandardOutput };
+
+struct TSpecialCase {
+  const char* Name;
+  TStanding Standing;
+  const char* Output; // in the test's folder
+  bool OneBit;        // the input is a 1-bit TIFF, straightened without libvips
+};
+
+void PrintTo(const TSpecialCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class OutputHardeningSpecial : public OutputHardening,
+                               public ::testing::WithParamInterface<TSpecialCase> {
+protected:
+  // Makes what the case has stand at Output; false with a skip message where it cannot.
+  [[nodiscard]] bool MakeStanding(const std::string& Output)
+  {
+    switch (GetParam().Standing) {
+    case TStanding::Fifo:
+      return mkfifo(Output.c_str(), 0600) == 0;
+    case TStanding::Socket:
+      return BindSocket(Output);
+    case TStanding::Device:
+      // The null device's numbers, as /dev/null has them.
+      if (mknod(Output.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        FSkip = "mknod needs root";
+        return false;
+      }
+      return true;
+    case TStanding::LinkToFifo:
+      return mkfifo(Path("pipe").c_str(), 0600) == 0
+             && symlink(Path("pipe").c_str(), Output.c_str()) == 0;
+    case TStanding::LinkToStandardOutput:
+      // As /dev/stdout leads, for the tool: to its standard output, here a pipe.
+      return symlink("/proc/self/fd/1", Output.c_str()) == 0;
+    }
+    return false;
+  }
+
+  static bool BindSocket(const std::string& Output)
+  {
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (Output.size() >= sizeof Address.sun_path)
+      return false;
+    Output.copy(Address.sun_path, Output.size());
+    const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool Bound =
+      Socket >= 0 && bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0;
+    close(Socket);
+    return Bound;
+  }
+
+  std::string FSkip;
+};
+
+// Replacing a pipe, a device or a socket would take it from whatever else uses it, and replacing
+// a link to one the link: each is refused, on both routes, and left as it was.
+TEST_P(OutputHardeningSpecial, IsRefusedAndLeftAsItWas)
+{
+  const TSpecialCase& Case = GetParam();
+  const std::string Input = Case.OneBit ? SaveOneBitPage("in.tif") : SaveSmallPage("in.png");
+  const std::string Output = Path(Case.Output);
+  if (!MakeStanding(Output)) {
+    if (!FSkip.empty())
+      GTEST_SKIP() << FSkip;
+    FAIL() << "cannot make " << Output;
+  }
+  const fs::file_type Before = fs::symlink_status(Output).type();
+  // Standard output is the pipe the link leads to, whose reader has gone: nothing tells why.
+  const bool ToPipe = Case.Standing == TStanding::LinkToStandardOutput;
+  const TRun Result =
+    Run({"-o", Output, Input}, {{}, {}, {}, false, ToPipe ? TReport::GoneReader : TReport::Files});
+  EXPECT_EQ(Result.ExitCode, 1) << Result.Err;
+  if (!ToPipe) {
+    EXPECT_EQ(Result.Err, "unslant: cannot write '" + Output + "': not a regular file\n");
+  }
+  EXPECT_EQ(fs::symlink_status(Output).type(), Before);
+  std::vector<std::string> Made{fs::path(Input).filename().string(), Case.Output};
+  if (Case.Standing == TStanding::LinkToFifo)
+    Made.emplace_back("pipe");
+  EXPECT_EQ(Leftovers(Made), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Outputs, OutputHardeningSpecial,
+  ::testing::Values(TSpecialCase{"Fifo", TStanding::Fifo, "fifo.png", false},
+                    TSpecialCase{"FifoOneBit", TStanding::Fifo, "fifo.tif", true},
+                    TSpecialCase{"Socket", TStanding::Socket, "socket.png", false},
+                    TSpecialCase{"Device", TStanding::Device, "null.png", false},
+                    TSpecialCase{"DeviceOneBit", TStanding::Device, "null.tif", true},
+                    TSpecialCase{"LinkToFifo", TStanding::LinkToFifo, "out.png", false},
+                    TSpecialCase{"LinkToFifoOneBit", TStanding::LinkToFifo, "out.tif", true},
+                    TSpecialCase{"LinkToStandardOutput", TStanding::LinkToStandardOutput,
+                                 "stdout.png", false}),
+  [](const ::testing::TestParamInfo<TSpecialCase>& Info) { return std::string(Info.param.Name); });
+
+struct TLinkCase {
+  const char* Name;
+  std::vector<std::pair<const char*, const char*>> Links; // name and target, made in order
+  bool NoUnnamedFiles;                                    // the temporary file has a name
+  bool OneBit;
+};
+
+void PrintTo(const TLinkCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class OutputHardeningLink : public OutputHardening,
+                            public ::testing::WithParamInterface<TLinkCase> {};
+
+// An output that is a link to a file is written through: the file it leads to is replaced in
+// its own folder, the link stays as it was and leads to the new page.
+TEST_P(OutputHardeningLink, IsWrittenThrough)
+{
+  const TLinkCase& Case = GetParam();
+  const std::string Input = Case.OneBit ? SaveOneBitPage("in.tif") : SaveSmallPage("in.png");
+  const std::string Extension = Case.OneBit ? ".tif" : ".png";
+  fs::create_directory(Path("real"));
+  const std::string Target = Path("real/page" + Extension);
+  WriteFile(Target, "older page");
+  std::vector<std::string> Made{fs::path(Input).filename().string(), "real"};
+  for (const auto& [Name, To] : Case.Links) {
+    const std::string LinkTarget = std::string(To) == "@" ? Target : To;
+    ASSERT_EQ(symlink(LinkTarget.c_str(), Path(Name).c_str()), 0) << Name;
+    Made.emplace_back(Name);
+  }
+  const std::string Output = Path(Case.Links.front().first);
+
+  TChildSetup Setup;
+  Setup.NoUnnamedFiles = Case.NoUnnamedFiles;
+  const TRun Result = Run({"-o", Output, Input}, Setup);
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_NE(Result.Out.find("Output: " + Output + "\n"), std::string::npos) << Result.Out;
+  for (const auto& [Name, To] : Case.Links) {
+    SCOPED_TRACE(Name);
+    ASSERT_TRUE(fs::is_symlink(Path(Name)));
+    EXPECT_EQ(fs::read_symlink(Path(Name)), std::string(To) == "@" ? Target : To);
+  }
+  EXPECT_EQ(Leftovers(Made), std::vector<std::string>{});
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(Target)));
+  // The straightened page, read as the tool reads it.
+  EXPECT_NEAR(Run({"--detect", Output}).Skew(), 0.0, 0.1);
+  EXPECT_EQ(VImage::new_from_file(Target.c_str()).width(),
+            VImage::new_from_file(Input.c_str()).width());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Links, OutputHardeningLink,
+  ::testing::Values(
+    TLinkCase{"Relative", {{"out.png", "real/page.png"}}, false, false},
+    TLinkCase{"RelativeNamedTemporary", {{"out.png", "real/page.png"}}, true, false},
+    TLinkCase{"Absolute", {{"out.png", "@"}}, false, false},
+    TLinkCase{"Chain", {{"out.png", "mid.png"}, {"mid.png", "real/page.png"}}, false, false},
+    TLinkCase{
+      "ChainNamedTemporary", {{"out.png", "mid.png"}, {"mid.png", "real/page.png"}}, true, false},
+    TLinkCase{"OneBit", {{"out.tif", "real/page.tif"}}, false, true},
+    TLinkCase{"OneBitNamedTemporary", {{"out.tif", "real/page.tif"}}, true, true}),
+  [](const ::testing::TestParamInfo<TLinkCase>& Info) { return std::string(Info.param.Name); });
+
+// A link that leads to no file would make one wherever it points; a loop of links leads
+// nowhere. Both are refused, and nothing is made.
+TEST_F(OutputHardening, LinksToNoFileAreRefused)
+{
+  const std::string Input = SaveSmallPage("in.png");
+  fs::create_directory(Path("real"));
+  ASSERT_EQ(symlink("real/missing.png", Path("dangling.png").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b.png", Path("loop-a.png").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a.png", Path("loop-b.png").c_str()), 0);
+  const std::vector<std::pair<std::string, std::string>> Cases{
+    {"dangling.png", "a link to a file that does not exist"},
+    {"loop-a.png", "Too many levels of symbolic links"}};
+  for (const auto& [Name, Reason] : Cases) {
+    SCOPED_TRACE(Name);
+    const TRun Result = Run({"-o", Path(Name), Input});
+    EXPECT_EQ(Result.ExitCode, 1);
+    EXPECT_EQ(Result.Err, "unslant: cannot write '" + Path(Name) + "': " + Reason + "\n");
+  }
+  EXPECT_TRUE(fs::is_empty(Path("real")));
+  EXPECT_EQ(Leftovers({"in.png", "real", "dangling.png", "loop-a.png", "loop-b.png"}),
+            std::vector<std::string>{});
+  EXPECT_EQ(fs::read_symlink(Path("dangling.png")), "real/missing.png");
+}
 
 struct TReportCase {
   const char* Name;
