@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the real unslant executable does to what already stands at its output's path (a pipe, a
-// device, a link), and that it finishes its file when its report has nowhere to go.
+// device, a link), whether its PNG files pass pngcheck, and that it finishes its file when its
+// report has nowhere to go.
 
 #include "ImageBytes.h"
 #include "ToolFixture.h"
@@ -301,5 +302,159 @@ TEST_F(OutputHardening, ExitCodeSaysWhatWentWrongWithoutTheReport)
   }
   EXPECT_EQ(Leftovers({"in.png"}), std::vector<std::string>{});
 }
+
+// A write that fails through the filter that keeps one eXIf chunk says why, as every write does.
+TEST_F(OutputHardening, PngWithExifPastTheSizeLimitSaysSo)
+{
+  SmallPage(1.5).write_to_file(Path("in.jpg").c_str());
+  TChildSetup Setup{{{RLIMIT_FSIZE, 16 * 1024}}, {}, {}, true};
+  const TRun Result = Run({"-o", Path("out.png"), Path("in.jpg")}, Setup);
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_EQ(Result.Err, "unslant: cannot write '" + Path("out.png") + "': File too large\n");
+  EXPECT_EQ(Leftovers({"in.jpg"}), std::vector<std::string>{});
+}
+
+// The path of Program as the search path finds it; empty where it is not installed.
+std::string Installed(const std::string& Program)
+{
+  const char* Search = std::getenv("PATH");
+  std::string Folders = Search ? Search : "/usr/bin:/bin";
+  for (std::size_t From = 0; From <= Folders.size();) {
+    const std::size_t To = std::min(Folders.find(':', From), Folders.size());
+    const fs::path Candidate = fs::path(Folders.substr(From, To - From)) / Program;
+    if (To > From && access(Candidate.c_str(), X_OK) == 0)
+      return Candidate.string();
+    From = To + 1;
+  }
+  return {};
+}
+
+// What Program (a path) with Arguments printed on standard output and error, and its exit
+// code; Scratch is the file that takes its output.
+std::pair<int, std::string> RunProgram(const std::string& Program,
+                                       std::vector<std::string> Arguments, const fs::path& Scratch)
+{
+  Arguments.insert(Arguments.begin(), Program);
+  std::vector<char*> Argv;
+  for (std::string& Argument : Arguments)
+    Argv.push_back(Argument.data());
+  Argv.push_back(nullptr);
+  const pid_t Child = fork();
+  if (Child == 0) {
+    const int Out = open(Scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (Out < 0 || dup2(Out, 1) < 0 || dup2(Out, 2) < 0)
+      _exit(126);
+    execv(Argv[0], Argv.data());
+    _exit(127);
+  }
+  int Status = 0;
+  const bool Ended = Child > 0 && waitpid(Child, &Status, 0) == Child;
+  std::string Printed = ReadFile(Scratch);
+  fs::remove(Scratch);
+  return {Ended && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Printed};
+}
+
+// The types of a PNG file's chunks, in order.
+std::vector<std::string> ChunkTypes(const std::string& Bytes)
+{
+  std::vector<std::string> Types;
+  for (std::size_t At = 8; At + 8 <= Bytes.size();) {
+    std::uint32_t Length = 0;
+    for (std::size_t Index = 0; Index < 4; ++Index)
+      Length = Length << 8 | static_cast<unsigned char>(Bytes[At + Index]);
+    Types.push_back(Bytes.substr(At + 4, 4));
+    At += 12 + std::size_t{Length};
+  }
+  return Types;
+}
+
+struct TPngCase {
+  const char* Name;
+  std::function<VImage(VImage)> Input; // the page as the input has it
+  const char* InputName;
+  std::vector<std::string> Args; // before -o
+  bool Exif;                     // the input carries an EXIF block
+};
+
+void PrintTo(const TPngCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class OutputHardeningPng : public OutputHardening,
+                           public ::testing::WithParamInterface<TPngCase> {};
+
+// Every PNG file the tool writes passes pngcheck: one eXIf chunk where the input had EXIF,
+// before the pixels (libpng writes a second one after them), on both of the tool's PNG writers.
+TEST_P(OutputHardeningPng, PassesPngcheck)
+{
+  const std::string Pngcheck = Installed("pngcheck");
+  if (Pngcheck.empty())
+    GTEST_SKIP() << "pngcheck is not installed (Debian package pngcheck)";
+  const TPngCase& Case = GetParam();
+  const VImage Page = Case.Input(SmallPage(1.5));
+  Page.write_to_file(Path(Case.InputName).c_str());
+  ASSERT_EQ(VImage::new_from_file(Path(Case.InputName).c_str()).get_typeof(VIPS_META_EXIF_NAME)
+              != 0,
+            Case.Exif);
+  std::vector<std::string> Args = Case.Args;
+  Args.insert(Args.end(), {"-o", Path("out.png"), Path(Case.InputName)});
+  const TRun Result = Run(Args);
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+
+  const auto [Verdict, Said] = RunProgram(Pngcheck, {Path("out.png")}, Path("pngcheck.txt"));
+  EXPECT_EQ(Verdict, 0) << Said;
+  const std::vector<std::string> Types = ChunkTypes(ReadFile(Path("out.png")));
+  EXPECT_EQ(std::count(Types.begin(), Types.end(), "eXIf"), Case.Exif ? 1 : 0);
+  if (Case.Exif) {
+    EXPECT_LT(std::find(Types.begin(), Types.end(), "eXIf"),
+              std::find(Types.begin(), Types.end(), "IDAT"));
+  }
+  const VImage Out = VImage::new_from_file(Path("out.png").c_str());
+  EXPECT_EQ(Out.get_typeof(VIPS_META_EXIF_NAME) != 0, Case.Exif);
+  EXPECT_EQ(Out.get_typeof(VIPS_META_XMP_NAME) != 0, Page.get_typeof(VIPS_META_XMP_NAME) != 0);
+}
+
+VImage WithXmp(VImage Page)
+{
+  Page = Page.copy();
+  const std::string Xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+  Page.set(VIPS_META_XMP_NAME, nullptr, const_cast<char*>(Xmp.data()), Xmp.size());
+  return Page;
+}
+
+// The page with the EXIF block libvips' JPEG saver makes for it, and a comment: libvips' PNG
+// saver writes such a page with an eXIf chunk before the pixels and one after.
+VImage WithExifAndComment(const VImage& Page)
+{
+  void* Data = nullptr;
+  std::size_t Size = 0;
+  Page.write_to_buffer(".jpg", &Data, &Size);
+  const std::unique_ptr<void, decltype(&g_free)> Owned(Data, g_free);
+  VImage Result = VImage::new_from_buffer(Data, Size, "").copy_memory().copy();
+  Result.set("png-comment-0-Title", "a page");
+  return Result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Inputs, OutputHardeningPng,
+  ::testing::Values(
+    TPngCase{"JpegWithExif", [](VImage Page) { return Page; }, "in.jpg", {}, true},
+    TPngCase{"JpegWithExifAndXmp", WithXmp, "in.jpg", {}, true},
+    TPngCase{"JpegWithExifAndProfile", fixtures::WithSrgbProfile, "in.jpg", {}, true},
+    TPngCase{
+      "JpegWithExifToOneBit", [](VImage Page) { return Page; }, "in.jpg", {"-f", "b1"}, true},
+    TPngCase{
+      "JpegWithExifToColour", [](VImage Page) { return Page; }, "in.jpg", {"-f", "rgba32"}, true},
+    TPngCase{"WebpWithExif", [](VImage Page) { return Page; }, "in.webp", {}, true},
+    TPngCase{
+      "SixteenBitPngWithExifAndComment",
+      [](VImage Page) { return WithExifAndComment(Page).colourspace(VIPS_INTERPRETATION_GREY16); },
+      "in.png",
+      {},
+      true},
+    TPngCase{"PlainPng", [](VImage Page) { return Page; }, "in.png", {}, false},
+    TPngCase{"PngWithXmp", WithXmp, "in.png", {}, false}),
+  [](const ::testing::TestParamInfo<TPngCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace
