@@ -172,14 +172,26 @@ void ThrowOnDamage()
   return Orientation(Decoded) == 1 ? Decoded : Decoded.autorot().copy_memory();
 }
 
-// Float samples hold 0..1 or 0..255 (or 16-bit values); the rest of the tool and every writer
-// take integers, so they are scaled by the range they use to 16 bits.
+// The top of the range float samples use whose largest one is Max: 0..1, as float files
+// mostly hold, 0..255 or 0..65535. The file does not say which: libvips marks a float grey
+// TIFF B_W, which it takes for 0..255, and a float RGB TIFF scRGB, 0..1, whatever they hold.
+// So it is the smallest range whose top Max passes by less than the top itself: a rounding or
+// a filter's overshoot takes a page a little past its top, never to twice it.
+[[nodiscard]] double FloatRangeTop(double Max)
+{
+  for (const double Top : {1.0, 255.0})
+    if (Max <= 2.0 * Top)
+      return Top;
+  return 65535.0;
+}
+
+// Float samples scaled from the range they use to 16 bits, which the rest of the tool and every
+// writer take; what lies past the range's ends is clipped.
 [[nodiscard]] VImage WithIntegerSamples(const VImage& Image)
 {
   if (Image.format() != VIPS_FORMAT_FLOAT && Image.format() != VIPS_FORMAT_DOUBLE)
     return Image;
-  const double Max = Image.max();
-  const double Scale = Max <= 1.0 ? 65535.0 : Max <= 255.0 ? 257.0 : 1.0;
+  const double Scale = 65535.0 / FloatRangeTop(Image.max());
   const VipsInterpretation Space =
     Image.bands() >= 3 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16;
   return (Image * Scale)
