@@ -419,7 +419,7 @@ VImage WithXmp(VImage Page)
 {
   Page = Page.copy();
   const std::string Xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
-  Page.set(VIPS_META_XMP_NAME, nullptr, const_cast<char*>(Xmp.data()), Xmp.size());
+  vips_image_set_blob_copy(Page.get_image(), VIPS_META_XMP_NAME, Xmp.data(), Xmp.size());
   return Page;
 }
 
