@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -69,6 +74,44 @@ struct TShellRun {
   QString Err;
 };
 
+// The live processes of session Session, from the fields of /proc/PID/stat.
+std::vector<pid_t> SessionProcesses(pid_t Session)
+{
+  std::vector<pid_t> Processes;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream Stat(Entry.path() / "stat");
+    const std::string Text(std::istreambuf_iterator<char>(Stat), {});
+    // The command's name may hold blanks and parentheses: the fields after it count from its end.
+    const std::size_t NameEnd = Text.rfind(')');
+    if (NameEnd == std::string::npos)
+      continue;
+    std::istringstream Fields(Text.substr(NameEnd + 1));
+    std::string State;
+    pid_t Parent = 0;
+    pid_t Group = 0;
+    pid_t Its = 0;
+    if (Fields >> State >> Parent >> Group >> Its && Its == Session && State != "Z")
+      Processes.push_back(std::stoi(Name));
+  }
+  return Processes;
+}
+
+// Ends every process of session Session: GNU parallel puts each job in a process group of its
+// own, but they all stay in the session of the shell that started it.
+void EndSession(pid_t Session)
+{
+  const QDeadlineTimer Deadline(RunTimeoutMs);
+  for (std::vector<pid_t> Left = SessionProcesses(Session); !Left.empty() && !Deadline.hasExpired();
+       Left = SessionProcesses(Session)) {
+    for (const pid_t Process : Left)
+      ::kill(Process, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // Runs Command with bash in Dir, in a session of its own, ended whole if it outlives TimeoutMs.
 TShellRun RunShell(const QString& Command, const std::filesystem::path& Dir,
                    const QProcessEnvironment& Environment, int TimeoutMs = RunTimeoutMs)
@@ -82,7 +125,7 @@ TShellRun RunShell(const QString& Command, const std::filesystem::path& Dir,
   TShellRun Run;
   Run.Ended = Shell.waitForFinished(TimeoutMs);
   if (!Run.Ended) {
-    ::kill(-static_cast<pid_t>(Shell.processId()), SIGKILL);
+    EndSession(static_cast<pid_t>(Shell.processId()));
     Shell.waitForFinished(TimeoutMs);
   }
   if (Shell.exitStatus() == QProcess::NormalExit)

@@ -149,10 +149,9 @@ void TSshHost::WriteConfig(const std::filesystem::path& AuthorizedKeys,
   Config << "ListenAddress 127.0.0.1:" << FPort << "\n"
          << "HostKey " << Quoted((FDir / "host_key").string()) << "\n"
          << "PidFile " << Quoted((FDir / "sshd.pid").string()) << "\n"
-         << "AuthorizedKeysFile " << Quoted(AuthorizedKeys.string())
-         << "\n"
-         // The keys lie in the test's folder, below the temporary folder that every user writes.
-         << "StrictModes no\n"
+         << "AuthorizedKeysFile " << Quoted(AuthorizedKeys.string()) << "\n";
+  // The keys lie in the test's folder, below the temporary folder that every user may write.
+  Config << "StrictModes no\n"
          << "PermitRootLogin prohibit-password\n"
          << "PasswordAuthentication no\n"
          << "KbdInteractiveAuthentication no\n"
