@@ -11,6 +11,7 @@
 #include "PageReport.h"
 #include "PathNames.h"
 #include "SafeOutput.h"
+#include "Thumbnails.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
 
@@ -113,6 +114,7 @@ struct TBitPage : TStoredBits {
 struct TPlan {
   std::string Output; // empty with --detect
   std::vector<TBitPage> Pages;
+  std::vector<int> Thumbnails; // the directories left out
 };
 
 // Whether the tool's other checks of the paths could fail: those are left to Run, which says why.
@@ -148,21 +150,31 @@ struct TPlan {
   TIFF* Tiff = Reader.Tiff();
   if (!Tiff)
     return std::nullopt;
-  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}};
-  std::uint64_t Pixels = 0;
-  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
   // libtiff's walk along the chain of directories. A chain it cannot walk to its end without
   // a complaint (a loop, a directory off the file) is Run's, which ends it as it says.
+  std::vector<std::optional<TBitPage>> Directories;
+  std::vector<bool> IsThumbnail;
   while (TIFFReadDirectory(Tiff)) {
-    std::optional<TBitPage> Page = CurrentBitPage(Tiff);
+    std::uint32_t Kind = 0;
+    TIFFGetFieldDefaulted(Tiff, TIFFTAG_SUBFILETYPE, &Kind);
+    IsThumbnail.push_back((Kind & FILETYPE_REDUCEDIMAGE) != 0);
+    Directories.push_back(CurrentBitPage(Tiff));
+  }
+  if (!Reader.Messages().Error.empty() || !Reader.Messages().Damage.empty())
+    return std::nullopt;
+  TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
+  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Kinds.Thumbnails)};
+  std::uint64_t Pixels = 0;
+  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
+  for (const std::size_t Index : Kinds.Pages) {
+    std::optional<TBitPage>& Page = Directories[Index];
     // A page too large is refused by Run, before it decodes anything.
     if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
       return std::nullopt;
     Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
     Plan.Pages.push_back(std::move(*Page));
   }
-  if (Plan.Pages.empty() || Pixels >= TTiffWriter::ClassicBytes || !Reader.Messages().Error.empty()
-      || !Reader.Messages().Damage.empty())
+  if (Plan.Pages.empty() || Pixels >= TTiffWriter::ClassicBytes)
     return std::nullopt;
   return Plan;
 }
@@ -249,6 +261,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
   const std::string& Input = Arguments.Input;
   const std::string Layout = OneBitDescription;
   PrintInput(Input);
+  PrintThumbnails(Plan->Thumbnails);
   const int Count = static_cast<int>(Plan->Pages.size());
   std::unique_ptr<TBitOutput> Written;
   if (!Plan->Output.empty())

@@ -25,6 +25,20 @@ void PrintPageHeading(int Index, int Count)
     std::cout << "Page " << Index + 1 << " of " << Count << '\n';
 }
 
+void PrintThumbnails(const std::vector<int>& Directories)
+{
+  if (Directories.empty())
+    return;
+  if (Directories.size() == 1) {
+    std::cout << "Skipped a thumbnail (directory " << Directories.front() << ")\n";
+    return;
+  }
+  std::cout << "Skipped " << Directories.size() << " thumbnails (directories";
+  for (std::size_t I = 0; I < Directories.size(); ++I)
+    std::cout << (I == 0 ? " " : ", ") << Directories[I];
+  std::cout << ")\n";
+}
+
 void PrintOutcome(const std::string& Layout, const std::string& Output)
 {
   if (Output.empty()) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace unslant {
 
@@ -21,6 +22,10 @@ inline constexpr const char* OneBitDescription = "1-bit black and white";
 // The lines that open a run and, in a file of several pages, each page.
 void PrintInput(const std::string& Input);
 void PrintPageHeading(int Index, int Count);
+
+// The line that says which directories of a TIFF file were left out as thumbnails (numbers from
+// 1); none when there were none.
+void PrintThumbnails(const std::vector<int>& Directories);
 
 // The lines that end a run: what was written in which pixel format (Layout, as Describe tells
 // it), or, for an empty Output, that --detect wrote nothing.

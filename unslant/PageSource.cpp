@@ -247,6 +247,11 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
     throw VError("the file holds less pixel data than its header announces");
 }
 
+std::vector<int> TPageSource::Thumbnails() const
+{
+  return FTiffPages ? FTiffPages->Thumbnails() : std::vector<int>();
+}
+
 std::string TPageSource::OwnExtension() const
 {
   if (FLoader == "ppmload_source") {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StreamedPage.h"
 
@@ -30,6 +31,8 @@ public:
   TPageSource(std::string Path, int MaxMegapixels);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
+  // The directories of a TIFF file left out as thumbnails (see TTiffPages).
+  [[nodiscard]] std::vector<int> Thumbnails() const;
   // The extension of the output type that writes the file's own format ("png", "tif", "pgm",
   // ...), or empty for a format that is read but never written (PFM).
   [[nodiscard]] std::string OwnExtension() const;

@@ -250,6 +250,7 @@ int Run(const TToolArguments& Arguments)
     Type = TypeToWrite(Type, Source, Output);
 
   PrintInput(Arguments.Input);
+  PrintThumbnails(Source.Thumbnails());
   const int Count = PagesToRead(Source, Type);
   TPagesPlan Plan;
   std::unique_ptr<TOutput> Written;

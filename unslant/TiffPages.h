@@ -10,10 +10,10 @@
 
 namespace unslant {
 
-// The pages of a TIFF file, found by one walk along its chain of directories. Each page is
-// handed to libvips as a file holding that page alone, so that opening page N costs the same
-// for every N (libtiff would walk the chain from the start, and count all pages, on every
-// open) and all pages share one open file.
+// The pages of a TIFF file, found by one walk along its chain of directories, its thumbnails
+// left out (see DirectoryKinds). Each page is handed to libvips as a file holding that page
+// alone, so that opening page N costs the same for every N (libtiff would walk the chain from
+// the start, and count all pages, on every open) and all pages share one open file.
 class TTiffPages {
 public:
   // Opens the file by its literal name and walks its directories; throws vips::VError when
@@ -27,6 +27,8 @@ public:
   [[nodiscard]] std::uint64_t Directory(int Index) const { return FPages.at(Index).Directory; }
   // Page Index (from 0) as a one-page TIFF file.
   [[nodiscard]] vips::VSource Page(int Index) const;
+  // The numbers of the directories left out as thumbnails, counted from 1 along the chain.
+  [[nodiscard]] const std::vector<int>& Thumbnails() const { return FThumbnails; }
 
   struct TFile;
 
@@ -39,6 +41,7 @@ private:
 
   std::shared_ptr<const TFile> FFile;
   std::vector<TPage> FPages;
+  std::vector<int> FThumbnails;
 };
 
 } // namespace unslant

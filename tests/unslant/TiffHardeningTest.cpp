@@ -6,6 +6,7 @@
 #include "TiffFiles.h"
 #include "ToolFixture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,97 @@ TEST_F(TiffHardening, PackBitsRunPastTheStripIsDamage)
     EXPECT_NE(Result.Err.find("bytes to avoid buffer overrun"), std::string::npos) << Result.Err;
     EXPECT_EQ(std::count(Result.Err.begin(), Result.Err.end(), '\n'), 1) << Result.Err;
     EXPECT_EQ(Leftovers({"in.tif"}), std::vector<std::string>{});
+  }
+}
+
+// What a test reads back from each directory of a TIFF file, in chain order.
+struct TTags {
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+  std::uint32_t SubfileType = 0;
+  bool PageNumber = false;
+};
+
+std::vector<TTags> TagsOf(const std::string& File)
+{
+  std::vector<TTags> Directories;
+  const std::unique_ptr<TIFF, void (*)(TIFF*)> Tiff(TIFFOpen(File.c_str(), "r"), TIFFClose);
+  if (!Tiff)
+    return Directories;
+  do {
+    TTags Tags;
+    TIFF* T = Tiff.get();
+    TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &Tags.Width);
+    TIFFGetField(T, TIFFTAG_IMAGELENGTH, &Tags.Height);
+    TIFFGetField(T, TIFFTAG_SUBFILETYPE, &Tags.SubfileType);
+    std::uint16_t Number = 0;
+    std::uint16_t Count = 0;
+    Tags.PageNumber = TIFFGetField(T, TIFFTAG_PAGENUMBER, &Number, &Count) != 0;
+    Directories.push_back(Tags);
+  } while (TIFFReadDirectory(Tiff.get()));
+  return Directories;
+}
+
+void MarkThumbnail(TIFF* Tiff)
+{
+  TIFFSetField(Tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+}
+
+// Reduced-resolution copies of pages (thumbnails) are left out, and said so in one line: neither
+// turned and written as pages nor counted, on either route; a file of thumbnails alone has them
+// as its pages.
+TEST_F(TiffHardening, ThumbnailsAreNoPages)
+{
+  const VImage Bits = BitPage();
+  const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.5).copy_memory();
+  const VImage Wide = Bits.flip(VIPS_DIRECTION_HORIZONTAL).embed(0, 0, 1400, 1754);
+  const fixtures::TDirectory BitThumbnail{Bits.resize(0.1) > 128, true, {}, MarkThumbnail};
+  const fixtures::TDirectory GreyThumbnail{Grey.resize(0.1), false, {COMPRESSION_LZW},
+                                           MarkThumbnail};
+  struct TCase {
+    const char* Name;
+    std::vector<fixtures::TDirectory> Directories;
+    const char* Said; // the report's line; empty: none
+    std::vector<int> Widths; // of the pages written
+  };
+  const std::vector<TCase> Cases{
+    {"bits", {{Bits}, BitThumbnail}, "Skipped a thumbnail (directory 2)\n", {1240}},
+    {"bits, grey thumbnail", {{Bits}, GreyThumbnail}, "Skipped a thumbnail (directory 2)\n",
+     {1240}},
+    {"grey", {{Grey, false, {COMPRESSION_LZW}}, GreyThumbnail},
+     "Skipped a thumbnail (directory 2)\n", {1240}},
+    {"thumbnail first", {BitThumbnail, {Bits}}, "Skipped a thumbnail (directory 1)\n", {1240}},
+    {"two pages",
+     {{Bits}, BitThumbnail, {Wide}, BitThumbnail},
+     "Skipped 2 thumbnails (directories 2, 4)\n",
+     {1240, 1400}},
+    {"thumbnail alone", {BitThumbnail}, "", {124}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fixtures::SaveTiff(Path("in.tif"), Case.Directories);
+    for (const char* Output : {"out.tif", "out.png"}) {
+      SCOPED_TRACE(Output);
+      const TRun Result = RunTo(Output, {"-r", "0"});
+      ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+      EXPECT_EQ(Result.Count("Skipped "), *Case.Said ? 1 : 0) << Result.Out;
+      if (*Case.Said) {
+        EXPECT_EQ(Result.Count(Case.Said), 1) << Result.Out;
+      }
+      const bool Tiff = std::string(Output) == "out.tif";
+      const std::size_t Pages = Case.Widths.size();
+      EXPECT_EQ(Result.Count("Skew angle: "), Tiff ? Pages : 1) << Result.Out;
+      EXPECT_EQ(Result.Count("Page 1 of "), Tiff && Pages > 1 ? 1 : 0) << Result.Out;
+      if (!Tiff)
+        continue;
+      const std::vector<TTags> Written = TagsOf(Path(Output));
+      ASSERT_EQ(Written.size(), Pages);
+      for (std::size_t Page = 0; Page < Pages; ++Page) {
+        EXPECT_EQ(Written[Page].Width, Case.Widths[Page]);
+        EXPECT_EQ(Written[Page].SubfileType, Pages > 1 ? FILETYPE_PAGE : 0u);
+        EXPECT_EQ(Written[Page].PageNumber, Pages > 1);
+      }
+    }
   }
 }
 
