@@ -34,35 +34,38 @@ namespace {
 
 // A 1-bit page as its directory describes it.
 struct TBitPage : TStoredBits {
-  bool Inch = true;  // the resolution as libvips keeps it: said per inch, else per centimetre
-  double XRes = 1.0; // pixels a millimetre
-  double YRes = 1.0;
+  TResolution Resolution; // pixels a millimetre as libvips keeps them
   std::vector<std::uint8_t> Profile;
 };
 
-// The resolution as libvips reads it from a TIFF directory (pixels a millimetre, 1 when the
-// file says none); false for a unit it does not know.
+// The resolution as a TIFF directory says it, in libvips' terms: none unless both directions
+// are given and positive; false for a unit libvips does not know.
 [[nodiscard]] bool ReadResolution(TIFF* Tiff, TBitPage& Page)
 {
   std::uint16_t Unit = RESUNIT_INCH;
   float X = 0;
   float Y = 0;
+  TResolution& Resolution = Page.Resolution;
   if (!TIFFGetFieldDefaulted(Tiff, TIFFTAG_RESOLUTIONUNIT, &Unit)
       || !TIFFGetField(Tiff, TIFFTAG_XRESOLUTION, &X)
-      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0))
+      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0)) {
+    Resolution.Unit = TResolutionUnit::None;
     return true;
+  }
   if (Unit == RESUNIT_INCH) {
     X /= 25.4f;
     Y /= 25.4f;
   } else if (Unit == RESUNIT_CENTIMETER) {
     X /= 10.0f;
     Y /= 10.0f;
-    Page.Inch = false;
-  } else if (Unit != RESUNIT_NONE) {
+    Resolution.Unit = TResolutionUnit::Centimetre;
+  } else if (Unit == RESUNIT_NONE) {
+    Resolution.Unit = TResolutionUnit::Unitless;
+  } else {
     return false;
   }
-  Page.XRes = X;
-  Page.YRes = Y;
+  Resolution.X = X;
+  Resolution.Y = Y;
   return true;
 }
 
@@ -216,9 +219,7 @@ public:
                           1,
                           false,
                           true,
-                          Page.Inch,
-                          Page.XRes,
-                          Page.YRes,
+                          Page.Resolution,
                           Page.Profile.empty() ? nullptr : Page.Profile.data(),
                           Page.Profile.size()};
     Writing(FPath, [&] {
@@ -272,7 +273,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
     PrintPageHeading(Index, Count);
     const TBitImage Bits = Reader.ReadBits(Page, Threads);
-    PrintPageFacts(Page.Width, Page.Height, Layout, Page.XRes, Page.YRes);
+    PrintPageFacts(Page.Width, Page.Height, Layout, Page.Resolution);
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
       Found = skew::DetectSkew(

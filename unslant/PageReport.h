@@ -4,6 +4,7 @@
 // The facts about each page on standard output, as every route through the tool tells them.
 // No image library types here.
 
+#include "Resolution.h"
 #include "Skew.h"
 #include "ToolArguments.h"
 
@@ -31,8 +32,9 @@ void PrintThumbnails(const std::vector<int>& Directories);
 // it), or, for an empty Output, that --detect wrote nothing.
 void PrintOutcome(const std::string& Layout, const std::string& Output);
 
-// Size, pixel format (Layout, as Describe tells it) and resolution (pixels a millimetre).
-void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes);
+// Size, pixel format (Layout, as Describe tells it) and resolution.
+void PrintPageFacts(int Width, int Height, const std::string& Layout,
+                    const TResolution& Resolution);
 
 // The page's skew (DetectSkew's sign), with the facts about it: -r's angle, or Found.
 [[nodiscard]] double ReportSkew(const std::optional<skew::TSkewResult>& Found,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Resolution.h"
 #include "StreamedPage.h"
 
 #include <vips/vips8>
@@ -13,6 +14,11 @@
 namespace unslant {
 
 class TTiffPages;
+
+// The resolution of a page of TPageSource, or of an image made from one, as its file says it
+// (libvips gives every page one in pixels a millimetre): a TIFF page may say none, or a ratio
+// without a unit; none either where a direction is not positive.
+[[nodiscard]] TResolution ResolutionOf(const vips::VImage& Image);
 
 struct TPage {
   vips::VImage Image;

@@ -50,8 +50,7 @@ auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> declt
 void PrintFactsOf(const TPage& Page)
 {
   const VImage& Image = Page.Image;
-  PrintPageFacts(Image.width(), Image.height(), Describe(LayoutOf(Page)), Image.xres(),
-                 Image.yres());
+  PrintPageFacts(Image.width(), Image.height(), Describe(LayoutOf(Page)), ResolutionOf(Image));
 }
 
 // A page decoded, and its skew when that was found on the way.

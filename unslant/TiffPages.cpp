@@ -141,6 +141,17 @@ void ReadHeader(TFile& File)
     Fail("not a TIFF file");
 }
 
+// The unit of a directory's resolution, as libtiff and libvips read it: per inch unless it says
+// otherwise, and none unless both directions are there.
+[[nodiscard]] TResolutionUnit StatedUnit(bool Stated, std::uint64_t Unit)
+{
+  if (!Stated)
+    return TResolutionUnit::None;
+  if (Unit == 1)
+    return TResolutionUnit::Unitless;
+  return Unit == 3 ? TResolutionUnit::Centimetre : TResolutionUnit::Inch;
+}
+
 } // namespace
 
 TTiffPages::TTiffPages(const std::string& Path)
@@ -184,6 +195,8 @@ TTiffPages::TTiffPages(const std::string& Path)
     std::uint64_t BitsPerSample = 1;
     std::uint64_t SamplesPerPixel = 1;
     std::uint64_t SubfileType = 0;
+    int ResolutionTags = 0;
+    std::uint64_t ResolutionUnit = 2;
     for (std::size_t At = 0; At < Entries.size(); At += static_cast<std::size_t>(EntrySize)) {
       const std::uint64_t Tag = File->Number(&Entries[At], 2);
       const int Width = File->Number(&Entries[At + 2], 2) == 4 ? 4 : 2;
@@ -194,8 +207,13 @@ TTiffPages::TTiffPages(const std::string& Path)
         SamplesPerPixel = Value;
       else if (Tag == 254)
         SubfileType = Value;
+      else if (Tag == 282 || Tag == 283)
+        ++ResolutionTags;
+      else if (Tag == 296)
+        ResolutionUnit = Value;
     }
-    Directories.push_back({Directory, NextPointerAt, BitsPerSample == 1 && SamplesPerPixel == 1});
+    Directories.push_back({Directory, NextPointerAt, BitsPerSample == 1 && SamplesPerPixel == 1,
+                           StatedUnit(ResolutionTags == 2, ResolutionUnit)});
     IsThumbnail.push_back((SubfileType & 1) != 0);
     Directory = File->Number(Field.data(), PointerSize);
   }

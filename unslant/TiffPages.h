@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Resolution.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,11 @@ public:
   [[nodiscard]] int Count() const { return static_cast<int>(FPages.size()); }
   // Whether page Index stores one bit per pixel in one sample.
   [[nodiscard]] bool IsOneBit(int Index) const { return FPages.at(Index).OneBit; }
+  // The unit page Index's directory says its resolution in; None where it says none.
+  [[nodiscard]] TResolutionUnit ResolutionUnit(int Index) const
+  {
+    return FPages.at(Index).Resolution;
+  }
   // Where page Index's directory starts in the file.
   [[nodiscard]] std::uint64_t Directory(int Index) const { return FPages.at(Index).Directory; }
   // Page Index (from 0) as a one-page TIFF file.
@@ -37,6 +44,7 @@ private:
     std::uint64_t Directory;     // the page's directory offset
     std::uint64_t NextPointerAt; // where the directory stores the offset of the next one
     bool OneBit;
+    TResolutionUnit Resolution;
   };
 
   std::shared_ptr<const TFile> FFile;

@@ -94,13 +94,34 @@ void SetLayout(TIFF* Tiff, const TTiffPage& Page, TTiffCompression Compression, 
   }
 }
 
+// The resolution as the input said it: none where it said none.
+void SetResolution(TIFF* Tiff, const TResolution& Resolution)
+{
+  double Scale = 1.0;
+  std::uint16_t Unit = RESUNIT_NONE;
+  switch (Resolution.Unit) {
+  case TResolutionUnit::Inch:
+    Scale = 25.4;
+    Unit = RESUNIT_INCH;
+    break;
+  case TResolutionUnit::Centimetre:
+    Scale = 10.0;
+    Unit = RESUNIT_CENTIMETER;
+    break;
+  case TResolutionUnit::Unitless:
+    break;
+  case TResolutionUnit::None:
+    return;
+  }
+  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Unit);
+  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Resolution.X * Scale);
+  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Resolution.Y * Scale);
+}
+
 // Resolution and colour profile.
 void SetFacts(TIFF* Tiff, const TTiffPage& Page)
 {
-  const double PerMillimetre = Page.Inch ? 25.4 : 10.0;
-  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Page.Inch ? RESUNIT_INCH : RESUNIT_CENTIMETER);
-  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Page.XRes * PerMillimetre);
-  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Page.YRes * PerMillimetre);
+  SetResolution(Tiff, Page.Resolution);
   if (Page.Profile)
     TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(Page.ProfileSize),
                  Page.Profile);

@@ -3,6 +3,7 @@
 
 #include "OrderedTasks.h"
 #include "OutputFormat.h"
+#include "Resolution.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,7 @@ struct TTiffPage {
   int Bands = 1; // alpha last where there are 2 or 4
   bool SixteenBits = false;
   bool OneBit = false; // rows packed, the leftmost pixel in the highest bit, 1 = white
-  bool Inch = true;    // the resolution said per inch, else per centimetre
-  double XRes = 1.0;   // pixels a millimetre
-  double YRes = 1.0;
+  TResolution Resolution;
   const void* Profile = nullptr; // the ICC profile, ProfileSize bytes, or none
   std::size_t ProfileSize = 0;
 };

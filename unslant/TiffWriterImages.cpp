@@ -4,6 +4,7 @@
 #include "TiffWriter.h"
 
 #include "OneBit.h"
+#include "PageSource.h"
 #include "TiffStrips.h"
 
 #include <cerrno>
@@ -20,20 +21,11 @@ namespace {
 using vips::VImage;
 constexpr int RowsPerStrip = TTiffWriter::RowsPerStrip;
 
-// The unit the loader read the resolution in (a string libvips may hold as its own type).
-[[nodiscard]] bool InchUnits(const VImage& Image)
-{
-  if (Image.get_typeof("resolution-unit") == 0)
-    return true;
-  return std::string_view(Image.get_string("resolution-unit")) != "cm";
-}
-
 // The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags.
 [[nodiscard]] TTiffPage PageOf(const VImage& Image, bool OneBit)
 {
-  TTiffPage Page{
-    Image.width(), Image.height(),   Image.bands(), Image.format() == VIPS_FORMAT_USHORT,
-    OneBit,        InchUnits(Image), Image.xres(),  Image.yres()};
+  TTiffPage Page{Image.width(), Image.height(),      Image.bands(),
+                 Image.format() == VIPS_FORMAT_USHORT, OneBit, ResolutionOf(Image)};
   if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
     Page.Profile = Image.get_blob(VIPS_META_ICC_NAME, &Page.ProfileSize);
   return Page;

@@ -6,6 +6,7 @@
 #include "TiffFiles.h"
 #include "ToolFixture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ struct TTags {
   std::uint32_t Height = 0;
   std::uint32_t SubfileType = 0;
   bool PageNumber = false;
+  bool Resolution = false; // both directions given
+  std::uint16_t Unit = 0;  // 0: no ResolutionUnit tag
+  float X = 0;
+  float Y = 0;
 };
 
 std::vector<TTags> TagsOf(const std::string& File)
@@ -97,6 +102,9 @@ std::vector<TTags> TagsOf(const std::string& File)
     std::uint16_t Number = 0;
     std::uint16_t Count = 0;
     Tags.PageNumber = TIFFGetField(T, TIFFTAG_PAGENUMBER, &Number, &Count) != 0;
+    Tags.Resolution =
+      TIFFGetField(T, TIFFTAG_XRESOLUTION, &Tags.X) && TIFFGetField(T, TIFFTAG_YRESOLUTION, &Tags.Y);
+    TIFFGetField(T, TIFFTAG_RESOLUTIONUNIT, &Tags.Unit);
     Directories.push_back(Tags);
   } while (TIFFReadDirectory(Tiff.get()));
   return Directories;
@@ -163,6 +171,67 @@ TEST_F(TiffHardening, ThumbnailsAreNoPages)
       }
     }
   }
+}
+
+// A resolution written as the input says it: none where it says none (or gives a direction
+// not at all or as 0), a ratio without a unit as such, on either route and from either TIFF
+// writer, and said so in the report.
+TEST_F(TiffHardening, ResolutionIsWrittenAsTheInputSaysIt)
+{
+  struct TCase {
+    const char* Name;
+    std::function<void(TIFF*)> Tags;
+    const char* Said;  // the report's resolution
+    std::uint16_t Unit; // written; 0: no resolution
+    float X = 0;
+    float Y = 0;
+  };
+  const auto Stated = [](std::uint16_t Unit, float X, float Y) {
+    return [=](TIFF* Tiff) {
+      TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Unit);
+      TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, X);
+      TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Y);
+    };
+  };
+  const std::vector<TCase> Cases{
+    {"none", {}, "none", 0},
+    {"unitless", Stated(RESUNIT_NONE, 300, 300), "300 x 300 (no unit)", RESUNIT_NONE, 300, 300},
+    {"unitless ratio", Stated(RESUNIT_NONE, 1, 2), "1 x 2 (no unit)", RESUNIT_NONE, 1, 2},
+    {"inch", Stated(RESUNIT_INCH, 300, 200), "300 x 200 dpi", RESUNIT_INCH, 300, 200},
+    {"centimetre", Stated(RESUNIT_CENTIMETER, 118, 59), "300 x 150 dpi", RESUNIT_CENTIMETER, 118,
+     59},
+    {"zero", Stated(RESUNIT_INCH, 0, 300), "none", 0},
+    {"one direction",
+     [](TIFF* Tiff) { TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, 300.0f); },
+     "none",
+     0},
+  };
+  const VImage Bits = BitPage();
+  const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.5).copy_memory();
+  struct TInput {
+    const char* Name;
+    fixtures::TDirectory Page;
+    std::vector<std::string> Options;
+  };
+  const std::vector<TInput> Inputs{{"1-bit route", {Bits}, {}},
+                                   {"1-bit through libvips", {Bits}, {"-f", "g8"}},
+                                   {"grey", {Grey, false, {COMPRESSION_LZW}}, {}}};
+  for (const TCase& Case : Cases)
+    for (const TInput& Input : Inputs) {
+      SCOPED_TRACE(std::string(Case.Name) + ", " + Input.Name);
+      fixtures::TDirectory Page = Input.Page;
+      Page.Tags = Case.Tags;
+      fixtures::SaveTiff(Path("in.tif"), {Page});
+      const TRun Result = RunTo("out.tif", Input.Options);
+      ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+      EXPECT_EQ(Result.Count(std::string("Resolution: ") + Case.Said + "\n"), 1) << Result.Out;
+      const std::vector<TTags> Written = TagsOf(Path("out.tif"));
+      ASSERT_EQ(Written.size(), 1u);
+      EXPECT_EQ(Written[0].Resolution, Case.Unit != 0);
+      EXPECT_EQ(Written[0].Unit, Case.Unit);
+      EXPECT_NEAR(Written[0].X, Case.X, 1e-3);
+      EXPECT_NEAR(Written[0].Y, Case.Y, 1e-3);
+    }
 }
 
 } // namespace
