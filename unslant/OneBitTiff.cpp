@@ -36,7 +36,21 @@ namespace {
 struct TBitPage : TStoredBits {
   TResolution Resolution; // pixels a millimetre as libvips keeps them
   std::vector<std::uint8_t> Profile;
+  std::vector<std::uint8_t> Xmp;
+  std::vector<std::uint8_t> Iptc;
+  std::optional<std::string> Description;
 };
+
+// The bytes of the directory's tag Tag, a count and a pointer as libtiff gives them; empty
+// where it has none.
+[[nodiscard]] std::vector<std::uint8_t> BytesOf(TIFF* Tiff, std::uint32_t Tag)
+{
+  std::uint32_t Size = 0;
+  const std::uint8_t* Bytes = nullptr;
+  if (!TIFFGetField(Tiff, Tag, &Size, &Bytes) || !Bytes)
+    return {};
+  return {Bytes, Bytes + Size};
+}
 
 // The resolution as a TIFF directory says it, in libvips' terms: none unless both directions
 // are given and positive; false for a unit libvips does not know.
@@ -106,10 +120,12 @@ struct TBitPage : TStoredBits {
   Page.WhiteIsZero = Photometric == PHOTOMETRIC_MINISWHITE;
   if (!ReadResolution(Tiff, Page))
     return std::nullopt;
-  std::uint32_t ProfileSize = 0;
-  const std::uint8_t* Profile = nullptr;
-  if (TIFFGetField(Tiff, TIFFTAG_ICCPROFILE, &ProfileSize, &Profile) && Profile)
-    Page.Profile.assign(Profile, Profile + ProfileSize);
+  Page.Profile = BytesOf(Tiff, TIFFTAG_ICCPROFILE);
+  Page.Xmp = BytesOf(Tiff, TIFFTAG_XMLPACKET);
+  Page.Iptc = BytesOf(Tiff, TIFFTAG_RICHTIFFIPTC);
+  if (const char* Description = nullptr;
+      TIFFGetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, &Description) && Description)
+    Page.Description = Description;
   return Page;
 }
 
@@ -220,8 +236,10 @@ public:
                           false,
                           true,
                           Page.Resolution,
-                          Page.Profile.empty() ? nullptr : Page.Profile.data(),
-                          Page.Profile.size()};
+                          Page.Profile,
+                          Page.Xmp,
+                          Page.Iptc,
+                          Page.Description ? Page.Description->c_str() : nullptr};
     Writing(FPath, [&] {
       FWriter->AddStrips(Facts, FSettings, Number, FCount, Threads,
                          [&](int Y, int Rows, unsigned char* Bytes) {

@@ -118,13 +118,23 @@ void SetResolution(TIFF* Tiff, const TResolution& Resolution)
   TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Resolution.Y * Scale);
 }
 
-// Resolution and colour profile.
+// A tag of Bytes, where there are any.
+void SetBytes(TIFF* Tiff, std::uint32_t Tag, std::span<const std::uint8_t> Bytes)
+{
+  if (!Bytes.empty())
+    TIFFSetField(Tiff, Tag, static_cast<std::uint32_t>(Bytes.size()), Bytes.data());
+}
+
+// Resolution, colour profile and metadata.
 void SetFacts(TIFF* Tiff, const TTiffPage& Page)
 {
   SetResolution(Tiff, Page.Resolution);
-  if (Page.Profile)
-    TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(Page.ProfileSize),
-                 Page.Profile);
+  SetBytes(Tiff, TIFFTAG_ICCPROFILE, Page.Profile);
+  SetBytes(Tiff, TIFFTAG_XMLPACKET, Page.Xmp);
+  // libtiff counts IPTC in bytes, as libvips reads it.
+  SetBytes(Tiff, TIFFTAG_RICHTIFFIPTC, Page.Iptc);
+  if (Page.Description)
+    TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, Page.Description);
 }
 
 // A file in memory for libtiff, as large as its furthest write.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -18,8 +19,8 @@ typedef struct tiff TIFF;
 
 namespace unslant {
 
-// What a TIFF page's tags say: its size, how its pixels are stored, its resolution and colour
-// profile.
+// What a TIFF page's tags say: its size, how its pixels are stored, its resolution, colour
+// profile and metadata.
 struct TTiffPage {
   int Width = 0;
   int Height = 0;
@@ -27,8 +28,12 @@ struct TTiffPage {
   bool SixteenBits = false;
   bool OneBit = false; // rows packed, the leftmost pixel in the highest bit, 1 = white
   TResolution Resolution;
-  const void* Profile = nullptr; // the ICC profile, ProfileSize bytes, or none
-  std::size_t ProfileSize = 0;
+  // Bytes kept from the input, each none where empty: the ICC profile, the XMP packet and the
+  // IPTC record.
+  std::span<const std::uint8_t> Profile;
+  std::span<const std::uint8_t> Xmp;
+  std::span<const std::uint8_t> Iptc;
+  const char* Description = nullptr; // ImageDescription, or none
 };
 
 // A TIFF file written page after page with libtiff, each page's pixels computed by libvips'

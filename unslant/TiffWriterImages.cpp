@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <tiffio.h>
@@ -21,14 +22,31 @@ namespace {
 using vips::VImage;
 constexpr int RowsPerStrip = TTiffWriter::RowsPerStrip;
 
+// Image's blob Name, held by Image; empty where it has none.
+[[nodiscard]] std::span<const std::uint8_t> BlobOf(const VImage& Image, const char* Name)
+{
+  if (Image.get_typeof(Name) == 0)
+    return {};
+  std::size_t Size = 0;
+  const void* Data = Image.get_blob(Name, &Size);
+  return {static_cast<const std::uint8_t*>(Data), Size};
+}
+
 // The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags.
 [[nodiscard]] TTiffPage PageOf(const VImage& Image, bool OneBit)
 {
-  TTiffPage Page{Image.width(), Image.height(),      Image.bands(),
-                 Image.format() == VIPS_FORMAT_USHORT, OneBit, ResolutionOf(Image)};
-  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
-    Page.Profile = Image.get_blob(VIPS_META_ICC_NAME, &Page.ProfileSize);
-  return Page;
+  return {Image.width(),
+          Image.height(),
+          Image.bands(),
+          Image.format() == VIPS_FORMAT_USHORT,
+          OneBit,
+          ResolutionOf(Image),
+          BlobOf(Image, VIPS_META_ICC_NAME),
+          BlobOf(Image, VIPS_META_XMP_NAME),
+          BlobOf(Image, VIPS_META_IPTC_NAME),
+          Image.get_typeof(VIPS_META_IMAGEDESCRIPTION) != 0
+            ? Image.get_string(VIPS_META_IMAGEDESCRIPTION)
+            : nullptr};
 }
 
 // The rows of one page on their way to libtiff, in order, from libvips' write thread.

@@ -136,7 +136,8 @@ TEST_F(Pipeline, StraightensAPageWithoutAProcess)
 }
 
 // TIFF files of 1-bit pages go from libtiff to libtiff without libvips: the same facts and the
-// same file as through the pipeline, for every way such a file is stored and written.
+// same file as through the pipeline, for every way such a file is stored and written, its
+// metadata, resolution and thumbnails too.
 TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.7) > 128;
@@ -146,6 +147,23 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
     return Name;
   };
   SaveBits(Narrow, Path("fax.tif"), {COMPRESSION_CCITTFAX3, 0, true});
+  // Metadata, a resolution without a unit, and a thumbnail after the page.
+  const auto Tags = [](TIFF* Tiff) {
+    const std::string Xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    const std::string Iptc("\x1c\x02\x78\x00\x03ink", 8);
+    TIFFSetField(Tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(Xmp.size()), Xmp.data());
+    TIFFSetField(Tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(Iptc.size()), Iptc.data());
+    TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, "a letter");
+    TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
+    TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, 2.0f);
+    TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, 3.0f);
+  };
+  const auto Thumbnail = [](TIFF* Tiff) {
+    TIFFSetField(Tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  };
+  fixtures::SaveTiff(Path("tagged.tif"),
+                     {{Narrow, true, {COMPRESSION_CCITTFAX4}, Tags},
+                      {Narrow.resize(0.1) > 128, true, {}, Thumbnail}});
   const std::vector<std::string> Inputs{
     Save(Page, "g4.tif", "[compression=ccittfax4,bitdepth=1,resunit=inch]"),
     Save(Page, "g4cm.tif", "[compression=ccittfax4,bitdepth=1,resunit=cm]"),
@@ -155,7 +173,7 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
                            VImage::option()->set("across", 1)),
          "pages.tif",
          "[compression=ccittfax4,bitdepth=1,page-height=" + std::to_string(Page.height()) + "]"),
-    "fax.tif"};
+    "fax.tif", "tagged.tif"};
   const std::vector<std::vector<std::string>> Options{{},
                                                       {"-r", "-2.5"},
                                                       {"-b", "000000", "-r", "4"},

@@ -85,7 +85,18 @@ struct TTags {
   std::uint16_t Unit = 0;  // 0: no ResolutionUnit tag
   float X = 0;
   float Y = 0;
+  std::string Xmp; // empty: none
+  std::string Iptc;
+  std::string Description;
 };
+
+// The bytes of tag Tag of the directory, a count and a pointer as libtiff gives them.
+std::string BytesOf(TIFF* Tiff, std::uint32_t Tag)
+{
+  std::uint32_t Size = 0;
+  const char* Bytes = nullptr;
+  return TIFFGetField(Tiff, Tag, &Size, &Bytes) && Bytes ? std::string(Bytes, Size) : "";
+}
 
 std::vector<TTags> TagsOf(const std::string& File)
 {
@@ -105,6 +116,10 @@ std::vector<TTags> TagsOf(const std::string& File)
     Tags.Resolution =
       TIFFGetField(T, TIFFTAG_XRESOLUTION, &Tags.X) && TIFFGetField(T, TIFFTAG_YRESOLUTION, &Tags.Y);
     TIFFGetField(T, TIFFTAG_RESOLUTIONUNIT, &Tags.Unit);
+    Tags.Xmp = BytesOf(T, TIFFTAG_XMLPACKET);
+    Tags.Iptc = BytesOf(T, TIFFTAG_RICHTIFFIPTC);
+    if (const char* Description = nullptr; TIFFGetField(T, TIFFTAG_IMAGEDESCRIPTION, &Description))
+      Tags.Description = Description;
     Directories.push_back(Tags);
   } while (TIFFReadDirectory(Tiff.get()));
   return Directories;
@@ -232,6 +247,65 @@ TEST_F(TiffHardening, ResolutionIsWrittenAsTheInputSaysIt)
       EXPECT_NEAR(Written[0].X, Case.X, 1e-3);
       EXPECT_NEAR(Written[0].Y, Case.Y, 1e-3);
     }
+}
+
+// Metadata a page carries, as a test sets it and reads it back.
+struct TMetadata {
+  std::string Xmp;
+  std::string Iptc;
+  std::string Description;
+
+  void Set(TIFF* Tiff) const
+  {
+    TIFFSetField(Tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(Xmp.size()), Xmp.data());
+    TIFFSetField(Tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(Iptc.size()), Iptc.data());
+    TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, Description.c_str());
+  }
+};
+
+TMetadata MetadataNumbered(int Page)
+{
+  const std::string Number = std::to_string(Page);
+  return {"<x:xmpmeta xmlns:x='adobe:ns:meta/'><page>" + Number + "</page></x:xmpmeta>",
+          // An IIM record of a caption, its length no multiple of 4.
+          std::string("\x1c\x02\x78\x00\x06", 5) + "page " + Number,
+          "Page " + Number + " of a scanned letter"};
+}
+
+// XMP, IPTC and the image description go on with every page into a TIFF file, on either route
+// and from either TIFF writer, byte for byte, each page its own.
+TEST_F(TiffHardening, MetadataIsKept)
+{
+  const VImage Bits = BitPage();
+  const VImage Grey = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.5).copy_memory();
+  const auto Tagged = [](fixtures::TDirectory Page, int Number) {
+    Page.Tags = [Number](TIFF* Tiff) { MetadataNumbered(Number).Set(Tiff); };
+    return Page;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<fixtures::TDirectory> Pages;
+    std::vector<std::string> Options;
+  };
+  const std::vector<TCase> Cases{
+    {"1-bit route", {Tagged({Bits}, 1), Tagged({Bits.flip(VIPS_DIRECTION_HORIZONTAL)}, 2)}, {}},
+    {"1-bit through libvips", {Tagged({Bits}, 1), Tagged({Bits}, 2)}, {"-f", "g8"}},
+    {"grey", {Tagged({Grey, false, {COMPRESSION_LZW}}, 1)}, {"-c", "deflate"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    fixtures::SaveTiff(Path("in.tif"), Case.Pages);
+    const TRun Result = RunTo("out.tif", Case.Options);
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    const std::vector<TTags> Written = TagsOf(Path("out.tif"));
+    ASSERT_EQ(Written.size(), Case.Pages.size());
+    for (std::size_t Page = 0; Page < Written.size(); ++Page) {
+      const TMetadata Expected = MetadataNumbered(static_cast<int>(Page) + 1);
+      EXPECT_EQ(Written[Page].Xmp, Expected.Xmp);
+      EXPECT_EQ(Written[Page].Iptc, Expected.Iptc);
+      EXPECT_EQ(Written[Page].Description, Expected.Description);
+    }
+  }
 }
 
 } // namespace
