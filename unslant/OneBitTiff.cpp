@@ -129,11 +129,32 @@ struct TBitPage : TStoredBits {
   return Page;
 }
 
+// Page's facts as its tags in the output; Page holds what they point to.
+[[nodiscard]] TTiffPage FactsOf(const TBitPage& Page)
+{
+  return {Page.Width,
+          Page.Height,
+          1,
+          false,
+          true,
+          Page.Resolution,
+          Page.Profile,
+          Page.Xmp,
+          Page.Iptc,
+          Page.Description ? Page.Description->c_str() : nullptr};
+}
+
+[[nodiscard]] TSaveSettings SettingsOf(const TToolArguments& Arguments)
+{
+  return {Arguments.JpegQuality, Arguments.Compression, true};
+}
+
 // What this route needs to know before it prints or writes anything.
 struct TPlan {
   std::string Output; // empty with --detect
   std::vector<TBitPage> Pages;
   std::vector<int> Thumbnails; // the directories left out
+  bool Big = false;            // the output needs a BigTIFF file
 };
 
 // Whether the tool's other checks of the paths could fail: those are left to Run, which says why.
@@ -183,18 +204,20 @@ struct TPlan {
     return std::nullopt;
   TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
   TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Kinds.Thumbnails)};
-  std::uint64_t Pixels = 0;
+  TTiffContents Contents{0, 1, false, true, TTiffWriter::CompressionFor(SettingsOf(Arguments))};
   const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
   for (const std::size_t Index : Kinds.Pages) {
     std::optional<TBitPage>& Page = Directories[Index];
     // A page too large is refused by Run, before it decodes anything.
     if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
       return std::nullopt;
-    Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
+    Contents.Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
+    Contents.TagBytes += FactsOf(*Page).TagBytes();
     Plan.Pages.push_back(std::move(*Page));
   }
-  if (Plan.Pages.empty() || Pixels >= TTiffWriter::ClassicBytes)
+  if (Plan.Pages.empty())
     return std::nullopt;
+  Plan.Big = TTiffWriter::NeedsBig(Contents);
   return Plan;
 }
 
@@ -214,14 +237,15 @@ void Writing(const std::string& Output, TWork&& Work)
 // The output file: a temporary file until Commit.
 class TBitOutput {
 public:
-  TBitOutput(const std::string& Path, const TSaveSettings& Settings, int Count) :
+  // As BigTIFF when Big.
+  TBitOutput(const std::string& Path, const TSaveSettings& Settings, int Count, bool Big) :
     FPath(Path),
     FFile(Path),
     FSettings(Settings),
     FCount(Count)
   {
     Writing(FPath,
-            [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, false); });
+            [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, Big); });
   }
 
   // Page's Bits turned by TOneBitRotation strip by strip, each strip turned and compressed
@@ -230,18 +254,8 @@ public:
            bool Background, int Threads)
   {
     const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
-    const TTiffPage Facts{Page.Width,
-                          Page.Height,
-                          1,
-                          false,
-                          true,
-                          Page.Resolution,
-                          Page.Profile,
-                          Page.Xmp,
-                          Page.Iptc,
-                          Page.Description ? Page.Description->c_str() : nullptr};
     Writing(FPath, [&] {
-      FWriter->AddStrips(Facts, FSettings, Number, FCount, Threads,
+      FWriter->AddStrips(FactsOf(Page), FSettings, Number, FCount, Threads,
                          [&](int Y, int Rows, unsigned char* Bytes) {
                            for (int Row = 0; Row < Rows; ++Row)
                              Turn.PackedRow(Y + Row, Bytes + Row * Bits.Stride());
@@ -284,8 +298,7 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
   const int Count = static_cast<int>(Plan->Pages.size());
   std::unique_ptr<TBitOutput> Written;
   if (!Plan->Output.empty())
-    Written = std::make_unique<TBitOutput>(
-      Plan->Output, TSaveSettings{Arguments.JpegQuality, Arguments.Compression, true}, Count);
+    Written = std::make_unique<TBitOutput>(Plan->Output, SettingsOf(Arguments), Count, Plan->Big);
   const bool White = GreyOf(Arguments.Background) >= 128.0;
   for (int Index = 0; Index < Count; ++Index) {
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];

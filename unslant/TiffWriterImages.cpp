@@ -32,23 +32,6 @@ constexpr int RowsPerStrip = TTiffWriter::RowsPerStrip;
   return {static_cast<const std::uint8_t*>(Data), Size};
 }
 
-// The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags.
-[[nodiscard]] TTiffPage PageOf(const VImage& Image, bool OneBit)
-{
-  return {Image.width(),
-          Image.height(),
-          Image.bands(),
-          Image.format() == VIPS_FORMAT_USHORT,
-          OneBit,
-          ResolutionOf(Image),
-          BlobOf(Image, VIPS_META_ICC_NAME),
-          BlobOf(Image, VIPS_META_XMP_NAME),
-          BlobOf(Image, VIPS_META_IPTC_NAME),
-          Image.get_typeof(VIPS_META_IMAGEDESCRIPTION) != 0
-            ? Image.get_string(VIPS_META_IMAGEDESCRIPTION)
-            : nullptr};
-}
-
 // The rows of one page on their way to libtiff, in order, from libvips' write thread.
 struct TRowSink {
   TIFF* Tiff;
@@ -125,13 +108,29 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
 
 } // namespace
 
+TTiffPage TiffPageOf(const VImage& Image, bool OneBit)
+{
+  return {Image.width(),
+          Image.height(),
+          Image.bands(),
+          Image.format() == VIPS_FORMAT_USHORT,
+          OneBit,
+          ResolutionOf(Image),
+          BlobOf(Image, VIPS_META_ICC_NAME),
+          BlobOf(Image, VIPS_META_XMP_NAME),
+          BlobOf(Image, VIPS_META_IPTC_NAME),
+          Image.get_typeof(VIPS_META_IMAGEDESCRIPTION) != 0
+            ? Image.get_string(VIPS_META_IMAGEDESCRIPTION)
+            : nullptr};
+}
+
 void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int Number, int Count)
 {
   VImage Image = Page;
   if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
     Image = Image.cast(VIPS_FORMAT_UCHAR);
   const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
-  const std::size_t RowBytes = BeginPage(PageOf(Image, OneBit), Settings, Number, Count);
+  const std::size_t RowBytes = BeginPage(TiffPageOf(Image, OneBit), Settings, Number, Count);
   const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
                             Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
   TRowSink Sink{
