@@ -188,28 +188,6 @@ void ThrowOnDamage()
     .copy_memory();
 }
 
-// Where a page tells the unit of its file's resolution that libvips keeps no record of: a ratio
-// without a unit, or no resolution at all.
-constexpr const char* StatedUnitField = "unslant-resolution-unit";
-
-[[nodiscard]] VImage WithStatedUnit(VImage Image, TResolutionUnit Unit)
-{
-  if (Unit != TResolutionUnit::Unitless && Unit != TResolutionUnit::None)
-    return Image;
-  Image = Image.copy();
-  Image.set(StatedUnitField, static_cast<int>(Unit));
-  return Image;
-}
-
-// The unit libvips read the resolution in (a string libvips may hold as its own type).
-[[nodiscard]] TResolutionUnit LibvipsUnit(const VImage& Image)
-{
-  if (Image.get_typeof(VIPS_META_RESOLUTION_UNIT) != 0
-      && std::string_view(Image.get_string(VIPS_META_RESOLUTION_UNIT)) == "cm")
-    return TResolutionUnit::Centimetre;
-  return TResolutionUnit::Inch;
-}
-
 // Decoded, straight into memory, where detection reads it and rotation samples it.
 [[nodiscard]] VImage Decoded(VImage Image)
 {
@@ -233,6 +211,28 @@ constexpr const char* StatedUnitField = "unslant-resolution-unit";
 {
   const std::string Bytes = FileStart(Path, 2);
   return Byte(Bytes, 0) == 'P' && (Byte(Bytes, 1) == '1' || Byte(Bytes, 1) == '4');
+}
+
+// Where a page tells the unit of its file's resolution that libvips keeps no record of: a ratio
+// without a unit, or no resolution at all.
+constexpr const char* StatedUnitField = "unslant-resolution-unit";
+
+[[nodiscard]] VImage WithStatedUnit(VImage Image, TResolutionUnit Unit)
+{
+  if (Unit != TResolutionUnit::Unitless && Unit != TResolutionUnit::None)
+    return Image;
+  Image = Image.copy();
+  Image.set(StatedUnitField, static_cast<int>(Unit));
+  return Image;
+}
+
+// The unit libvips read the resolution in (a string libvips may hold as its own type).
+[[nodiscard]] TResolutionUnit LibvipsUnit(const VImage& Image)
+{
+  if (Image.get_typeof(VIPS_META_RESOLUTION_UNIT) != 0
+      && std::string_view(Image.get_string(VIPS_META_RESOLUTION_UNIT)) == "cm")
+    return TResolutionUnit::Centimetre;
+  return TResolutionUnit::Inch;
 }
 
 } // namespace
