@@ -225,7 +225,39 @@ void ThrowOnDamage()
   return Byte(Bytes, 0) == 'P' && (Byte(Bytes, 1) == '1' || Byte(Bytes, 1) == '4');
 }
 
+// Where a page tells the unit of its file's resolution that libvips keeps no record of: a ratio
+// without a unit, or no resolution at all.
+constexpr const char* StatedUnitField = "unslant-resolution-unit";
+
+[[nodiscard]] VImage WithStatedUnit(VImage Image, TResolutionUnit Unit)
+{
+  if (Unit != TResolutionUnit::Unitless && Unit != TResolutionUnit::None)
+    return Image;
+  Image = Image.copy();
+  Image.set(StatedUnitField, static_cast<int>(Unit));
+  return Image;
+}
+
+// The unit libvips read the resolution in (a string libvips may hold as its own type).
+[[nodiscard]] TResolutionUnit LibvipsUnit(const VImage& Image)
+{
+  if (Image.get_typeof(VIPS_META_RESOLUTION_UNIT) != 0
+      && std::string_view(Image.get_string(VIPS_META_RESOLUTION_UNIT)) == "cm")
+    return TResolutionUnit::Centimetre;
+  return TResolutionUnit::Inch;
+}
+
 } // namespace
+
+TResolution ResolutionOf(const VImage& Image)
+{
+  const TResolutionUnit Unit = Image.get_typeof(StatedUnitField) == G_TYPE_INT
+                                 ? static_cast<TResolutionUnit>(Image.get_int(StatedUnitField))
+                                 : LibvipsUnit(Image);
+  if (Unit == TResolutionUnit::None || !(Image.xres() > 0) || !(Image.yres() > 0))
+    return {TResolutionUnit::None};
+  return {Unit, Image.xres(), Image.yres()};
+}
 
 TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   FPath(std::move(Path)),
@@ -259,6 +291,11 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
     throw VError("the file holds less pixel data than its header announces");
 }
 
+std::vector<int> TPageSource::Thumbnails() const
+{
+  return FTiffPages ? FTiffPages->Thumbnails() : std::vector<int>();
+}
+
 std::string TPageSource::OwnExtension() const
 {
   if (FLoader == "ppmload_source") {
@@ -290,6 +327,8 @@ VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
   VImage Image;
   VImage::call(FLoader.c_str(), Options->set("out", &Image));
   ThrowOnDamage();
+  if (FTiffPages)
+    Image = WithStatedUnit(Image, FTiffPages->ResolutionUnit(Index));
   if (FContents && Image.get_typeof(VIPS_META_ORIENTATION) != 0) {
     // ImageMagick gives the row order of a TGA file as an orientation, with the rows already
     // in reading order.
