@@ -534,10 +534,10 @@ struct TRealKind {
     return {fixtures::CoverPage(Sheet), 255.0};
   if (Kind == "hatching")
     return {fixtures::HatchedDrawing(Sheet), 255.0};
-  if (Kind == "toned" || Kind == "whitecorners")
-    return {Toned(fixtures::OldPrintPage(Sheet), false, Index), Kind == "toned" ? -1.0 : 255.0};
-  if (Kind == "darktoned")
-    return {Toned(fixtures::OldPrintPage(Sheet), true, Index), 255.0};
+  if (Kind == "toned")
+    return {Toned(fixtures::OldPrintPage(Sheet), false, Index), -1.0};
+  if (Kind == "darktoned" || Kind == "whitecorners")
+    return {Toned(fixtures::OldPrintPage(Sheet), true, Index), Kind == "darktoned" ? -1.0 : 255.0};
   if (Kind == "small75")
     return {fixtures::SmallContentsPage(), 255.0};
   return {fixtures::MusicPage(Sheet), 255.0};

@@ -172,9 +172,9 @@ inline vips::VImage SmallContentsPage()
             Sheet.Margin(), Sheet.Margin());
 }
 
-// A page of music: staves of five level lines, noteheads on them and their stems, which lean
-// a little (an engraver's hand: a fortieth of their length), a few of them much more; level
-// staves are what the page is aligned to, not its stems.
+// A page of music: staves of five level lines, noteheads on them; the bar lines and stems,
+// drawn by hand, lean by a degree, a few stems much more; the print a little blurred. The level staves are what the
+// page is aligned to, not its upright strokes.
 inline vips::VImage MusicPage(const TSheet& Sheet = {})
 {
   vips::VImage Page = Blank(Sheet.Width(), Sheet.Height()).copy_memory();
@@ -183,26 +183,28 @@ inline vips::VImage MusicPage(const TSheet& Sheet = {})
   const int Thick = std::max(1, Sheet.Scaled(2));
   const int Left = Sheet.Margin();
   const int Right = Sheet.Width() - Sheet.Margin();
+  // An upright stroke from (X, Bottom) up by Length, leaning right by Lean.
+  auto Upright = [&](int X, int Bottom, int Length, int Lean) {
+    for (int Offset = 0; Offset < Thick; ++Offset)
+      Page.draw_line(Ink, X + Offset, Bottom, X + Offset + Lean, Bottom - Length);
+  };
   int Note = 0;
   for (int Top = Sheet.Margin(); Top + 5 * Space < Sheet.Height() - Sheet.Margin();
        Top += 9 * Space) {
     for (int Line = 0; Line < 5; ++Line)
       Page.draw_rect(Ink, Left, Top + Line * Space, Right - Left, Thick,
                      vips::VImage::option()->set("fill", true));
-    // Bar lines, and notes between them.
+    const int Staff = 4 * Space + Thick;
     for (int X = Left; X <= Right; X += (Right - Left) / 4)
-      Page.draw_rect(Ink, std::min(X, Right - Thick), Top, Thick, 4 * Space + Thick,
-                     vips::VImage::option()->set("fill", true));
+      Upright(std::min(X, Right - Thick), Top + Staff, Staff, Staff / 57);
     for (int X = Left + 3 * Space; X < Right - 2 * Space; X += 3 * Space, ++Note) {
       const int Y = Top + (Note * 5 % 9) * Space / 2;
       Page.draw_circle(Ink, X, Y, Space * 6 / 10, vips::VImage::option()->set("fill", true));
       const int Length = 7 * Space / 2;
-      const int Lean = Note % 7 == 3 ? Length / 6 : Length / 40;
-      for (int Offset = 0; Offset < Thick; ++Offset)
-        Page.draw_line(Ink, X + Space / 2 + Offset, Y, X + Space / 2 + Offset + Lean, Y - Length);
+      Upright(X + Space / 2, Y, Length, Note % 7 == 3 ? Length / 6 : Length / 57);
     }
   }
-  return Page;
+  return Page.gaussblur(0.8).cast(VIPS_FORMAT_UCHAR);
 }
 
 } // namespace fixtures

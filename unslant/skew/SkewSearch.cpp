@@ -30,6 +30,12 @@ constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
 // justified text has straight margins, and characters set in a grid line up both ways.
 constexpr double VerticalMargin = 1.05;
+// Nor where horizontal lines are confident and the vertical ones have fewer than this share
+// of their points: the upright strokes of a page whose lines run across it (the stems and bar
+// lines of music on its staves: about a quarter), which stand out the more as they are few.
+// Text turned sideways has more points along its lines than across, and the strokes of its
+// letters, now horizontal, are no fewer than they.
+constexpr double MinVerticalShare = 0.5;
 // Straight edges of the content (no text lines): steps of at least this many grey levels,
 // and this many times the pixel noise, so that paper grain and JPEG noise make none.
 constexpr int MinEdgeStep = 12;
@@ -616,6 +622,17 @@ void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TS
   return Separation >= std::max(MinInkSeparation, MinSeparationToNoise * Noise);
 }
 
+// Whether the page's lines run vertically: their sweep stands out further than that of
+// horizontal lines, and they are no stray strokes across confident horizontal lines.
+[[nodiscard]] bool VerticalLinesWin(const TLines& Horizontal, const TLines& Vertical)
+{
+  if (Vertical.Sweep.Confidence <= VerticalMargin * Horizontal.Sweep.Confidence)
+    return false;
+  return Horizontal.Sweep.Confidence < MinConfidence
+         || static_cast<double>(Vertical.Found)
+              >= MinVerticalShare * static_cast<double>(Horizontal.Found);
+}
+
 // The ink threshold to use, or none when the page holds no ink.
 [[nodiscard]] std::optional<int> InkThreshold(const TGreyRows& Image, int Given, double Noise,
                                               unsigned Threads)
@@ -745,8 +762,7 @@ struct TContentEdges {
   SweepLines(Image, Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
   const bool Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
   if (Ink) {
-    const bool UseVertical =
-      Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
+    const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
     const TLines& Best = UseVertical ? Vertical : Horizontal;
     (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
     Result.Verdict = TSkewVerdict::NotConfident;
