@@ -141,6 +141,10 @@ TRunner::~TRunner()
 {
   for (TRun& Run : FRuns)
     Run.Process->Abandon();
+  // The process objects go first, then the timer.
+  FBusy.clear();
+  FRuns.clear();
+  FTimer.reset();
 }
 
 void TRunner::Run(TOptions& Options)

@@ -40,7 +40,8 @@ class TRunner {
 public:
   // The log is only ever appended to and must outlive the runner.
   explicit TRunner(QPlainTextEdit& OutputMemo);
-  // Fires no callback; a tool that still runs is left running, only our ends of its pipes close.
+  // Frees the process objects, then the timer. Fires no callback; a tool that still runs is left
+  // running, only our ends of its pipes close.
   ~TRunner();
   TRunner(const TRunner&) = delete;
   TRunner& operator=(const TRunner&) = delete;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,6 +28,10 @@
 // The fake tools here are shell scripts that play unslant. Each run's input "image" is itself a
 // shell snippet that the fake tool sources, so every file of a batch says what its run does:
 // print in pieces, sleep, wait for a release file, exit with a code, end by a signal.
+
+// Qt's object hooks, the interface debuggers use: once set, the function at index 3 is called as
+// each QObject is made and the one at index 4 as each is destroyed.
+extern quintptr qtHookData[]; // NOLINT(readability-identifier-naming): Qt's own name
 
 namespace {
 
@@ -526,6 +532,75 @@ TEST_F(RunnerTest, DestroyingTheRunnerLeavesTheToolRunningAndFiresNothing)
   EXPECT_TRUE(WaitForFile("survived"));
   QTest::qWait(200);
   EXPECT_EQ(FEvents, std::vector<std::string>{Progress(0)});
+}
+
+// Records the QObjects made and destroyed while it lives.
+class TObjectHooks {
+public:
+  TObjectHooks()
+  {
+    Instance = this;
+    qtHookData[AddQObject] = reinterpret_cast<quintptr>(&Added);
+    qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(&Removed);
+  }
+  ~TObjectHooks()
+  {
+    qtHookData[AddQObject] = 0;
+    qtHookData[RemoveQObject] = 0;
+    Instance = nullptr;
+  }
+  TObjectHooks(const TObjectHooks&) = delete;
+  TObjectHooks& operator=(const TObjectHooks&) = delete;
+
+  // Made and not destroyed since, without a parent, of type T.
+  template <typename T>
+  [[nodiscard]] std::vector<QObject*> AliveWithoutParent() const
+  {
+    std::vector<QObject*> Found;
+    for (QObject* Object : Made)
+      if (std::find(Destroyed.begin(), Destroyed.end(), Object) == Destroyed.end()
+          && !Object->parent() && qobject_cast<T*>(Object))
+        Found.push_back(Object);
+    return Found;
+  }
+
+  std::vector<QObject*> Made;
+  std::vector<QObject*> Destroyed;
+
+private:
+  static constexpr int AddQObject = 3;
+  static constexpr int RemoveQObject = 4;
+  static void Added(QObject* Object) { Instance->Made.push_back(Object); }
+  static void Removed(QObject* Object) { Instance->Destroyed.push_back(Object); }
+  static inline TObjectHooks* Instance = nullptr;
+};
+
+TEST_F(RunnerTest, DestroyingTheRunnerFreesItsProcessObjectsThenItsTimer)
+{
+  FRunner.reset();
+  TObjectHooks Hooks;
+  auto Runner = std::make_unique<TRunner>(FMemo);
+  FOptions.ParallelFiles = 3;
+  for (int I = 0; I < 3; ++I)
+    AddInput("exit 0\n");
+  Runner->Run(FOptions);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Runner->Running(); }, WaitMs));
+  const std::vector<QObject*> Processes = Hooks.AliveWithoutParent<QProcess>();
+  const std::vector<QObject*> Timers = Hooks.AliveWithoutParent<QTimer>();
+  ASSERT_EQ(Processes.size(), 3u);
+  ASSERT_EQ(Timers.size(), 1u);
+  Hooks.Destroyed.clear();
+
+  Runner.reset();
+
+  const auto Position = [&](QObject* Object) {
+    return std::find(Hooks.Destroyed.begin(), Hooks.Destroyed.end(), Object)
+           - Hooks.Destroyed.begin();
+  };
+  const auto TimerAt = Position(Timers[0]);
+  EXPECT_LT(TimerAt, static_cast<std::ptrdiff_t>(Hooks.Destroyed.size()));
+  for (QObject* Process : Processes)
+    EXPECT_LT(Position(Process), TimerAt);
 }
 
 // --- Output --------------------------------------------------------------------------------------
