@@ -71,9 +71,10 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
 
 // The program as it is handed to the process. On Linux a relative path that names no existing
 // file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
-// there (QProcess itself searches only for names without a "/"); the first folder holding an
-// executable file of that name wins. An absolute path, a path that finds nothing, and every path
-// on Windows, where the system's own search rules apply, stay unchanged.
+// there (QProcess itself searches only for names without a "/"); the first folder holding a file
+// of that name wins, executable or not: one that cannot be executed fails its runs. An absolute
+// path, a path that finds nothing, and every path on Windows, where the system's own search rules
+// apply, stay unchanged.
 [[nodiscard]] QString ResolveToolProgram(const QString& Path)
 {
 #ifdef Q_OS_WIN
@@ -86,7 +87,7 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
     QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
   for (const QString& Folder : Folders) {
     const QFileInfo Candidate(QDir(Folder), Path);
-    if (Candidate.isFile() && Candidate.isExecutable())
+    if (Candidate.isFile())
       return QDir::cleanPath(Candidate.filePath());
   }
   return Path;

@@ -837,8 +837,14 @@ const TLookupCase LookupCases[] = {
    {{"bin1/unslant", true}, {"bin2/unslant", true}},
    "./unslant",
    "bin1/unslant"},
-  {"NonExecutableOnPathIsPassedOver",
+  // The first file found is the tool, executable or not.
+  {"NonExecutableFirstOnPathFailsItsRun",
    {{"bin1/unslant", false}, {"bin2/unslant", true}},
+   "./unslant",
+   nullptr},
+  {"OnlyNonExecutableOnPathFailsItsRun", {{"bin2/unslant", false}}, "./unslant", nullptr},
+  {"FolderOnPathIsPassedOver",
+   {{"bin1/unslant/x", true}, {"bin2/unslant", true}},
    "./unslant",
    "bin2/unslant"},
   {"ExistingFileIsNotLookedUp",
@@ -863,21 +869,28 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
   const QString Program = QString(Case.Program).replace("@", FDir.path());
   FOptions.CustomExecutablePath = Program.toStdString();
   AddInput("exit 0\n");
+  AddInput("exit 0\n");
 
   FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
   if (Case.Ran) {
-    EXPECT_EQ(FMemo.toPlainText(), QString("ran ") + Case.Ran + "\n");
+    EXPECT_EQ(FMemo.toPlainText().split('\n', Qt::SkipEmptyParts),
+              QStringList(2, QString("ran ") + Case.Ran));
     EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinished);
+    return;
+  }
+  EXPECT_FALSE(FMemo.toPlainText().contains("ran "));
+  EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinishedWithFailures);
+  ASSERT_EQ(FBoxes.size(), Case.Box ? 1u : 0u);
+  if (Case.Box) {
+    EXPECT_TRUE(FBoxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
+      << FBoxes[0].Text.toStdString();
+    EXPECT_EQ(FFinishes[0].CurrentIndex, 0);
   } else {
-    EXPECT_FALSE(FMemo.toPlainText().contains("ran "));
-    EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinishedWithFailures);
-    ASSERT_EQ(FBoxes.size(), Case.Box ? 1u : 0u);
-    if (Case.Box) {
-      EXPECT_TRUE(FBoxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
-        << FBoxes[0].Text.toStdString();
-    }
+    // A tool file that cannot be executed fails each input, and the batch goes on.
+    EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
+    EXPECT_EQ(FFinishes[0].FailedCount, 2);
   }
 }
 
