@@ -243,9 +243,9 @@ void TRunner::StartFile(TRun& Run)
       return;
     }
     // A tool file that is there but cannot be executed: its run ends at once and fails, as an
-    // exec failure with code 127 does, and the batch goes on. The log says why.
+    // exec failure with code 127 does, and the batch goes on. Like such a run, it adds nothing
+    // to the log.
     Run.ExecFailed = true;
-    AddToLog(Run, ProcessErrorLine(Run));
   }
   Run.Index = FCurrentIndex;
   FBusy.push_back(&Run);

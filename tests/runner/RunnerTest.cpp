@@ -275,22 +275,26 @@ TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerStartFailureTest, ::testing::ValuesIn(StartFailureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(RunnerTest, ToolFileThatCannotBeExecutedFailsEachRunWithoutABox)
+TEST_F(RunnerTest, ToolFileThatCannotBeExecutedFailsEachRunWithoutABoxOrALogLine)
 {
   FOptions.CustomExecutablePath = WriteFile("plain/unslant", ToolScript()).toStdString();
-  AddInput("exit 0\n");
-  AddInput("exit 0\n");
+  for (int I = 0; I < 4; ++I)
+    AddInput("exit 0\n");
+  for (const std::int32_t Parallel : {1, 3}) {
+    SCOPED_TRACE(Parallel);
+    FOptions.ParallelFiles = Parallel;
+    FEvents.clear();
+    FFinishes.clear();
 
-  FRunner->Run(FOptions);
-  ASSERT_TRUE(WaitForFinish());
+    FRunner->Run(FOptions);
+    ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(FEvents, ProgressThenFinish(2, TFinishReason::frFinishedWithFailures));
-  EXPECT_TRUE(FBoxes.empty());
-  EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
-  EXPECT_EQ(FFinishes[0].FailedCount, 2);
-  const QStringList Log = FMemo.toPlainText().split('\n');
-  ASSERT_EQ(Log.size(), 2);
-  EXPECT_TRUE(Log[0].startsWith("EProcess: ")) << Log[0].toStdString();
+    EXPECT_EQ(FEvents, ProgressThenFinish(4, TFinishReason::frFinishedWithFailures));
+    EXPECT_TRUE(FBoxes.empty());
+    EXPECT_EQ(FFinishes[0].CurrentIndex, 4);
+    EXPECT_EQ(FFinishes[0].FailedCount, 4);
+    EXPECT_EQ(FMemo.toPlainText(), "");
+  }
 }
 
 TEST_F(RunnerTest, LaterStartFailureEndsTheBatchKeepingEarlierFailures)
@@ -891,6 +895,7 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
     // A tool file that cannot be executed fails each input, and the batch goes on.
     EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
     EXPECT_EQ(FFinishes[0].FailedCount, 2);
+    EXPECT_EQ(FMemo.toPlainText(), "");
   }
 }
 
