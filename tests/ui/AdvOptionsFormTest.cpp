@@ -131,9 +131,9 @@ TEST_F(AdvOptionsFormTest, TabVisitsTheControlsInOrderWithFilesAtOnceLast)
   });
   FormAdvOptions->exec();
   const QStringList Expected = {
-    "ComboOutputFormat",       "SpinEditMaxAngle", "SpinEditSkipAngle",     "CheckDefaultExecutable",
-    "EdUnslantExePath",        "BtnBrowseUnslantExePath", "BtnResetOptions", "SpinEditParallelFiles",
-    "BtnUseAllCores",          "ComboOutputFormat"};
+    "ComboOutputFormat", "SpinEditMaxAngle",        "SpinEditSkipAngle", "CheckDefaultExecutable",
+    "EdUnslantExePath",  "BtnBrowseUnslantExePath", "BtnResetOptions",   "SpinEditParallelFiles",
+    "BtnUseAllCores",    "ComboOutputFormat"};
   EXPECT_EQ(Visited, Expected);
 }
 
@@ -148,9 +148,9 @@ TEST_F(AdvOptionsFormTest, RowsFollowEachOtherWithFilesAtOnceAfterTheToolAndRese
       Grid->getItemPosition(Index, &Row, &Column, &RowSpan, &ColumnSpan);
     return Row;
   };
-  const std::vector<const char*> Rows = {"LabTitle",     "LabForcedFormat",        "LabMaxAngle",
-                                         "LabSkipAngle", "CheckDefaultExecutable", "LabUnslantExe",
-                                         "LabParallelFiles"};
+  const std::vector<const char*> Rows = {
+    "LabTitle",      "LabForcedFormat", "LabMaxAngle", "LabSkipAngle", "CheckDefaultExecutable",
+    "LabUnslantExe", "LabParallelFiles"};
   for (std::size_t I = 0; I < Rows.size(); ++I) {
     SCOPED_TRACE(Rows[I]);
     EXPECT_EQ(Row(Rows[I]), static_cast<int>(I));
