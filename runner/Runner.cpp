@@ -251,29 +251,52 @@ void TRunner::StartFile(TRun& Run)
   FBusy.push_back(&Run);
 }
 
-void TRunner::AddToLog(TRun& Run, const QString& Piece)
+// One run at a time writes straight into the log, each piece read one log entry as it is: a line
+// read in two ticks shows as two lines. Runs at once each keep their output until they end, so that
+// one file's lines stay together, and show it as one block, with no line broken where it was read.
+void TRunner::AddOutput(TRun& Run, const QString& Piece)
 {
-  // One run at a time writes straight into the log; runs at once each keep theirs until they end,
-  // so that one file's lines stay together.
+  if (Piece.isEmpty())
+    return;
   if (FParallel == 1)
     FLog.AddPiece(Piece);
   else
-    Run.Output.AddPiece(Piece);
+    Run.Output.AddContinuation(Piece);
+}
+
+// What the end of a tool's output leaves, a character cut off, belongs to the piece read last.
+void TRunner::AddOutputEnd(TRun& Run, const QString& Rest)
+{
+  if (Rest.isEmpty())
+    return;
+  if (FParallel == 1)
+    FLog.AddContinuation(Rest);
+  else
+    Run.Output.AddContinuation(Rest);
+}
+
+// A line of the runner's own about a run, after its output.
+void TRunner::AddLine(TRun& Run, const QString& Line)
+{
+  if (FParallel == 1)
+    FLog.AddPiece(Line);
+  else
+    Run.Output.AddPiece(Line);
 }
 
 void TRunner::ReadOutput(TRun& Run)
 {
-  // Each piece becomes one log entry as it is: a line read in two ticks shows as two lines.
   const qint64 Available = std::min(Run.Process->bytesAvailable(), ReadBytesPerTick / FParallel);
   if (Available > 0)
-    AddToLog(Run, QString::fromUtf8(Run.Process->read(Available)));
+    AddOutput(Run, Run.Text.Decode(Run.Process->read(Available)));
 }
 
 void TRunner::EndRun(TRun& Run)
 {
   Run.Ended = true;
+  AddOutputEnd(Run, Run.Text.Finish());
   if (!Run.ExecFailed && Run.Process->exitStatus() == QProcess::CrashExit)
-    AddToLog(Run, CrashLine(*Run.Process));
+    AddLine(Run, CrashLine(*Run.Process));
   if (FParallel > 1)
     FLog.Add(Run.Output);
 }

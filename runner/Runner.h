@@ -88,13 +88,16 @@ private:
     std::int32_t Index = -1; // the file it runs; -1 while the slot is free
     bool ExecFailed = false; // the tool file was found but could not be executed
     bool Ended = false;      // its end was seen and its output handed to the log
+    TUtf8Stream Text;        // its output as it is read
     TLogLines Output;        // with several runs at once: its output until it ends
   };
 
   void TimerTick();
   void StartFiles();
   void StartFile(TRun& Run);
-  void AddToLog(TRun& Run, const QString& Piece);
+  void AddOutput(TRun& Run, const QString& Piece);
+  void AddOutputEnd(TRun& Run, const QString& Rest);
+  void AddLine(TRun& Run, const QString& Line);
   void ReadOutput(TRun& Run);
   void EndRun(TRun& Run);
   [[nodiscard]] bool AnyRunBusy() const;

@@ -635,6 +635,18 @@ const TOutputCase OutputCases[] = {
    {"printf 'caf\\303\\251 \\377!\\n'\n"},
    QString::fromUtf8("café \xEF\xBF\xBD!\n")},
   {"SilentToolLeavesLogEmpty", {"exit 0\n"}, ""},
+  // A character read in two pieces comes whole with the second; a piece of part of a character
+  // alone adds no line.
+  {"CharacterSplitBetweenReads",
+   {"printf 'caf\\303'\nsleep 0.5\nprintf '\\251!\\n'\n"},
+   QString::fromUtf8("caf\né!\n")},
+  {"CharacterReadByteByByte",
+   {"printf '\\342'\nsleep 0.3\nprintf '\\202'\nsleep 0.3\nprintf '\\254\\n'\n"},
+   QString::fromUtf8("€\n")},
+  // What a tool's end cuts off shows with the piece it was read with.
+  {"CharacterCutOffByTheEnd",
+   {"printf 'x\\342\\202'\n", "printf next\n"},
+   QString::fromUtf8("x\uFFFD\uFFFD\nnext")},
 };
 
 TEST_P(RunnerOutputTest, LogShowsEverythingInOrder)
@@ -1008,6 +1020,26 @@ TEST_F(RunnerParallelTest, EachRunsOutputIsOneBlockInTheOrderTheRunsEnd)
   Log.removeAll(QString());
   EXPECT_EQ(Log, Expected);
   EXPECT_EQ(FEvents, ProgressThenFinish(Files, TFinishReason::frFinished));
+}
+
+// A block holds its run's output as one piece of it would: no line is broken where the tool
+// flushed or where a read ended, also not inside a character.
+TEST_F(RunnerParallelTest, BlocksHaveNoLinesBrokenWhereTheToolFlushed)
+{
+  constexpr int Runs = 3;
+  for (int I = 0; I < Runs; ++I)
+    AddInput("printf '" + QByteArray::number(I)
+             + ":a\\n'\nsleep 0.2\nprintf 'b\\n'\nsleep 0.2\n"
+               "printf 'caf\\303'\nsleep 0.2\nprintf '\\251\\n'\n");
+
+  FRunner->Run(FOptions);
+  ASSERT_TRUE(WaitForFinish());
+
+  ASSERT_EQ(FEnded.size(), static_cast<std::size_t>(Runs));
+  QStringList Blocks;
+  for (const std::int32_t Index : FEnded)
+    Blocks << QString::fromUtf8("%1:a\nb\ncafé\n").arg(Index);
+  EXPECT_EQ(FMemo.toPlainText(), Blocks.join('\n'));
 }
 
 TEST_F(RunnerParallelTest, FailingFilesAreCountedAndTheBatchGoesOn)
