@@ -145,4 +145,32 @@ TEST_F(EndToEnd, SixFilesThreeAtOnceGiveEveryOutputAndOneLogBlockEach)
   EXPECT_EQ(Seen.size(), 6);
 }
 
+// A line break in the name of the output folder (as the folder dialog may give it) reaches the
+// tool unchanged and keeps the log's Output: line whole.
+TEST_F(EndToEnd, LineBreakInTheOutputPathStaysOnTheOutputLine)
+{
+  const auto Inputs = ListExamples();
+  const std::filesystem::path Out = FTemp.Path() / "out\nfolder";
+  std::filesystem::create_directories(Out);
+  Click(Child<QCheckBox>(FormMain, "CheckDefaultOutputFileOptions"));
+  Child<QLineEdit>(FormMain, "EdDirOutput").setText(QString::fromStdString(Out.string()));
+  ASSERT_EQ(Child<QLineEdit>(FormMain, "EdDirOutput").text().toStdString(), Out.string());
+  std::vector<std::filesystem::path> Outputs;
+  for (const auto& Input : Inputs)
+    Outputs.push_back(Out / Input.filename());
+
+  RunAndExpectStraightOutputs(Inputs, Outputs);
+
+  const QStringList Log = Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText().split('\n');
+  QStringList Written;
+  for (const QString& Line : Log)
+    if (Line.startsWith("Output: "))
+      Written << Line.mid(8);
+  QStringList Expected;
+  for (const auto& Output : Outputs)
+    Expected << QString::fromStdString(Output.string()).replace('\n', "\\n");
+  EXPECT_EQ(Written, Expected);
+  EXPECT_FALSE(Log.contains("folder/" + QString::fromStdString(Outputs[0].filename().string())));
+}
+
 } // namespace
