@@ -301,6 +301,15 @@ void TRunner::EndRun(TRun& Run)
     FLog.Add(Run.Output);
 }
 
+std::vector<std::int32_t> TRunner::RunningIndexes() const
+{
+  std::vector<std::int32_t> Indexes;
+  for (const TRun* Run : FBusy)
+    if (!Run->Ended)
+      Indexes.push_back(Run->Index);
+  return Indexes;
+}
+
 bool TRunner::AnyRunBusy() const
 {
   return !FBusy.empty();

@@ -61,6 +61,10 @@ public:
   [[nodiscard]] std::int32_t EndedCount() const { return FEndedCount; }
   // Tools run at once in the current or last batch.
   [[nodiscard]] std::int32_t ParallelFiles() const { return FParallel; }
+  // The files whose tools are running, in list order.
+  [[nodiscard]] std::vector<std::int32_t> RunningIndexes() const;
+  // Whether Stop was called during the current or last batch.
+  [[nodiscard]] bool StopRequested() const { return FStopRequested; }
   // Number of ended runs that did not succeed (a non-zero exit code, ended by a signal, or a tool
   // file that could not be executed).
   [[nodiscard]] std::int32_t FailedCount() const { return FFailedCount; }

@@ -1083,6 +1083,28 @@ TEST_F(RunnerParallelTest, StopStartsNothingMoreAndWaitsForTheRunningOnes)
     EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("completed-%1").arg(I))));
 }
 
+TEST_F(RunnerParallelTest, RunningIndexesNameTheFilesWhoseToolsRunInListOrder)
+{
+  for (int I = 0; I < 5; ++I)
+    AddInput(HeldRun(I));
+  EXPECT_EQ(FRunner->RunningIndexes(), std::vector<std::int32_t>{});
+  FRunner->Run(FOptions);
+  EXPECT_EQ(FRunner->RunningIndexes(), (std::vector<std::int32_t>{0, 1, 2}));
+  Release(1);
+  ASSERT_TRUE(WaitForStart(3));
+  EXPECT_EQ(FRunner->RunningIndexes(), (std::vector<std::int32_t>{0, 2, 3}));
+
+  FRunner->Stop();
+  EXPECT_TRUE(FRunner->StopRequested());
+  Release(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FEnded.size() == 2; }, WaitMs));
+  EXPECT_EQ(FRunner->RunningIndexes(), (std::vector<std::int32_t>{2, 3}));
+  Release(2);
+  Release(3);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(FRunner->RunningIndexes(), std::vector<std::int32_t>{});
+}
+
 TEST_F(RunnerParallelTest, StopAfterTheLastStartEndsAsFinished)
 {
   for (int I = 0; I < 3; ++I)
