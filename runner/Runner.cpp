@@ -167,6 +167,8 @@ void TRunner::Run(TOptions& Options)
     Run.Output = TLogLines({LogLimits.MaxLines / FParallel, LogLimits.MaxChars / FParallel});
   // Worked out once: the whole batch runs the same executable.
   FProgram = ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath()));
+  // Given before the first file starts, so that no two files, also at once, write one output.
+  FOutputFileNames = Options.GetOutputFileNames();
   StartFiles();
   FinishIfIdle();
   if (FRunning)
@@ -229,7 +231,7 @@ void TRunner::StartFile(TRun& Run)
     FOnProgress(*this, FCurrentIndex);
 
   std::vector<std::string> Params;
-  FOptions->PrepareToolArguments(Params, FCurrentIndex);
+  FOptions->PrepareToolArguments(Params, FCurrentIndex, FOutputFileNames);
   Run.Process->setProgram(FProgram);
   Run.Process->setArguments(ToQStringList(Params));
   Run.ExecFailed = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -130,5 +131,6 @@ private:
   std::int32_t FEndedCount = 0; // runs of this batch that have ended
   std::int32_t FParallel = 1;   // runs at once in this batch
   QString FProgram;             // the executable of this batch
+  std::vector<std::string> FOutputFileNames; // each file's output in this batch
   TStartFailureBox FStartFailureBox;
 };

@@ -802,7 +802,7 @@ TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
   for (std::size_t I = 0; I < Names.size(); ++I) {
     SCOPED_TRACE(Names[I].toStdString());
     std::vector<std::string> Expected;
-    FOptions.PrepareToolArguments(Expected, static_cast<int>(I));
+    FOptions.PrepareToolArguments(Expected, static_cast<int>(I), FOptions.GetOutputFileNames());
     QFile Args(PathOf(QString("args-%1").arg(I)));
     ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
     QList<QByteArray> Got = Args.readAll().split('\0');
