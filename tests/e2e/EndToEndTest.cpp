@@ -151,6 +151,58 @@ TEST_F(EndToEnd, SixFilesThreeAtOnceGiveEveryOutputAndOneLogBlockEach)
   EXPECT_EQ(Seen.size(), 6);
 }
 
+// Closing the window mid-batch leaves the running tools to finish although nobody reads their
+// report any more: each writes its file. Nothing more is started.
+TEST_F(EndToEnd, ClosingDuringABatchLetsEveryRunningFileBeWritten)
+{
+  constexpr int AtOnce = 4;
+  // Pages large enough that their tools still run when the window closes.
+  const std::filesystem::path In = FTemp.Path() / "in";
+  std::filesystem::create_directories(In);
+  const std::filesystem::path Large = FTemp.Path() / "large.png";
+  ASSERT_EQ(QProcess::execute(
+              "vips", {"resize",
+                       QString::fromStdString(
+                         (std::filesystem::path(UNSLANT_EXAMPLES_DIR) / Examples[0]).string()),
+                       QString::fromStdString(Large.string()), "8"}),
+            0);
+  std::vector<std::filesystem::path> Inputs;
+  QString List;
+  for (int I = 0; I < AtOnce + 2; ++I) {
+    Inputs.push_back(In / ("page-" + std::to_string(I) + ".png"));
+    std::filesystem::copy_file(
+      I < AtOnce ? Large : std::filesystem::path(UNSLANT_EXAMPLES_DIR) / Examples[0],
+      Inputs.back());
+    List += QString::fromStdString(Inputs.back().string()) + "\n";
+  }
+  SetFileList(List);
+  Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
+
+  Click(Child<QPushButton>(FormMain, "BtnUnslant"));
+  ASSERT_EQ(Child<QLabel>(FormMain, "LabCurrentFile").text(), "page-3.png [4/6]");
+  ASSERT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 0) << "a file ended already";
+  FormMain->close();
+  Shutdown();
+  ASSERT_TRUE(WaitForChildProcessesToEnd(120000));
+
+  for (std::size_t I = 0; I < Inputs.size(); ++I) {
+    const std::filesystem::path Output = In / ("unslanted-" + Inputs[I].filename().string());
+    SCOPED_TRACE(Output.string());
+    if (I >= AtOnce) {
+      EXPECT_FALSE(std::filesystem::exists(Output)) << "started after the window closed";
+      continue;
+    }
+    if (!std::filesystem::exists(Output)) {
+      ADD_FAILURE() << "not written";
+      continue;
+    }
+    const auto Written = Detect(Output);
+    ASSERT_TRUE(Written);
+    EXPECT_EQ(Written->Size, "6992 x 9920");
+    EXPECT_LE(std::abs(Written->Skew), 0.1);
+  }
+}
+
 // --- Outputs of one batch ------------------------------------------------------------------------
 
 struct TBatchNamesCase {
