@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The skew of every page of a PDF, detected several pages at once, handed out in page order.
+
+#include "PdfDocument.h"
+#include "Skew.h"
+
+#include <functional>
+#include <memory>
+
+namespace unslant::pdf {
+
+// The resolution pages without one image are rendered at for the detector (see
+// bench/pdf/README.md for the measurement).
+inline constexpr double DefaultRenderDpi = 150.0;
+
+struct TDetectionOptions {
+  std::int64_t MaxPixels = 0;  // most pixels decoded or rendered for a page
+  TReductionOf Reduction;      // how detection reduces a buffer of a size
+  std::function<skew::TSkewSettings(int Width, int Height)> Settings; // the detector's, by size
+  double RenderDpi = DefaultRenderDpi;
+  unsigned Threads = 0;        // pages at once; 0: one a core
+};
+
+struct TPageDetection {
+  TPageKind Kind = TPageKind::Blank;
+  TImageCodec Codec = TImageCodec::Samples; // Kind == Image
+  int Width = 0;  // pixels detected on before the reduction: the image as decoded, or the
+  int Height = 0; //   rendering; 0 for a blank page
+  double Dpi = 0; // Kind == Rendered: the rendering's resolution
+  skew::TSkewResult Skew; // on the page as displayed: the detector's sign on screen
+};
+
+// One page's detection on the calling thread (Renderer for pages that are rendered).
+class TPageRenderer;
+[[nodiscard]] TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Options,
+                                        TPageRenderer& Renderer);
+
+class TPageDetections {
+public:
+  // Starts on the first pages at once; Document must outlive this.
+  TPageDetections(TPdfDocument& Document, TDetectionOptions Options);
+  ~TPageDetections();
+  TPageDetections(const TPageDetections&) = delete;
+  TPageDetections& operator=(const TPageDetections&) = delete;
+
+  // Page Index's detection, pages taken in order from 0; rethrows what failed on it.
+  [[nodiscard]] TPageDetection Take(int Index);
+
+private:
+  void Fill(int Index);
+
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
+} // namespace unslant::pdf

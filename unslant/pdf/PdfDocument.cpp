@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+#include "PdfDocument.h"
+
+#include "ImageDecode.h"
+#include "ImageObject.h"
+#include "PageContent.h"
+#include "PdfError.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <system_error>
+#include <unistd.h>
+
+namespace unslant::pdf {
+
+namespace {
+
+// Forms inside forms followed when checking a damaged file for lost images.
+constexpr int MaxCheckedFormDepth = 8;
+
+// qpdf's own errors name the file; ours leave that to the caller.
+template <typename TWork>
+auto Guarded(TWork&& Work) -> decltype(Work())
+{
+  try {
+    return Work();
+  } catch (const QPDFExc& Error) {
+    if (Error.getErrorCode() == qpdf_e_password)
+      throw TPdfError("PDF is encrypted: a password is needed");
+    throw TPdfError(Error.getMessageDetail());
+  }
+}
+
+// Output to a descriptor the caller owns.
+class TDescriptorPipe : public Pipeline {
+public:
+  explicit TDescriptorPipe(int Descriptor) :
+    Pipeline("output", nullptr),
+    FDescriptor(Descriptor)
+  {
+  }
+
+  void write(unsigned char const* Data, size_t Length) override
+  {
+    while (Length > 0) {
+      const ssize_t Written = ::write(FDescriptor, Data, Length);
+      if (Written < 0 && errno == EINTR)
+        continue;
+      if (Written <= 0)
+        throw std::system_error(errno, std::generic_category(), "write");
+      Data += Written;
+      Length -= static_cast<std::size_t>(Written);
+    }
+  }
+  void finish() override {}
+
+private:
+  int FDescriptor;
+};
+
+[[nodiscard]] int QuarterTurns(QPDFObjectHandle Rotate)
+{
+  const long long Degrees = Rotate.isInteger() ? Rotate.getIntValue() : 0;
+  // Not a multiple of 90: not a rotation the format knows, shown unturned.
+  if (Degrees % 90 != 0)
+    return 0;
+  return static_cast<int>(((Degrees / 90) % 4 + 4) % 4);
+}
+
+// An indirect reference whose object is gone: qpdf reads it as null.
+[[nodiscard]] bool Gone(QPDFObjectHandle Object)
+{
+  return Object.isIndirect() && Object.isNull();
+}
+
+class TLossCheck {
+public:
+  explicit TLossCheck(QPDF& Pdf) :
+    FPdf(Pdf)
+  {
+  }
+
+  void Page(QPDFPageObjectHelper& Page, int Index)
+  {
+    FPage = Index;
+    QPDFObjectHandle Contents = Page.getObjectHandle().getKey("/Contents");
+    if (Gone(Contents))
+      Lost("content");
+    for (QPDFObjectHandle Stream : Contents.isArray() ? Contents.getArrayAsVector()
+                                                              : std::vector<QPDFObjectHandle>{Contents})
+      if (!Stream.isNull() && (!Stream.isStream() || !ReadsWhole(Stream)))
+        Lost("content");
+    Resources(Page.getAttribute("/Resources", false), 0);
+  }
+
+private:
+  void Resources(QPDFObjectHandle Resources, int Depth)
+  {
+    QPDFObjectHandle XObjects = Resources.isDictionary() ? Resources.getKey("/XObject") : QPDFObjectHandle();
+    if (!XObjects.isDictionary())
+      return;
+    for (auto [Name, XObject] : XObjects.getDictAsMap()) {
+      if (Gone(XObject) || (XObject.isStream() && !ReadsWhole(XObject)))
+        Lost("image " + Name);
+      if (!XObject.isStream() || !FChecked.insert(XObject.getObjGen()).second)
+        continue;
+      QPDFObjectHandle Dictionary = XObject.getDict();
+      if (Dictionary.getKey("/Subtype").isNameAndEquals("/Form") && Depth < MaxCheckedFormDepth)
+        TLossCheck::Resources(Dictionary.getKey("/Resources"), Depth + 1);
+    }
+  }
+
+  [[nodiscard]] bool ReadsWhole(QPDFObjectHandle Stream)
+  {
+    const std::size_t Before = FPdf.numWarnings();
+    Pl_Discard Discard;
+    const bool Read = Stream.pipeStreamData(&Discard, 0, qpdf_dl_generalized, true, false);
+    return Read && FPdf.numWarnings() == Before;
+  }
+
+  [[noreturn]] void Lost(const std::string& What) const
+  {
+    throw TPdfError("the PDF is damaged: page " + std::to_string(FPage + 1) + " lost its " + What);
+  }
+
+  QPDF& FPdf;
+  int FPage = 0;
+  std::set<QPDFObjGen> FChecked;
+};
+
+[[nodiscard]] std::string Number(double Value)
+{
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.6f", Value);
+  return Text;
+}
+
+} // namespace
+
+double TPageFacts::DisplayedWidth() const
+{
+  return (Rotate % 180 == 0 ? Visible.Width() : Visible.Height()) * UserUnit;
+}
+
+double TPageFacts::DisplayedHeight() const
+{
+  return (Rotate % 180 == 0 ? Visible.Height() : Visible.Width()) * UserUnit;
+}
+
+struct TPdfDocument::TState {
+  std::string Path;
+  QPDF Pdf;
+  std::vector<QPDFPageObjectHelper> Pages;
+};
+
+TPdfDocument::TPdfDocument(const std::string& Path) :
+  FState(std::make_unique<TState>())
+{
+  FState->Path = Path;
+  QPDF& Pdf = FState->Pdf;
+  Pdf.setSuppressWarnings(true);
+  Guarded([&] {
+    Pdf.processFile(Path.c_str(), "");
+    FState->Pages = QPDFPageDocumentHelper(Pdf).getAllPages();
+    if (!Pdf.anyWarnings())
+      return;
+    QPDFObjectHandle Count = Pdf.getRoot().getKey("/Pages").getKey("/Count");
+    if (Count.isInteger() && Count.getIntValue() > static_cast<long long>(FState->Pages.size()))
+      throw TPdfError("the PDF is damaged: " + std::to_string(Count.getIntValue() - static_cast<long long>(FState->Pages.size()))
+                      + " of its " + std::to_string(Count.getIntValue()) + " pages are lost");
+    TLossCheck Check(Pdf);
+    for (std::size_t I = 0; I < FState->Pages.size(); ++I)
+      Check.Page(FState->Pages[I], static_cast<int>(I));
+  });
+}
+
+TPdfDocument::~TPdfDocument() = default;
+
+const std::string& TPdfDocument::Path() const
+{
+  return FState->Path;
+}
+
+int TPdfDocument::PageCount() const
+{
+  return static_cast<int>(FState->Pages.size());
+}
+
+bool TPdfDocument::Repaired() const
+{
+  return FState->Pdf.anyWarnings();
+}
+
+TPageFacts TPdfDocument::Facts(int Index) const
+{
+  return Guarded([&] {
+    QPDFPageObjectHelper& Page = FState->Pages.at(static_cast<std::size_t>(Index));
+    QPDFObjectHandle Unit = Page.getObjectHandle().getKey("/UserUnit");
+    const double UserUnit = Unit.isNumber() && Unit.getNumericValue() > 0 ? Unit.getNumericValue() : 1.0;
+    return TPageFacts{VisibleBox(Page), 90 * QuarterTurns(Page.getAttribute("/Rotate", false)), UserUnit};
+  });
+}
+
+TDetectionJob TPdfDocument::DetectionJob(int Index, const TDecodeLimits& Limits)
+{
+  return Guarded([&] {
+    TDetectionJob Job{Index, TPageKind::Blank, {}, {}, Facts(Index)};
+    const TPageContent Content = ScanContent(FState->Pages.at(static_cast<std::size_t>(Index)));
+    if (Content.Kind == TContentKind::Nothing)
+      return Job;
+    Job.Kind = TPageKind::Rendered;
+    if (Content.Kind != TContentKind::OneImage)
+      return Job;
+    std::optional<TImageData> Image = ImageDataOf(Content.Image);
+    if (!Image || !DecodesHere(*Image, Limits))
+      return Job;
+    Job.Kind = TPageKind::Image;
+    Job.Grid = PixelsOnScreen(Content.Placement, Image->Width, Image->Height, Job.Facts.Rotate);
+    Job.Image = std::move(*Image);
+    return Job;
+  });
+}
+
+void TPdfDocument::Turn(int Index, double ClockwiseDeg, std::uint32_t Background)
+{
+  if (ClockwiseDeg == 0.0)
+    return;
+  Guarded([&] {
+    QPDFPageObjectHelper& Page = FState->Pages.at(static_cast<std::size_t>(Index));
+    const TBox Box = VisibleBox(Page);
+    const TMatrix M = ClockwiseAbout(ClockwiseDeg, (Box.Left + Box.Right) / 2, (Box.Bottom + Box.Top) / 2);
+    // More Q than q in the content would undo the turn: as many q after it as it has too many.
+    const TStackDepth Depth = StackDepth(Page);
+    const int Extra = -Depth.Lowest;
+    const auto Level = [&](int Shift) { return Number(((Background >> Shift) & 0xFF) / 255.0); };
+    std::string Before = "q\n" + Level(16) + " " + Level(8) + " " + Level(0) + " rg\n" + Number(Box.Left) + " "
+                         + Number(Box.Bottom) + " " + Number(Box.Width()) + " " + Number(Box.Height()) + " re\nf\n"
+                         + Number(M.A) + " " + Number(M.B) + " " + Number(M.C) + " " + Number(M.D) + " "
+                         + Number(M.E) + " " + Number(M.F) + " cm\n";
+    for (int I = 0; I < Extra; ++I)
+      Before += "q\n";
+    std::string After = "\n";
+    for (int I = 0; I < 1 + Extra + Depth.End; ++I)
+      After += "Q\n";
+    QPDF& Pdf = FState->Pdf;
+    Page.addPageContents(QPDFObjectHandle::newStream(&Pdf, Before), true);
+    Page.addPageContents(QPDFObjectHandle::newStream(&Pdf, After), false);
+  });
+}
+
+void TPdfDocument::Write(int Descriptor)
+{
+  Guarded([&] {
+    TDescriptorPipe Out(Descriptor);
+    QPDFWriter Writer(FState->Pdf);
+    Writer.setOutputPipeline(&Out);
+    // Every stream as it was read: none decoded, none compressed anew.
+    Writer.setCompressStreams(false);
+    Writer.setDecodeLevel(qpdf_dl_none);
+    Writer.write();
+  });
+}
+
+} // namespace unslant::pdf
