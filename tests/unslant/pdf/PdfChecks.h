@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the PDF tests check on a file: its pages detected and turned as the tool does it, the
+// result rendered with poppler and detected again, its images' streams.
+
+#include "Detection.h"
+#include "PageDetection.h"
+#include "PdfDocument.h"
+#include "PdfError.h"
+
+#include <poppler-document.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixtures::pdf {
+
+// The tool's detection settings, by a page's size, with its pixel limit.
+inline unslant::pdf::TDetectionOptions ToolOptions(int MaxMegapixels = 500)
+{
+  unslant::pdf::TDetectionOptions Options;
+  Options.MaxPixels = std::int64_t{MaxMegapixels} * 1'000'000;
+  Options.Reduction = unslant::DetectionReduction;
+  Options.Settings = [](int Width, int Height) {
+    return unslant::DetectionSettings(unslant::TToolArguments{}, Width, Height);
+  };
+  return Options;
+}
+
+// The tool's skip angle: a smaller skew leaves the page as it is.
+constexpr double SkipAngle = 0.01;
+
+// Every page of In detected, the skewed ones turned back, written to Out.
+inline std::vector<unslant::pdf::TPageDetection> Straighten(const std::filesystem::path& In,
+                                                            const std::filesystem::path& Out,
+                                                            const unslant::pdf::TDetectionOptions& Options = ToolOptions(),
+                                                            std::uint32_t Background = 0xFFFFFFFF)
+{
+  unslant::pdf::TPdfDocument Document(In.string());
+  std::vector<unslant::pdf::TPageDetection> Found;
+  {
+    unslant::pdf::TPageDetections Detections(Document, Options);
+    for (int I = 0; I < Document.PageCount(); ++I)
+      Found.push_back(Detections.Take(I));
+  }
+  for (int I = 0; I < Document.PageCount(); ++I) {
+    const skew::TSkewResult& Skew = Found[static_cast<std::size_t>(I)].Skew;
+    if (Skew.Verdict == skew::TSkewVerdict::Found && std::abs(Skew.Angle) >= SkipAngle)
+      Document.Turn(I, Skew.Angle, Background);
+  }
+  const int Descriptor = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(Descriptor, 0);
+  Document.Write(Descriptor);
+  ::close(Descriptor);
+  return Found;
+}
+
+// Page Index of the file as poppler shows it, at Dpi, in grey.
+inline skew::TGreyImage Rendered(const std::filesystem::path& Path, int Index, double Dpi = 150)
+{
+  const std::unique_ptr<poppler::document> Document(poppler::document::load_from_file(Path.string()));
+  EXPECT_TRUE(Document);
+  const std::unique_ptr<poppler::page> Page(Document->create_page(Index));
+  poppler::page_renderer Renderer;
+  Renderer.set_image_format(poppler::image::format_gray8);
+  Renderer.set_render_hints(poppler::page_renderer::antialiasing);
+  const poppler::image Image = Renderer.render_page(Page.get(), Dpi, Dpi);
+  skew::TGreyImage Grey;
+  Grey.Width = Image.width();
+  Grey.Height = Image.height();
+  for (int Y = 0; Y < Grey.Height; ++Y) {
+    const char* Row = Image.const_data() + static_cast<std::ptrdiff_t>(Y) * Image.bytes_per_row();
+    Grey.Pixels.insert(Grey.Pixels.end(), Row, Row + Grey.Width);
+  }
+  return Grey;
+}
+
+// The skew the detector finds on page Index as poppler shows it.
+inline skew::TSkewResult RenderedSkew(const std::filesystem::path& Path, int Index)
+{
+  const skew::TGreyImage Page = Rendered(Path, Index);
+  const int Reduction = unslant::DetectionReduction(Page.Width, Page.Height);
+  const skew::TSkewSettings Settings = unslant::DetectionSettings(unslant::TToolArguments{}, Page.Width, Page.Height);
+  const skew::TPixelView View{Page.Pixels.data(), Page.Width, Page.Height, Page.Width, 1};
+  return skew::DetectSkew(skew::ReducedGrey(View, Reduction).View(), Settings);
+}
+
+[[nodiscard]] inline std::string Digest(QPDFObjectHandle Stream)
+{
+  const std::shared_ptr<Buffer> Raw = Stream.getRawStreamData();
+  const std::string Bytes(reinterpret_cast<const char*>(Raw->getBuffer()), Raw->getSize());
+  return std::to_string(Bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(Bytes));
+}
+
+// Every image stream the pages draw from (through their forms too), as stored: filters,
+// parameters and bytes, the bytes of a JBIG2Globals stream too.
+inline std::vector<std::string> ImageStreams(const std::filesystem::path& Path)
+{
+  QPDF Pdf;
+  Pdf.setSuppressWarnings(true);
+  Pdf.processFile(Path.c_str());
+  std::vector<std::string> Streams;
+  for (QPDFPageObjectHelper& Page : QPDFPageDocumentHelper(Pdf).getAllPages())
+    Page.forEachImage(true, [&](QPDFObjectHandle& Image, QPDFObjectHandle&, std::string const&) {
+      QPDFObjectHandle Dictionary = Image.getDict();
+      QPDFObjectHandle Parameters = Dictionary.getKey("/DecodeParms");
+      std::string Globals;
+      if (Parameters.isDictionary() && Parameters.getKey("/JBIG2Globals").isStream()) {
+        Globals = ", globals " + Digest(Parameters.getKey("/JBIG2Globals"));
+        Parameters = Parameters.shallowCopy();
+        Parameters.removeKey("/JBIG2Globals");
+      }
+      Streams.push_back(Dictionary.getKey("/Filter").unparse() + " " + Parameters.unparseResolved() + " "
+                        + Digest(Image) + Globals);
+    });
+  return Streams;
+}
+
+// The angle found, or "none" as a failure message would say it.
+inline std::string Said(const skew::TSkewResult& Skew)
+{
+  return Skew.Verdict == skew::TSkewVerdict::Found ? std::to_string(Skew.Angle) : "none";
+}
+
+} // namespace fixtures::pdf

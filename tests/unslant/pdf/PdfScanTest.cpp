@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: MIT
+// Scanned pages in PDF files: each image coding and colour space, each way of placing the image,
+// detected at a known skew, turned back, and still straight when poppler renders the result.
+
+#include "PdfChecks.h"
+#include "PdfFixtures.h"
+#include "TempDir.h"
+
+#include <functional>
+
+namespace {
+
+using namespace fixtures::pdf;
+using unslant::pdf::TImageCodec;
+using unslant::pdf::TPageKind;
+
+// The tests' page at 150 dpi is A4: 1240 x 1754 pixels, 595.2 x 841.92 points.
+constexpr int PageWidth = fixtures::PageWidth;
+constexpr int PageHeight = fixtures::PageHeight;
+constexpr double PointsWide = PageWidth * 72.0 / 150;
+constexpr double PointsHigh = PageHeight * 72.0 / 150;
+
+// How close the detector finds a known skew on the tests' page, and how straight a turned
+// page must be (the bar for a straightened page).
+constexpr double Tolerance = 0.1;
+
+class PdfTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("pdf_test"), 0); }
+
+  [[nodiscard]] std::filesystem::path File(const std::string& Name) const { return FTemp.Path() / Name; }
+
+  // In made by Make straightened: the page found at Angle with the codec and kind expected,
+  // straight once turned, every image stream as it was.
+  void ExpectStraightened(const std::function<void(TPdfMaker&)>& Make, double Angle, TPageKind Kind,
+                          TImageCodec Codec = TImageCodec::Samples)
+  {
+    TPdfMaker Maker;
+    Make(Maker);
+    Maker.Write(File("in.pdf"));
+    const auto Found = Straighten(File("in.pdf"), File("out.pdf"));
+    ASSERT_EQ(Found.size(), 1u);
+    EXPECT_EQ(Found[0].Kind, Kind);
+    if (Kind == TPageKind::Image) {
+      EXPECT_EQ(Found[0].Codec, Codec);
+    }
+    ASSERT_EQ(Found[0].Skew.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found[0].Skew.Angle, Angle, Tolerance);
+    const skew::TSkewResult Left = RenderedSkew(File("out.pdf"), 0);
+    EXPECT_TRUE(Left.Verdict != skew::TSkewVerdict::Found || std::abs(Left.Angle) <= Tolerance) << Said(Left);
+    EXPECT_EQ(ImageStreams(File("out.pdf")), ImageStreams(File("in.pdf")));
+  }
+
+  TTempDir FTemp;
+};
+
+// A whole-page image of the skewed page: its PDF keys and its data.
+struct TCoding {
+  const char* Name;
+  TImageCodec Codec;
+  std::function<std::string(const vips::VImage& Page)> Data;
+  std::string Keys;
+};
+
+[[nodiscard]] std::string Decimal(int Value)
+{
+  return std::to_string(Value);
+}
+
+[[nodiscard]] std::string Bits(const vips::VImage& Page)
+{
+  return PackedBits(GreyOf(Page), 0);
+}
+
+[[nodiscard]] std::string Cmyk(const vips::VImage& Page)
+{
+  const std::string Grey = GreyOf(Page).Pixels;
+  std::string Out;
+  for (const char G : Grey)
+    Out += std::string("\0\0\0", 3) + static_cast<char>(255 - static_cast<unsigned char>(G));
+  return Out;
+}
+
+// Sixteen greys, two pixels a byte.
+[[nodiscard]] std::string FourBitIndices(const vips::VImage& Page)
+{
+  const TGreyPage Grey = GreyOf(Page);
+  std::string Out;
+  for (int Y = 0; Y < Grey.Height; ++Y)
+    for (int X = 0; X < Grey.Width; X += 2) {
+      const auto At = static_cast<std::size_t>(Y) * Grey.Width + X;
+      const int Left = static_cast<unsigned char>(Grey.Pixels[At]) >> 4;
+      const int Right = X + 1 < Grey.Width ? static_cast<unsigned char>(Grey.Pixels[At + 1]) >> 4 : 0;
+      Out += static_cast<char>(Left << 4 | Right);
+    }
+  return Out;
+}
+
+[[nodiscard]] std::string GreyPalette()
+{
+  std::string Hex;
+  static const char Digits[] = "0123456789ABCDEF";
+  for (int I = 0; I < 16; ++I)
+    for (int C = 0; C < 3; ++C)
+      Hex += std::string(1, Digits[I]) + Digits[I];
+  return "<" + Hex + ">";
+}
+
+[[nodiscard]] std::string Inverted(const vips::VImage& Page)
+{
+  std::string Grey = GreyOf(Page).Pixels;
+  for (char& G : Grey)
+    G = static_cast<char>(255 - static_cast<unsigned char>(G));
+  return Grey;
+}
+
+[[nodiscard]] std::string SixteenBits(const vips::VImage& Page)
+{
+  std::string Out;
+  for (const char G : GreyOf(Page).Pixels)
+    Out += std::string(2, G);
+  return Out;
+}
+
+const std::string Grey8 = "/ColorSpace /DeviceGray /BitsPerComponent 8 ";
+const std::string Width = Decimal(PageWidth);
+
+const std::vector<TCoding> Codings{
+  {"JpegGrey", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(P); }, Grey8 + "/Filter /DCTDecode"},
+  {"JpegColour", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(Coloured(P)); },
+   "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode"},
+  {"JpegBehindAsciiHex", TImageCodec::Jpeg, [](const auto& P) { return AsciiHex(Jpeg(Coloured(P))); },
+   "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode]"},
+  {"CcittGroup4", TImageCodec::Ccitt, [](const auto& P) { return Group4(GreyOf(P)); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + Width + " >>"},
+  {"CcittMaskBlackIs1", TImageCodec::Ccitt, [](const auto& P) { return Group4(GreyOf(P)); },
+   "/ImageMask true /Decode [1 0] /Filter /CCITTFaxDecode /DecodeParms << /K -1 /BlackIs1 true /Columns " + Width + " >>"},
+  {"Jbig2", TImageCodec::Jbig2, [](const auto& P) { return Jbig2(GreyOf(P)); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode"},
+  {"Jpx", TImageCodec::Jpx, [](const auto& P) { return Jpeg2000(GreyOf(P)); }, Grey8 + "/Filter /JPXDecode"},
+  {"JpxOwnColourSpace", TImageCodec::Jpx, [](const auto& P) { return Jpeg2000(GreyOf(P)); }, "/Filter /JPXDecode"},
+  {"FlateGrey", TImageCodec::Samples, [](const auto& P) { return Deflated(GreyOf(P).Pixels); }, Grey8 + "/Filter /FlateDecode"},
+  {"FlateUpPredictor", TImageCodec::Samples,
+   [](const auto& P) { return Deflated(UpPredicted(GreyOf(P).Pixels, PageWidth)); },
+   Grey8 + "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 1 /BitsPerComponent 8 /Columns " + Width + " >>"},
+  {"FlateOneBit", TImageCodec::Samples, [](const auto& P) { return Deflated(Bits(P)); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode"},
+  {"FlateRgb", TImageCodec::Samples, [](const auto& P) { return Deflated(Pixels(Coloured(P))); },
+   "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"},
+  {"FlateCmyk", TImageCodec::Samples, [](const auto& P) { return Deflated(Cmyk(P)); },
+   "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /FlateDecode"},
+  {"FlateIndexed", TImageCodec::Samples, [](const auto& P) { return Deflated(FourBitIndices(P)); },
+   "/ColorSpace [/Indexed /DeviceRGB 15 " + GreyPalette() + "] /BitsPerComponent 4 /Filter /FlateDecode"},
+  {"FlateDecodeInverts", TImageCodec::Samples, [](const auto& P) { return Deflated(Inverted(P)); },
+   Grey8 + "/Decode [1 0] /Filter /FlateDecode"},
+  {"FlateSeparation", TImageCodec::Samples, [](const auto& P) { return Deflated(Inverted(P)); },
+   "/ColorSpace [/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] "
+   "/BitsPerComponent 8 /Filter /FlateDecode"},
+  {"FlateSixteenBits", TImageCodec::Samples, [](const auto& P) { return Deflated(SixteenBits(P)); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode"},
+  {"RunLength", TImageCodec::Samples, [](const auto& P) { return RunLength(GreyOf(P).Pixels); },
+   Grey8 + "/Filter /RunLengthDecode"},
+};
+
+void PrintTo(const TCoding& Coding, std::ostream* Out)
+{
+  *Out << Coding.Name;
+}
+
+class PdfCodingTest : public PdfTest, public testing::WithParamInterface<TCoding> {};
+
+TEST_P(PdfCodingTest, FoundAtItsSkewAndStraightAfter)
+{
+  constexpr double Angle = 2.3;
+  const TCoding& Coding = GetParam();
+  ExpectStraightened(
+    [&](TPdfMaker& Maker) {
+      Maker.AddPage(WholePage(PointsWide, PointsHigh),
+                    {{"/Im0", Maker.Image(Coding.Keys, PageWidth, PageHeight, Coding.Data(SkewedText(Angle)))}},
+                    PointsWide, PointsHigh);
+    },
+    Angle, TPageKind::Image, Coding.Codec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, PdfCodingTest, testing::ValuesIn(Codings),
+                         [](const testing::TestParamInfo<TCoding>& Info) { return std::string(Info.param.Name); });
+
+TEST_F(PdfTest, Jbig2GlobalsAreReadBeforeThePage)
+{
+  constexpr double Angle = -1.7;
+  ExpectStraightened(
+    [&](TPdfMaker& Maker) {
+      QPDFObjectHandle Image = Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                                           PageWidth, PageHeight, Jbig2(GreyOf(SkewedText(Angle))));
+      QPDFObjectHandle Parameters = QPDFObjectHandle::newDictionary();
+      Parameters.replaceKey("/JBIG2Globals", Maker.Stream("<< >>", Jbig2CommentGlobals()));
+      Image.getDict().replaceKey("/DecodeParms", Parameters);
+      Maker.AddPage(WholePage(PointsWide, PointsHigh), {{"/Im0", Image}}, PointsWide, PointsHigh);
+    },
+    Angle, TPageKind::Image, TImageCodec::Jbig2);
+}
+
+// The displayed page is the skewed text page; each case stores and places its image so.
+struct TPlacement {
+  const char* Name;
+  std::function<vips::VImage(const vips::VImage& Shown)> Stored;
+  std::string Content;
+  std::string Extra; // page keys
+  double Width = PointsWide;
+  double Height = PointsHigh;
+};
+
+const std::string W = std::to_string(PointsWide);
+const std::string H = std::to_string(PointsHigh);
+const std::string Whole = WholePage(PointsWide, PointsHigh);
+
+const std::vector<TPlacement> Placements{
+  {"Flipped", [](const auto& S) { return S.flipver(); }, "q " + W + " 0 0 -" + H + " 0 " + H + " cm /Im0 Do Q", ""},
+  {"Mirrored", [](const auto& S) { return S.fliphor(); }, "q -" + W + " 0 0 " + H + " " + W + " 0 cm /Im0 Do Q", ""},
+  {"PageRotate90", [](const auto& S) { return S.rot(VIPS_ANGLE_D270); }, WholePage(PointsHigh, PointsWide),
+   "/Rotate 90", PointsHigh, PointsWide},
+  {"PageRotate270", [](const auto& S) { return S.rot(VIPS_ANGLE_D90); }, WholePage(PointsHigh, PointsWide),
+   "/Rotate -90", PointsHigh, PointsWide},
+  {"PageRotate180", [](const auto& S) { return S.rot(VIPS_ANGLE_D180); }, Whole, "/Rotate 180"},
+  {"TurnedByItsMatrix", [](const auto& S) { return S.rot(VIPS_ANGLE_D90); },
+   "q 0 -" + H + " " + W + " 0 0 " + H + " cm /Im0 Do Q", ""},
+  {"HalfHeightRows", [](const auto& S) { return S.resize(1.0, vips::VImage::option()->set("vscale", 0.5)); }, Whole, ""},
+  {"InsideForm", [](const auto& S) { return S; }, "/Fm0 Do", ""},
+  {"ScaledTwice", [](const auto& S) { return S; },
+   "q 0.5 0 0 0.5 0 0 cm q " + std::to_string(2 * PointsWide) + " 0 0 " + std::to_string(2 * PointsHigh)
+     + " 0 0 cm /Im0 Do Q Q",
+   ""},
+  {"MoreQThanq", [](const auto& S) { return S; }, "Q Q " + Whole, ""},
+  {"CropBoxInsideMargins", [](const auto& S) { return S; }, "q " + W + " 0 0 " + H + " 40 30 cm /Im0 Do Q",
+   "/CropBox [40 30 " + std::to_string(PointsWide + 40) + " " + std::to_string(PointsHigh + 30) + "]",
+   PointsWide + 80, PointsHigh + 60},
+  {"UserUnit", [](const auto& S) { return S; }, WholePage(PointsWide / 2, PointsHigh / 2), "/UserUnit 2",
+   PointsWide / 2, PointsHigh / 2},
+};
+
+void PrintTo(const TPlacement& Placement, std::ostream* Out)
+{
+  *Out << Placement.Name;
+}
+
+class PdfPlacementTest : public PdfTest, public testing::WithParamInterface<TPlacement> {};
+
+TEST_P(PdfPlacementTest, FoundAsDisplayedAndStraightAfter)
+{
+  constexpr double Angle = -2.1;
+  const TPlacement& Case = GetParam();
+  ExpectStraightened(
+    [&](TPdfMaker& Maker) {
+      const vips::VImage Stored = Case.Stored(SkewedText(Angle));
+      QPDFObjectHandle Image =
+        Maker.Image(Grey8 + "/Filter /DCTDecode", Stored.width(), Stored.height(), Jpeg(Stored));
+      std::map<std::string, QPDFObjectHandle> XObjects{{"/Im0", Image}};
+      if (Case.Content == "/Fm0 Do") {
+        QPDFObjectHandle Form = Maker.Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 " + W + " " + H + "] >>", Whole);
+        QPDFObjectHandle Names = QPDFObjectHandle::newDictionary();
+        Names.replaceKey("/Im0", Image);
+        QPDFObjectHandle Resources = QPDFObjectHandle::newDictionary();
+        Resources.replaceKey("/XObject", Names);
+        Form.getDict().replaceKey("/Resources", Resources);
+        XObjects = {{"/Fm0", Form}};
+      }
+      Maker.AddPage(Case.Content, XObjects, Case.Width, Case.Height, Case.Extra);
+    },
+    Angle, TPageKind::Image, TImageCodec::Jpeg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, PdfPlacementTest, testing::ValuesIn(Placements),
+                         [](const testing::TestParamInfo<TPlacement>& Info) { return std::string(Info.param.Name); });
+
+} // namespace
