@@ -88,9 +88,10 @@ void UndoFilters(const TImageData& Image, Pipeline& Out)
   if (!Image.FilterParameters.empty())
     Dictionary += " /DecodeParms " + Image.FilterParameters;
   Stream.replaceDict(QPDFObjectHandle::parse(Dictionary + " >>"));
+  bool Filtered = false;
   bool Decoded = false;
   try {
-    Decoded = Stream.pipeStreamData(&Out, 0, qpdf_dl_specialized, true, false);
+    Decoded = Stream.pipeStreamData(&Out, &Filtered, 0, qpdf_dl_specialized, true, false) && Filtered;
   } catch (const TEnough&) {
     Decoded = true;
   }

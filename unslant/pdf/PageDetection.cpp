@@ -3,6 +3,7 @@
 
 #include "ImageDecode.h"
 #include "PageRender.h"
+#include "PdfError.h"
 #include "PdfWorkers.h"
 
 #include <algorithm>
@@ -49,20 +50,36 @@ constexpr int PagesAheadPerThread = 2;
 
 } // namespace
 
+namespace {
+
+[[nodiscard]] TDecodedImage DecodedPage(const TDetectionJob& Job, const TDetectionOptions& Options,
+                                        TPageRenderer& Renderer, double Dpi)
+{
+  // What qpdf's filters or poppler throw on a hostile file is the page's failure like any.
+  try {
+    if (Job.Kind == TPageKind::Image)
+      return DecodeForDetection(Job.Image, {Options.MaxPixels, Options.Reduction});
+    return Renderer.Render(Job.Index, Dpi, Options.Reduction);
+  } catch (const TPdfError&) {
+    throw;
+  } catch (const std::exception& Error) {
+    throw TPdfError(Error.what());
+  }
+}
+
+} // namespace
+
 TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Options, TPageRenderer& Renderer)
 {
   TPageDetection Result;
   Result.Kind = Job.Kind;
   if (Job.Kind == TPageKind::Blank)
     return Result;
-  TDecodedImage Decoded;
-  if (Job.Kind == TPageKind::Image) {
+  if (Job.Kind == TPageKind::Image)
     Result.Codec = Job.Image.Codec;
-    Decoded = DecodeForDetection(Job.Image, {Options.MaxPixels, Options.Reduction});
-  } else {
+  else
     Result.Dpi = RenderDpiFor(Job.Facts, Options);
-    Decoded = Renderer.Render(Job.Index, Result.Dpi, Options.Reduction);
-  }
+  const TDecodedImage Decoded = DecodedPage(Job, Options, Renderer, Result.Dpi);
   Result.Width = Decoded.Width;
   Result.Height = Decoded.Height;
   Result.Skew = skew::DetectSkew(Decoded.Reduced.View(), Options.Settings(Decoded.Width, Decoded.Height));

@@ -27,16 +27,23 @@ namespace {
 // Forms inside forms followed when checking a damaged file for lost images.
 constexpr int MaxCheckedFormDepth = 8;
 
-// qpdf's own errors name the file; ours leave that to the caller.
+// qpdf's own errors name the file; ours leave that to the caller. Whatever else qpdf throws
+// on a hostile file is a TPdfError too; a failed write stays a system error.
 template <typename TWork>
 auto Guarded(TWork&& Work) -> decltype(Work())
 {
   try {
     return Work();
+  } catch (const TPdfError&) {
+    throw;
+  } catch (const std::system_error&) {
+    throw;
   } catch (const QPDFExc& Error) {
     if (Error.getErrorCode() == qpdf_e_password)
       throw TPdfError("PDF is encrypted: a password is needed");
     throw TPdfError(Error.getMessageDetail());
+  } catch (const std::exception& Error) {
+    throw TPdfError(Error.what());
   }
 }
 
@@ -82,10 +89,13 @@ private:
   return Object.isIndirect() && Object.isNull();
 }
 
+// What damage lost: objects a page names that are gone, and, in a file qpdf had to repair,
+// streams that cannot be read whole.
 class TLossCheck {
 public:
-  explicit TLossCheck(QPDF& Pdf) :
-    FPdf(Pdf)
+  TLossCheck(QPDF& Pdf, bool ReadStreams) :
+    FPdf(Pdf),
+    FReadStreams(ReadStreams)
   {
   }
 
@@ -96,7 +106,7 @@ public:
     if (Gone(Contents))
       Lost("content");
     for (QPDFObjectHandle Stream : Contents.isArray() ? Contents.getArrayAsVector()
-                                                              : std::vector<QPDFObjectHandle>{Contents})
+                                                       : std::vector<QPDFObjectHandle>{Contents})
       if (!Stream.isNull() && (!Stream.isStream() || !ReadsWhole(Stream)))
         Lost("content");
     Resources(Page.getAttribute("/Resources", false), 0);
@@ -119,11 +129,15 @@ private:
     }
   }
 
+  // Decoded where qpdf can (a cut Flate stream fails), else read as stored; no new warning.
   [[nodiscard]] bool ReadsWhole(QPDFObjectHandle Stream)
   {
+    if (!FReadStreams)
+      return true;
     const std::size_t Before = FPdf.numWarnings();
     Pl_Discard Discard;
-    const bool Read = Stream.pipeStreamData(&Discard, 0, qpdf_dl_generalized, true, false);
+    bool Filtered = false;
+    const bool Read = Stream.pipeStreamData(&Discard, &Filtered, 0, qpdf_dl_generalized, false, false);
     return Read && FPdf.numWarnings() == Before;
   }
 
@@ -133,6 +147,7 @@ private:
   }
 
   QPDF& FPdf;
+  bool FReadStreams;
   int FPage = 0;
   std::set<QPDFObjGen> FChecked;
 };
@@ -171,15 +186,20 @@ TPdfDocument::TPdfDocument(const std::string& Path) :
   Guarded([&] {
     Pdf.processFile(Path.c_str(), "");
     FState->Pages = QPDFPageDocumentHelper(Pdf).getAllPages();
-    if (!Pdf.anyWarnings())
-      return;
     QPDFObjectHandle Count = Pdf.getRoot().getKey("/Pages").getKey("/Count");
-    if (Count.isInteger() && Count.getIntValue() > static_cast<long long>(FState->Pages.size()))
-      throw TPdfError("the PDF is damaged: " + std::to_string(Count.getIntValue() - static_cast<long long>(FState->Pages.size()))
-                      + " of its " + std::to_string(Count.getIntValue()) + " pages are lost");
-    TLossCheck Check(Pdf);
-    for (std::size_t I = 0; I < FState->Pages.size(); ++I)
-      Check.Page(FState->Pages[I], static_cast<int>(I));
+    const auto Found = static_cast<long long>(FState->Pages.size());
+    if (Pdf.anyWarnings() && Count.isInteger() && Count.getIntValue() > Found)
+      throw TPdfError("the PDF is damaged: " + std::to_string(Count.getIntValue() - Found) + " of its "
+                      + std::to_string(Count.getIntValue()) + " pages are lost");
+    // Objects are read as they are asked for: damage may show only now, and then every stream
+    // is read too.
+    for (const bool ReadStreams : {false, true}) {
+      if (ReadStreams && !Pdf.anyWarnings())
+        break;
+      TLossCheck Check(Pdf, ReadStreams);
+      for (std::size_t I = 0; I < FState->Pages.size(); ++I)
+        Check.Page(FState->Pages[I], static_cast<int>(I));
+    }
   });
 }
 
