@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <numbers>
 
 namespace unslant::pdf {
 
 namespace {
 
-constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
+constexpr double DegreesPerRadian = 57.295779513082320876798;
 
 [[nodiscard]] TLinear Times(const TLinear& L, const TLinear& R)
 {

@@ -2,7 +2,7 @@
 #pragma once
 
 // What the PDF tests check on a file: its pages detected and turned as the tool does it, the
-// result rendered with poppler and detected again, its images' streams.
+// result rendered with poppler and detected again.
 
 #include "Detection.h"
 #include "PageDetection.h"
@@ -13,9 +13,6 @@
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <gtest/gtest.h>
 
@@ -99,37 +96,6 @@ inline skew::TSkewResult RenderedSkew(const std::filesystem::path& Path, int Ind
   const skew::TSkewSettings Settings = unslant::DetectionSettings(unslant::TToolArguments{}, Page.Width, Page.Height);
   const skew::TPixelView View{Page.Pixels.data(), Page.Width, Page.Height, Page.Width, 1};
   return skew::DetectSkew(skew::ReducedGrey(View, Reduction).View(), Settings);
-}
-
-[[nodiscard]] inline std::string Digest(QPDFObjectHandle Stream)
-{
-  const std::shared_ptr<Buffer> Raw = Stream.getRawStreamData();
-  const std::string Bytes(reinterpret_cast<const char*>(Raw->getBuffer()), Raw->getSize());
-  return std::to_string(Bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(Bytes));
-}
-
-// Every image stream the pages draw from (through their forms too), as stored: filters,
-// parameters and bytes, the bytes of a JBIG2Globals stream too.
-inline std::vector<std::string> ImageStreams(const std::filesystem::path& Path)
-{
-  QPDF Pdf;
-  Pdf.setSuppressWarnings(true);
-  Pdf.processFile(Path.c_str());
-  std::vector<std::string> Streams;
-  for (QPDFPageObjectHelper& Page : QPDFPageDocumentHelper(Pdf).getAllPages())
-    Page.forEachImage(true, [&](QPDFObjectHandle& Image, QPDFObjectHandle&, std::string const&) {
-      QPDFObjectHandle Dictionary = Image.getDict();
-      QPDFObjectHandle Parameters = Dictionary.getKey("/DecodeParms");
-      std::string Globals;
-      if (Parameters.isDictionary() && Parameters.getKey("/JBIG2Globals").isStream()) {
-        Globals = ", globals " + Digest(Parameters.getKey("/JBIG2Globals"));
-        Parameters = Parameters.shallowCopy();
-        Parameters.removeKey("/JBIG2Globals");
-      }
-      Streams.push_back(Dictionary.getKey("/Filter").unparse() + " " + Parameters.unparseResolved() + " "
-                        + Digest(Image) + Globals);
-    });
-  return Streams;
 }
 
 // The angle found, or "none" as a failure message would say it.

@@ -98,19 +98,6 @@ protected:
   TTempDir FTemp;
 };
 
-[[nodiscard]] std::string ContentOf(const std::filesystem::path& Path, int Index)
-{
-  QPDF Pdf;
-  Pdf.processFile(Path.c_str());
-  QPDFObjectHandle Contents = QPDFPageDocumentHelper(Pdf).getAllPages().at(static_cast<std::size_t>(Index))
-                                .getObjectHandle()
-                                .getKey("/Contents");
-  if (!Contents.isStream())
-    return Contents.unparse();
-  const std::shared_ptr<Buffer> Raw = Contents.getRawStreamData();
-  return std::string(reinterpret_cast<const char*>(Raw->getBuffer()), Raw->getSize());
-}
-
 TEST_F(PdfFileTest, PagesOfEachKindAreDetectedAsTheyAreAndOnlySkewedOnesTurned)
 {
   TPdfMaker Maker;
@@ -275,10 +262,9 @@ TEST_F(PdfFileTest, AnOwnerPasswordStaysAndAUserPasswordIsAnError)
   OneScan("owner.pdf", 1.6, "", "owner");
   const auto Found = Straighten(File("owner.pdf"), File("out.pdf"));
   EXPECT_NEAR(Found[0].Skew.Angle, 1.6, Tolerance);
-  QPDF Out;
-  Out.processFile(File("out.pdf").c_str());
-  EXPECT_TRUE(Out.isEncrypted());
-  EXPECT_FALSE(Out.ownerPasswordMatched());
+  const TEncryption Out = EncryptionOf(File("out.pdf"));
+  EXPECT_TRUE(Out.Encrypted);
+  EXPECT_FALSE(Out.OwnerPasswordMatched);
   ExpectStraight(File("out.pdf"), 0);
   EXPECT_EQ(ImageStreams(File("out.pdf")), ImageStreams(File("owner.pdf")));
 
@@ -316,12 +302,9 @@ TEST_F(PdfFileTest, HostileFilesFailOrPassWithoutHarm)
 {
   TPdfMaker Maker;
   // A form that draws itself.
-  QPDFObjectHandle Form = Maker.Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>", "/Fm0 Do");
-  QPDFObjectHandle Names = QPDFObjectHandle::newDictionary();
-  Names.replaceKey("/Fm0", Form);
-  QPDFObjectHandle Resources = QPDFObjectHandle::newDictionary();
-  Resources.replaceKey("/XObject", Names);
-  Form.getDict().replaceKey("/Resources", Resources);
+  const std::string Form = Maker.Stream("<< >>", "/Fm0 Do");
+  Maker.Replace(Form, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Fm0 " + Form
+                        + " >> >> >>");
   Maker.AddPage("/Fm0 Do", {{"/Fm0", Form}}, PointsWide, PointsHigh);
   // A JBIG2 stream whose page is far larger than its image says.
   std::string Huge = Jbig2(GreyOf(SkewedText(0.5)));

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// PDF files made by the tests with qpdf's API: scanned pages of every image coding, drawn as
+// PDF pages made by the tests (files with qpdf, see PdfFiles.h): scanned pages of every image coding, drawn as
 // the tests' other pages are (text rendered by libvips, turned by a known angle), encoded by
 // the codecs' own libraries.
 
 #include "PageFixtures.h"
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
+#include "PdfFiles.h"
 
 #include <openjpeg.h>
 #include <tiffio.h>
@@ -284,61 +280,6 @@ inline std::string Jpeg2000(const TGreyPage& Page)
     throw std::runtime_error("OpenJPEG failed");
   return Bytes;
 }
-
-// A PDF being made: streams, pages, then the file.
-class TPdfMaker {
-public:
-  TPdfMaker() { FPdf.emptyPDF(); }
-
-  QPDF& Pdf() { return FPdf; }
-
-  // An indirect stream of Data, already coded as Dictionary (PDF text) says.
-  QPDFObjectHandle Stream(const std::string& Dictionary, const std::string& Data)
-  {
-    QPDFObjectHandle Object = QPDFObjectHandle::newStream(&FPdf, Data);
-    Object.replaceDict(QPDFObjectHandle::parse(Dictionary));
-    return Object;
-  }
-
-  QPDFObjectHandle Image(const std::string& Keys, int Width, int Height, const std::string& Data)
-  {
-    return Stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(Width) + " /Height "
-                    + std::to_string(Height) + " " + Keys + " >>",
-                  Data);
-  }
-
-  // A page of Width x Height points (Extra: more keys, PDF text) drawing Content with
-  // XObjects by name.
-  void AddPage(const std::string& Content, const std::map<std::string, QPDFObjectHandle>& XObjects,
-               double Width, double Height, const std::string& Extra = "")
-  {
-    QPDFObjectHandle Page = QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 " + std::to_string(Width) + " " + std::to_string(Height) + "] " + Extra + " >>");
-    QPDFObjectHandle Names = QPDFObjectHandle::newDictionary();
-    for (const auto& [Name, Object] : XObjects)
-      Names.replaceKey(Name, Object);
-    QPDFObjectHandle Resources = QPDFObjectHandle::parse(
-      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
-    Resources.replaceKey("/XObject", Names);
-    Page.replaceKey("/Resources", Resources);
-    if (!Content.empty())
-      Page.replaceKey("/Contents", QPDFObjectHandle::newStream(&FPdf, Content));
-    QPDFPageDocumentHelper(FPdf).addPage(QPDFPageObjectHelper(FPdf.makeIndirectObject(Page)), false);
-  }
-
-  // The file, with a user and an owner password where given.
-  void Write(const std::filesystem::path& Path, const char* User = nullptr, const char* Owner = nullptr)
-  {
-    QPDFWriter Writer(FPdf, Path.c_str());
-    Writer.setCompressStreams(false);
-    if (Owner != nullptr)
-      Writer.setR6EncryptionParameters(User, Owner, true, true, true, true, true, true, qpdf_r3p_full, true);
-    Writer.write();
-  }
-
-private:
-  QPDF FPdf;
-};
 
 // The content that draws image /Im0 over a whole page of Width x Height points.
 inline std::string WholePage(double Width, double Height)

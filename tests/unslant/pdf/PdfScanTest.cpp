@@ -190,11 +190,10 @@ TEST_F(PdfTest, Jbig2GlobalsAreReadBeforeThePage)
   constexpr double Angle = -1.7;
   ExpectStraightened(
     [&](TPdfMaker& Maker) {
-      QPDFObjectHandle Image = Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
-                                           PageWidth, PageHeight, Jbig2(GreyOf(SkewedText(Angle))));
-      QPDFObjectHandle Parameters = QPDFObjectHandle::newDictionary();
-      Parameters.replaceKey("/JBIG2Globals", Maker.Stream("<< >>", Jbig2CommentGlobals()));
-      Image.getDict().replaceKey("/DecodeParms", Parameters);
+      const std::string Globals = Maker.Stream("<< >>", Jbig2CommentGlobals());
+      const std::string Image = Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                                            "/DecodeParms << /JBIG2Globals " + Globals + " >>",
+                                            PageWidth, PageHeight, Jbig2(GreyOf(SkewedText(Angle))));
       Maker.AddPage(WholePage(PointsWide, PointsHigh), {{"/Im0", Image}}, PointsWide, PointsHigh);
     },
     Angle, TPageKind::Image, TImageCodec::Jbig2);
@@ -252,18 +251,12 @@ TEST_P(PdfPlacementTest, FoundAsDisplayedAndStraightAfter)
   ExpectStraightened(
     [&](TPdfMaker& Maker) {
       const vips::VImage Stored = Case.Stored(SkewedText(Angle));
-      QPDFObjectHandle Image =
-        Maker.Image(Grey8 + "/Filter /DCTDecode", Stored.width(), Stored.height(), Jpeg(Stored));
-      std::map<std::string, QPDFObjectHandle> XObjects{{"/Im0", Image}};
-      if (Case.Content == "/Fm0 Do") {
-        QPDFObjectHandle Form = Maker.Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 " + W + " " + H + "] >>", Whole);
-        QPDFObjectHandle Names = QPDFObjectHandle::newDictionary();
-        Names.replaceKey("/Im0", Image);
-        QPDFObjectHandle Resources = QPDFObjectHandle::newDictionary();
-        Resources.replaceKey("/XObject", Names);
-        Form.getDict().replaceKey("/Resources", Resources);
-        XObjects = {{"/Fm0", Form}};
-      }
+      const std::string Image = Maker.Image(Grey8 + "/Filter /DCTDecode", Stored.width(), Stored.height(), Jpeg(Stored));
+      std::map<std::string, std::string> XObjects{{"/Im0", Image}};
+      if (Case.Content == "/Fm0 Do")
+        XObjects = {{"/Fm0", Maker.Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 " + W + " " + H
+                                            + "] /Resources << /XObject << /Im0 " + Image + " >> >> >>",
+                                          Whole)}};
       Maker.AddPage(Case.Content, XObjects, Case.Width, Case.Height, Case.Extra);
     },
     Angle, TPageKind::Image, TImageCodec::Jpeg);

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// PDF files made and read by the tests through qpdf, behind an interface without qpdf's types
+// (its headers are read as C++17 only: see unslant/pdf/CMakeLists.txt). Objects are named by
+// their references as PDF text ("12 0 R"), so dictionaries given as text can point at them.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fixtures::pdf {
+
+class TPdfMaker {
+public:
+  TPdfMaker();
+  ~TPdfMaker();
+  TPdfMaker(const TPdfMaker&) = delete;
+  TPdfMaker& operator=(const TPdfMaker&) = delete;
+
+  // A stream of Data, already coded as Dictionary (PDF text) says; its reference.
+  std::string Stream(const std::string& Dictionary, const std::string& Data);
+  std::string Image(const std::string& Keys, int Width, int Height, const std::string& Data);
+  // The stream's dictionary replaced (to point at the stream itself, say).
+  void Replace(const std::string& Stream, const std::string& Dictionary);
+
+  // A page of Width x Height points (Extra: more keys, PDF text) drawing Content with the
+  // XObjects by name, and the font /F1 (Helvetica).
+  void AddPage(const std::string& Content, const std::map<std::string, std::string>& XObjects, double Width,
+               double Height, const std::string& Extra = "");
+
+  // The file, with a user and an owner password where Owner is given.
+  void Write(const std::filesystem::path& Path, const char* User = nullptr, const char* Owner = nullptr);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
+// Every image stream the pages draw from (through their forms too), as stored: filters,
+// parameters and bytes, the bytes of a JBIG2Globals stream too.
+[[nodiscard]] std::vector<std::string> ImageStreams(const std::filesystem::path& Path);
+
+// Page Index's /Contents: its stream's bytes as stored, or the PDF text of what it is.
+[[nodiscard]] std::string ContentOf(const std::filesystem::path& Path, int Index);
+
+struct TEncryption {
+  bool Encrypted = false;
+  bool OwnerPasswordMatched = false; // opened with no password
+};
+[[nodiscard]] TEncryption EncryptionOf(const std::filesystem::path& Path);
+
+} // namespace fixtures::pdf
