@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Pages rendered in grey with poppler for the detector, on several threads at once: each
-// rendering takes a poppler document of its own from a few kept for reuse.
+// Pages rendered in grey with poppler for the detector. poppler shares state between its
+// documents (its colour management's profiles among them) without locks, so one page is rendered
+// at a time in the whole process, whichever thread asks.
 
 #include "PdfImage.h"
 
