@@ -6,8 +6,8 @@
 //
 // Kinds: jbig2, g4 (CCITT Group 4), jpeg (colour), flate (grey), all scans of an A4 page of
 // text at 300 dpi; strips, the colour scan as four JPEG strips, as some scanners store a page;
-// vector, born-digital text lines turned by the page's skew. The last two are rendered for the
-// detector. Scans take their page from a few skewed pages, each coded once.
+// vector, born-digital text lines of 11 points turned by the page's skew, and fineprint, the
+// same in 6 points. The last three are rendered for the detector. Scans take their page from a few skewed pages, each coded once.
 
 #include "PdfFixtures.h"
 
@@ -63,9 +63,12 @@ struct TScanKind {
   return Found == Kinds.end() ? nullptr : &Found->second;
 }
 
-// Lines of Helvetica turned counter-clockwise by AngleDeg about the page's centre.
-[[nodiscard]] std::string VectorText(double AngleDeg)
+// Lines of Helvetica of Size points turned counter-clockwise by AngleDeg about the page's
+// centre.
+[[nodiscard]] std::string VectorText(double AngleDeg, int Size)
 {
+  const int Lines = 700 / (Size + 3);
+  const int Letters = 1000 / Size;
   const double R = AngleDeg * std::numbers::pi / 180;
   const double C = std::cos(R);
   const double S = std::sin(R);
@@ -73,11 +76,13 @@ struct TScanKind {
   const double Cy = PointsHigh / 2;
   std::string Content = "q " + std::to_string(C) + " " + std::to_string(S) + " " + std::to_string(-S) + " "
                         + std::to_string(C) + " " + std::to_string(Cx - Cx * C + Cy * S) + " "
-                        + std::to_string(Cy - Cx * S - Cy * C) + " cm BT /F1 11 Tf 14 TL 60 780 Td\n";
-  const std::string Words = fixtures::Paragraph(60);
-  for (int Line = 0; Line < 50; ++Line) {
+                        + std::to_string(Cy - Cx * S - Cy * C) + " cm BT /F1 " + std::to_string(Size) + " Tf "
+                        + std::to_string(Size + 3) + " TL 60 780 Td\n";
+  const std::string Words = fixtures::Paragraph(200);
+  for (int Line = 0; Line < Lines; ++Line) {
     Content += '(';
-    Content.append(Words, static_cast<std::size_t>(Line) * 85 % (Words.size() - 90), 85);
+    Content.append(Words, static_cast<std::size_t>(Line * Letters) % (Words.size() - 2 * Letters),
+                   static_cast<std::size_t>(Letters));
     Content += ") '\n";
   }
   return Content + "ET Q";
@@ -125,10 +130,11 @@ int Make(const std::filesystem::path& Folder, int Pages, const std::string& Kind
       AddStrips(Maker, Coded[Variant]);
       Truth << ScanAngles[Variant] << '\n';
     }
-  } else if (Kind == "vector") {
+  } else if (Kind == "vector" || Kind == "fineprint") {
+    const int Size = Kind == "vector" ? 11 : 6;
     for (int I = 0; I < Pages; ++I) {
       const double Angle = VectorAngles[static_cast<std::size_t>(I) % VectorAngles.size()];
-      Maker.AddPage(VectorText(Angle), {}, PointsWide, PointsHigh);
+      Maker.AddPage(VectorText(Angle, Size), {}, PointsWide, PointsHigh);
       Truth << Angle << '\n';
     }
   } else {

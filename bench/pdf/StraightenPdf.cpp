@@ -9,6 +9,7 @@
 // page (ANGLE "none" where no skew was found).
 
 #include "Detection.h"
+#include "Heap.h"
 #include "PageDetection.h"
 #include "PdfDocument.h"
 
@@ -60,6 +61,8 @@ int main(int Count, char** Arguments)
     std::cerr << "usage: pdf-straighten-bench IN OUT [RENDER_DPI]\n";
     return 2;
   }
+  // As the tool starts: few heap arenas, so that each detecting thread does not keep its own.
+  unslant::LimitHeapArenas();
   const std::string In = Arguments[1];
   const std::string Out = Arguments[2];
   const unslant::TToolArguments Tool;
