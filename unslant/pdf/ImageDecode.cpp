@@ -2,6 +2,7 @@
 #include "ImageDecode.h"
 
 #include "PdfError.h"
+#include "QpdfPipes.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -17,9 +18,6 @@ namespace {
 // a coded form larger than its samples (a JPEG of noise), and no more, against decompression
 // bombs.
 constexpr std::int64_t CodedSlackBytes = 1 << 20;
-
-// Thrown by a pipeline that has all it needs, to stop qpdf's decoding early.
-struct TEnough {};
 
 // A stream's decoded bytes as rows of samples, into the detector's reduction.
 class TRowPipe : public Pipeline {
@@ -44,36 +42,13 @@ public:
       }
     }
     if (FRows.Whole())
-      throw TEnough{};
+      throw TStopDecoding{};
   }
   void finish() override {}
 
 private:
   TImageRows& FRows;
   std::vector<std::uint8_t> FPartial;
-};
-
-// Decoded bytes kept up to a limit.
-class TBytesPipe : public Pipeline {
-public:
-  TBytesPipe(std::string& Bytes, std::int64_t Limit) :
-    Pipeline("image bytes", nullptr),
-    FBytes(Bytes),
-    FLimit(Limit)
-  {
-  }
-
-  void write(unsigned char const* Data, size_t Length) override
-  {
-    if (static_cast<std::int64_t>(FBytes.size() + Length) > FLimit)
-      throw TPdfError("the image's stream decodes to more bytes than its pixels can need");
-    FBytes.append(reinterpret_cast<const char*>(Data), Length);
-  }
-  void finish() override {}
-
-private:
-  std::string& FBytes;
-  std::int64_t FLimit;
 };
 
 // Raw, with the general filters Image names undone by qpdf, piped into Out. A QPDF of its own,
@@ -92,7 +67,8 @@ void UndoFilters(const TImageData& Image, Pipeline& Out)
   bool Decoded = false;
   try {
     Decoded = Stream.pipeStreamData(&Out, &Filtered, 0, qpdf_dl_specialized, true, false) && Filtered;
-  } catch (const TEnough&) {
+  } catch (const TStopDecoding&) {
+    // Out has what it needs (rows), or more than it takes (bytes).
     Decoded = true;
   }
   if (!Decoded)
@@ -114,10 +90,7 @@ void UndoFilters(const TImageData& Image, Pipeline& Out)
       Rows.Add(reinterpret_cast<const std::uint8_t*>(Image.Raw.data()) + At);
   } else {
     TRowPipe Pipe(Rows);
-    try {
-      UndoFilters(Image, Pipe);
-    } catch (const TEnough&) {
-    }
+    UndoFilters(Image, Pipe);
   }
   return Rows.Take();
 }
@@ -165,8 +138,11 @@ TDecodedImage DecodeForDetection(const TImageData& Image, const TDecodeLimits& L
     return DecodeSamples(Image, Limits);
   std::string Undone;
   if (!Image.Filters.empty()) {
-    TBytesPipe Pipe(Undone, 2 * SampleBytes(Image) + CodedSlackBytes);
+    const auto Limit = static_cast<std::size_t>(2 * SampleBytes(Image) + CodedSlackBytes);
+    TLimitedBytes Pipe(Undone, Limit);
     UndoFilters(Image, Pipe);
+    if (Pipe.Over())
+      throw TPdfError("the image's stream decodes to more bytes than its pixels can need");
   }
   const std::string_view Bytes = Image.Filters.empty() ? std::string_view(Image.Raw) : Undone;
   switch (Image.Codec) {

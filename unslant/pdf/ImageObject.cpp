@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ImageObject.h"
 
-#include <qpdf/Buffer.hh>
+#include "QpdfPipes.h"
 
 #include <algorithm>
 #include <array>
@@ -24,6 +24,23 @@ constexpr std::int64_t StreamSlackBytes = 1 << 20;
 
 // A JBIG2Globals stream longer than this is no symbol dictionary of a page.
 constexpr std::size_t MaxGlobalsBytes = std::size_t{64} << 20;
+
+// A stream's bytes, decoded to Level, or none where it cannot be read or its bytes are more
+// than Limit.
+[[nodiscard]] std::optional<std::string> Decoded(QPDFObjectHandle Stream, std::size_t Limit,
+                                                 qpdf_stream_decode_level_e Level = qpdf_dl_generalized)
+{
+  std::string Bytes;
+  TLimitedBytes Pipe(Bytes, Limit);
+  bool Filtered = false;
+  try {
+    if (!Stream.pipeStreamData(&Pipe, &Filtered, 0, Level, true, false))
+      return std::nullopt;
+  } catch (const TStopDecoding&) {
+    return std::nullopt;
+  }
+  return Bytes;
+}
 
 // The palette entries an /Indexed space may have.
 constexpr int MaxPaletteEntries = 256;
@@ -71,11 +88,8 @@ void PutRgb(const TColourModel& Base, const std::uint8_t* Entry, std::vector<std
   const int Entries = std::clamp(static_cast<int>(High.getIntValue()) + 1, 1, MaxPaletteEntries);
   QPDFObjectHandle Lookup = Space.getArrayItem(3);
   std::string Table = Lookup.isString() ? Lookup.getStringValue() : std::string();
-  if (Lookup.isStream()) {
-    const std::shared_ptr<Buffer> Bytes = Lookup.getStreamData(qpdf_dl_generalized);
-    Table.assign(reinterpret_cast<const char*>(Bytes->getBuffer()),
-                 std::min<std::size_t>(Bytes->getSize(), static_cast<std::size_t>(Entries) * Base->Components));
-  }
+  if (Lookup.isStream())
+    Table = Decoded(Lookup, static_cast<std::size_t>(MaxPaletteEntries) * MaxComponents).value_or("");
   Table.resize(static_cast<std::size_t>(Entries) * Base->Components, '\0');
   TColourModel Colour{TColourKind::Indexed, 1, {}};
   for (int I = 0; I < Entries; ++I)
@@ -195,10 +209,10 @@ bool TakeCodecParameters(TImageData& Data, QPDFObjectHandle Parameters)
   } else if (Data.Codec == TImageCodec::Jbig2 && Parameters.isDictionary()) {
     QPDFObjectHandle Globals = Parameters.getKey("/JBIG2Globals");
     if (Globals.isStream()) {
-      const std::shared_ptr<Buffer> Bytes = Globals.getStreamData(qpdf_dl_generalized);
-      if (Bytes->getSize() > MaxGlobalsBytes)
+      std::optional<std::string> Bytes = Decoded(Globals, MaxGlobalsBytes);
+      if (!Bytes)
         return false;
-      Data.Jbig2Globals.assign(reinterpret_cast<const char*>(Bytes->getBuffer()), Bytes->getSize());
+      Data.Jbig2Globals = std::move(*Bytes);
     }
   }
   return true;
@@ -279,10 +293,10 @@ std::optional<TImageData> ImageDataOf(QPDFObjectHandle Image)
   const std::int64_t MaxBytes = 2 * SampleBytes + StreamSlackBytes;
   if (Length.isInteger() && Length.getIntValue() > MaxBytes)
     return std::nullopt;
-  const std::shared_ptr<Buffer> Raw = Image.getRawStreamData();
-  if (static_cast<std::int64_t>(Raw->getSize()) > MaxBytes)
+  std::optional<std::string> Raw = Decoded(Image, static_cast<std::size_t>(MaxBytes), qpdf_dl_none);
+  if (!Raw)
     return std::nullopt;
-  Data.Raw.assign(reinterpret_cast<const char*>(Raw->getBuffer()), Raw->getSize());
+  Data.Raw = std::move(*Raw);
   return Data;
 }
 

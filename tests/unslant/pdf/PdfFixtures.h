@@ -169,8 +169,9 @@ struct TTiffMemory {
   static void Unmap(thandle_t, tdata_t, toff_t) {}
 };
 
-// The page coded by libtiff's Group 4 fax encoder: one strip, black coded as black.
-inline std::string Group4(const TGreyPage& Page)
+// The page coded by libtiff's fax encoder (Compression, and for Group 3 its Options): one
+// strip, black coded as black.
+inline std::string Fax(const TGreyPage& Page, int Compression, std::uint32_t Options = 0)
 {
   TTiffMemory File;
   TIFF* Tiff = TIFFClientOpen("g4", "w", &File, TTiffMemory::Read, TTiffMemory::Write, TTiffMemory::Seek,
@@ -179,7 +180,9 @@ inline std::string Group4(const TGreyPage& Page)
   TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, Page.Height);
   TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(Tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(Tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(Tiff, TIFFTAG_COMPRESSION, Compression);
+  if (Compression == COMPRESSION_CCITTFAX3)
+    TIFFSetField(Tiff, TIFFTAG_GROUP3OPTIONS, Options);
   TIFFSetField(Tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(Tiff, TIFFTAG_ROWSPERSTRIP, Page.Height);
   const std::string Bits = PackedBits(Page, 1);
@@ -194,6 +197,11 @@ inline std::string Group4(const TGreyPage& Page)
   TIFFReadRawStrip(Tiff, 0, Strip.data(), static_cast<tmsize_t>(Strip.size()));
   TIFFClose(Tiff);
   return Strip;
+}
+
+inline std::string Group4(const TGreyPage& Page)
+{
+  return Fax(Page, COMPRESSION_CCITTFAX4);
 }
 
 inline void PutBigEndian(std::string& To, std::uint32_t Value, int Bytes)

@@ -133,6 +133,13 @@ const std::vector<TCoding> Codings{
    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode]"},
   {"CcittGroup4", TImageCodec::Ccitt, [](const auto& P) { return Group4(GreyOf(P)); },
    "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + Width + " >>"},
+  {"CcittGroup3OneDimensional", TImageCodec::Ccitt, [](const auto& P) { return Fax(GreyOf(P), COMPRESSION_CCITTFAX3); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K 0 /EndOfLine true /Columns " + Width + " >>"},
+  {"CcittGroup3TwoDimensional", TImageCodec::Ccitt,
+   [](const auto& P) { return Fax(GreyOf(P), COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K 4 /EndOfLine true /Columns " + Width + " >>"},
+  {"CcittRowsByteAligned", TImageCodec::Ccitt, [](const auto& P) { return Fax(GreyOf(P), COMPRESSION_CCITTRLE); },
+   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K 0 /EncodedByteAlign true /Columns " + Width + " >>"},
   {"CcittMaskBlackIs1", TImageCodec::Ccitt, [](const auto& P) { return Group4(GreyOf(P)); },
    "/ImageMask true /Decode [1 0] /Filter /CCITTFaxDecode /DecodeParms << /K -1 /BlackIs1 true /Columns " + Width + " >>"},
   {"Jbig2", TImageCodec::Jbig2, [](const auto& P) { return Jbig2(GreyOf(P)); },
@@ -153,6 +160,8 @@ const std::vector<TCoding> Codings{
    "/ColorSpace [/Indexed /DeviceRGB 15 " + GreyPalette() + "] /BitsPerComponent 4 /Filter /FlateDecode"},
   {"FlateDecodeInverts", TImageCodec::Samples, [](const auto& P) { return Deflated(Inverted(P)); },
    Grey8 + "/Decode [1 0] /Filter /FlateDecode"},
+  {"FlateIccBased", TImageCodec::Samples, [](const auto& P) { return Deflated(Pixels(Coloured(P))); },
+   "/ColorSpace [/ICCBased {profile}] /BitsPerComponent 8 /Filter /FlateDecode"},
   {"FlateSeparation", TImageCodec::Samples, [](const auto& P) { return Deflated(Inverted(P)); },
    "/ColorSpace [/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] "
    "/BitsPerComponent 8 /Filter /FlateDecode"},
@@ -169,14 +178,25 @@ void PrintTo(const TCoding& Coding, std::ostream* Out)
 
 class PdfCodingTest : public PdfTest, public testing::WithParamInterface<TCoding> {};
 
+// Keys naming {profile}: an ICC profile stream of three components there (its bytes no profile:
+// renderers then read the space by its /N, as the detector does).
+[[nodiscard]] std::string WithProfile(TPdfMaker& Maker, std::string Keys)
+{
+  const std::size_t At = Keys.find("{profile}");
+  if (At != std::string::npos)
+    Keys.replace(At, 9, Maker.Stream("<< /N 3 >>", "no profile"));
+  return Keys;
+}
+
 TEST_P(PdfCodingTest, FoundAtItsSkewAndStraightAfter)
 {
   constexpr double Angle = 2.3;
   const TCoding& Coding = GetParam();
   ExpectStraightened(
     [&](TPdfMaker& Maker) {
+      const std::string Keys = WithProfile(Maker, Coding.Keys);
       Maker.AddPage(WholePage(PointsWide, PointsHigh),
-                    {{"/Im0", Maker.Image(Coding.Keys, PageWidth, PageHeight, Coding.Data(SkewedText(Angle)))}},
+                    {{"/Im0", Maker.Image(Keys, PageWidth, PageHeight, Coding.Data(SkewedText(Angle)))}},
                     PointsWide, PointsHigh);
     },
     Angle, TPageKind::Image, Coding.Codec);
