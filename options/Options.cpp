@@ -190,9 +190,18 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
                                     const std::vector<std::string>& OutputFileNames) const
 {
   const auto Index = static_cast<std::size_t>(FileIndex);
-  const std::string& Input = Files.at(Index);
+  PrepareToolArguments(Params, Files.at(Index), OutputFileNames.at(Index), TToolRequest());
+}
+
+void TOptions::PrepareToolArguments(std::vector<std::string>& Params, const std::string& Input,
+                                    const std::string& Output, const TToolRequest& Request) const
+{
   Params.clear();
-  Params.insert(Params.end(), {"-o", OutputFileNames.at(Index)});
+  if (Request.PreviewPixels > 0)
+    Params.insert(Params.end(), {"--preview", std::to_string(Request.PreviewPixels)});
+  if (Request.Page > 0)
+    Params.insert(Params.end(), {"--page", std::to_string(Request.Page)});
+  Params.insert(Params.end(), {"-o", Output});
   if (BackgroundColor != ToolDefaultBackground)
     Params.insert(Params.end(), {"-b", ColorToHex(BackgroundColor)});
   if (!IsClose(MaxAngle, ToolDefaultMaxAngle, 0.1))
@@ -203,5 +212,7 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
     Params.insert(
       Params.end(),
       {"-f", std::string(ForcedOutputFormatCodes[static_cast<std::size_t>(ForcedOutputFormat)])});
+  if (Request.ForcedAngle)
+    Params.insert(Params.end(), {"-r", FloatToTwoDecimals(*Request.ForcedAngle)});
   Params.push_back(Input);
 }

@@ -100,9 +100,11 @@ TFormMain::TFormMain(QWidget* Parent) :
   FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
   FRunner->SetOnFinished(
     [this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
-  FRunner->SetOnProgress(
+  // The current file is the one whose output the log shows, in list order also several at once.
+  FRunner->SetOnTurn(
     [this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
-  FRunner->SetOnRunEnded([this](TRunner& Sender, std::int32_t) { RunnerRunEnded(Sender); });
+  FRunner->SetOnRunEnded(
+    [this](TRunner& Sender, std::int32_t Index) { RunnerRunEnded(Sender, Index); });
 
   setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
                                               QString::fromStdString(Module->VersionText)));
@@ -243,6 +245,7 @@ void TFormMain::ActUnslantExecute()
   FUi->ProgressBar->setValue(0);
   FUi->LabCurrentFile->hide();
   FUi->LabProgressTitle->hide();
+  FUi->LabPageSummary->hide();
   FUi->LabProgressTitle->setText(FProgressTitle);
   FUi->LabUnslantProgressTitle->setText(FUnslantProgressTitle);
   FUi->Notebook->setCurrentWidget(FUi->PageOut);
@@ -251,7 +254,12 @@ void TFormMain::ActUnslantExecute()
   // Draws the output page before the first tool starts. Clicks are held back until the batch
   // runs, so that none reaches "Stop" before there is a batch to stop.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FRunner->Run(Options);
+  // The outputs are named before the first file starts, so that no two files write one.
+  const std::vector<std::string> Outputs = Options.GetOutputFileNames();
+  FOutcomes.clear();
+  for (std::size_t I = 0; I < Outputs.size(); ++I)
+    FOutcomes.push_back({Options.Files[I], Outputs[I], {}});
+  FRunner->Run(Options, Outputs, TToolRequest());
 }
 
 void TFormMain::ActFinishExecute()
@@ -397,20 +405,18 @@ void TFormMain::ShowStillRunning()
   FUi->LabStillRunning->setVisible(!Running.isEmpty());
 }
 
-void TFormMain::RunnerProgress(TRunner& Sender, std::int32_t Index)
+void TFormMain::RunnerProgress(TRunner&, std::int32_t Index)
 {
-  // One file at a time, the bar counts the file being started; several at once, the ended runs.
-  if (Sender.ParallelFiles() == 1)
-    FUi->ProgressBar->setValue(Index + 1);
+  FUi->ProgressBar->setValue(Index + 1);
   FUi->LabCurrentFile->setText(FileAndPosition(Module->AppOptions->Files, Index));
   FUi->LabCurrentFile->show();
   FUi->LabProgressTitle->show();
 }
 
-void TFormMain::RunnerRunEnded(TRunner& Sender)
+void TFormMain::RunnerRunEnded(TRunner& Sender, std::int32_t Index)
 {
-  if (Sender.ParallelFiles() > 1)
-    FUi->ProgressBar->setValue(Sender.EndedCount());
+  const auto File = static_cast<std::size_t>(Index);
+  FOutcomes[File].Pages = OutcomePages(Sender.Reports()[File]);
   if (Sender.StopRequested())
     ShowStillRunning();
 }
@@ -427,4 +433,6 @@ void TFormMain::RunnerFinished(TRunner& Sender, TFinishReason Reason)
   if (Sender.FailedCount() > 0)
     Summary += QStringLiteral(", %1 failed").arg(Sender.FailedCount());
   FUi->LabProgressTitle->setText(Summary);
+  FUi->LabPageSummary->setText(PageSummaryText(FOutcomes));
+  FUi->LabPageSummary->setVisible(!FUi->LabPageSummary->text().isEmpty());
 }

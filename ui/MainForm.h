@@ -4,8 +4,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "BatchOutcome.h"
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QDropEvent;
 class TOptions;
@@ -67,7 +70,7 @@ private:
   void ShowStillRunning();
 
   void RunnerProgress(TRunner& Sender, std::int32_t Index);
-  void RunnerRunEnded(TRunner& Sender);
+  void RunnerRunEnded(TRunner& Sender, std::int32_t Index);
   void RunnerFinished(TRunner& Sender, TFinishReason Reason);
 
   std::unique_ptr<Ui::TFormMain> FUi;
@@ -76,6 +79,8 @@ private:
   QString FProgressTitle;
   QString FUnslantProgressTitle;
   std::unique_ptr<TRunner> FRunner;
+  // The files of the last batch, what their runs did as far as they have ended.
+  std::vector<TFileOutcome> FOutcomes;
   // Set when a batch starts, cleared by the first press that begins on the big button of the
   // output page: until then the second click of a double click is not that button's.
   bool FUnslantClickOpen = false;

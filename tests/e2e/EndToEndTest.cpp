@@ -179,8 +179,9 @@ TEST_F(EndToEnd, ClosingDuringABatchLetsEveryRunningFileBeWritten)
   Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
 
   Click(Child<QPushButton>(FormMain, "BtnUnslant"));
-  ASSERT_EQ(Child<QLabel>(FormMain, "LabCurrentFile").text(), "page-3.png [4/6]");
-  ASSERT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 0) << "a file ended already";
+  // The first file's output shows first, as one at a time; it is still running.
+  ASSERT_EQ(Child<QLabel>(FormMain, "LabCurrentFile").text(), "page-0.png [1/6]");
+  ASSERT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 1);
   FormMain->close();
   Shutdown();
   ASSERT_TRUE(WaitForChildProcessesToEnd(120000));

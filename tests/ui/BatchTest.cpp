@@ -155,6 +155,65 @@ TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
   }
 }
 
+// The tool's reports tell the summary what became of each page, with files of several pages
+// counted by their pages.
+TEST_F(BatchTest, SummaryCountsThePagesOfEachVerdictWithTheirFiles)
+{
+  struct TFile {
+    const char* Name;
+    int ExitCode;
+    const char* Report;
+  };
+  const TFile Files[] = {
+    {"a.png", 0, "Skew angle: +2.000\nResult: rotated\n"},
+    {"b.png", 0, "Skew angle: +0.004\nResult: straight\n"},
+    {"doc.tif", 0,
+     "Page 1 of 3\nResult: rotated\nPage 2 of 3\nResult: blank\nPage 3 of 3\nResult: rotated\n"},
+    {"c.png", 0, "Skew angle: +0.000\nResult: no-skew-found\n"},
+    {"d.png", 0, "Skew angle: +14.000\nResult: beyond-max-angle\n"},
+    {"e.png", 0, "Result: rotated\n"},
+    {"f.png", 1, "unslant: cannot read 'f.png'\n"},
+    {"g.png", 0, "Result: blank\n"},
+  };
+  const QString Expected = QString::fromUtf8(
+    "Straightened: 3 files, 4 pages — a.png, doc.tif (pages 1, 3), e.png\n"
+    "Left as they were, straight: 1 file — b.png\n"
+    "Left as they were, no skew found: 1 file — c.png\n"
+    "Left as they were, skew beyond the max. angle: 1 file — d.png\n"
+    "Blank: 2 files, 2 pages — doc.tif (page 2), g.png\n"
+    "Failed: 1 file — f.png");
+  const auto& Summary = Child<QLabel>(FormMain, "LabPageSummary");
+  for (const int AtOnce : {1, 3}) {
+    SCOPED_TRACE(AtOnce);
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
+    std::vector<std::string> Names;
+    for (const TFile& File : Files)
+      Names.push_back(std::to_string(AtOnce) + "/" + File.Name);
+    std::filesystem::create_directories(FTemp.Path() / std::to_string(AtOnce));
+    const auto Inputs = ListInputs(Names);
+    RunBatch();
+    EXPECT_FALSE(Summary.isVisible());
+    for (std::size_t I = 0; I < Inputs.size(); ++I)
+      OpenGate(Inputs[I], Files[I].ExitCode, Files[I].Report);
+    ASSERT_TRUE(WaitForBatchEnd());
+    EXPECT_EQ(Text("LabProgressTitle"), "8 files processed, 1 failed");
+    EXPECT_TRUE(Summary.isVisible());
+    EXPECT_EQ(Summary.text(), Expected);
+    Click(BigButton());
+  }
+}
+
+// A tool that reports no verdicts, or a batch stopped before any file ran, leaves no summary.
+TEST_F(BatchTest, NoSummaryWithoutVerdicts)
+{
+  const auto Inputs = ListInputs({"a.png"});
+  OpenGate(Inputs[0]);
+  RunBatch();
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_EQ(Text("LabProgressTitle"), "1 files processed");
+  EXPECT_FALSE(Child<QLabel>(FormMain, "LabPageSummary").isVisible());
+}
+
 TEST_F(BatchTest, StopDuringFileTwoOfFiveWaitsForItThenStops)
 {
   const auto Inputs = ListInputs({"1.png", "2.png", "3.png", "4.png", "5.png"});
