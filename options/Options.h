@@ -98,9 +98,11 @@ struct TEnumIdentifiers<TForcedOutputFormat> {
     Column(ForcedOutputFormatTable, &TForcedOutputFormatEntry::Identifier);
 };
 
-// Files run at once in a batch; a value outside this range reads as 1.
+// Files run at once in a batch; a value outside this range reads as the default.
 inline constexpr std::int32_t MinParallelFiles = 1;
 inline constexpr std::int32_t MaxParallelFiles = 64;
+// One file at once for each of the machine's cores, within the range.
+[[nodiscard]] std::int32_t DefaultParallelFiles();
 
 // What one run asks of the tool beyond the options: a given skew instead of a detected one, and a
 // reduced page for the preview instead of the output.

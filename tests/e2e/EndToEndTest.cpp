@@ -151,6 +151,27 @@ TEST_F(EndToEnd, SixFilesThreeAtOnceGiveEveryOutputAndOneLogBlockEach)
   EXPECT_EQ(Seen.size(), 6);
 }
 
+// Several at once, the log reads line for line as one at a time. Only the blank lines are left
+// out of the comparison: a piece of output that ends in a line break leaves one, and where the
+// tool's output is cut into pieces depends on when it is read, in either mode.
+TEST_F(EndToEnd, LogOfFilesAtOnceIsTheLogOfOneAtATime)
+{
+  ListExamples(3);
+  const auto LogLines = [this](int AtOnce) {
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
+    Click(Child<QPushButton>(FormMain, "BtnUnslant"));
+    EXPECT_TRUE(WaitForBatchEnd());
+    QStringList Lines = Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText().split('\n');
+    Lines.removeAll(QString());
+    Click(Child<QPushButton>(FormMain, "BtnFinish"));
+    return Lines;
+  };
+  const QStringList OneAtATime = LogLines(1);
+  ASSERT_EQ(OneAtATime.filter(QRegularExpression("^Input: ")).size(), 9);
+  EXPECT_EQ(LogLines(4), OneAtATime);
+  EXPECT_EQ(LogLines(9), OneAtATime);
+}
+
 // Closing the window mid-batch leaves the running tools to finish although nobody reads their
 // report any more: each writes its file. Nothing more is started.
 TEST_F(EndToEnd, ClosingDuringABatchLetsEveryRunningFileBeWritten)

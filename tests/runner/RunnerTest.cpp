@@ -119,6 +119,8 @@ protected:
     ASSERT_TRUE(FDir.isValid());
     FOptions.DefaultExecutable = false;
     FOptions.CustomExecutablePath = WriteFile("tool/unslant", ToolScript(), true).toStdString();
+    // One file at a time unless a test says otherwise.
+    FOptions.ParallelFiles = 1;
     // The runner's callbacks and start-failure box record into Events, Finishes and Boxes.
     FRunner = std::make_unique<TRunner>(FMemo);
     FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {

@@ -26,7 +26,13 @@ namespace {
 // Runs batches through the fake tool; each input waits at its gate until the test opens it.
 class BatchTest : public TUiTest {
 protected:
-  BatchTest() { UseFakeTool(); }
+  // One file at a time unless a test says otherwise, so that each file's gate decides when the
+  // next one starts.
+  BatchTest()
+  {
+    UseFakeTool();
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(1);
+  }
 
   // Lists the inputs, one a line, and returns their paths.
   std::vector<std::string> ListInputs(const std::vector<std::string>& Names)
