@@ -69,13 +69,14 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
   return List;
 }
 
-// The program as it is handed to the process. On Linux a relative path that names no existing
-// file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
-// there (QProcess itself searches only for names without a "/"); the first folder holding a file
-// of that name wins, executable or not: one that cannot be executed fails its runs. An absolute
-// path, a path that finds nothing, and every path on Windows, where the system's own search rules
-// apply, stay unchanged.
-[[nodiscard]] QString ResolveToolProgram(const QString& Path)
+} // namespace
+
+// On Linux a relative path that names no existing file is looked up by the same name in each
+// folder of PATH, so "./unslant" finds an unslant there (QProcess itself searches only for names
+// without a "/"); the first folder holding a file of that name wins, executable or not: one that
+// cannot be executed fails its runs. An absolute path, a path that finds nothing, and every path on
+// Windows, where the system's own search rules apply, stay unchanged.
+QString ResolveToolProgram(const QString& Path)
 {
 #ifdef Q_OS_WIN
   return Path;
@@ -93,6 +94,8 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
   return Path;
 #endif
 }
+
+namespace {
 
 [[nodiscard]] std::unique_ptr<TToolProcess> MakeToolProcess()
 {

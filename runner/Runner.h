@@ -31,6 +31,9 @@ enum class TFinishReason : std::uint8_t {
 using TRunnerProgressEvent = std::function<void(TRunner& Sender, std::int32_t Index)>;
 using TRunnerFinishedEvent = std::function<void(TRunner& Sender, TFinishReason Reason)>;
 
+// The tool's program as it is handed to the process, for the tool path Path.
+[[nodiscard]] QString ResolveToolProgram(const QString& Path);
+
 // Shows the modal message about a tool that failed to start and returns once it is closed.
 using TStartFailureBox =
   std::function<void(QWidget* Parent, const QString& Title, const QString& Text)>;

@@ -230,7 +230,8 @@ TEST_F(MainFormTest, TabLeavesTheFileListAndSkipsAboutAndColour)
   const QStringList Expected = {
     "BtnAddFiles",   "BtnClear",           "CheckDefaultOutputFileOptions",
     "EdDirOutput",   "BtnBrowseOutputDir", "ComboFileFormat",
-    "BtnAdvOptions", "BtnUnslant",         "MemoFiles"};
+    "BtnAdvOptions", "BtnUnslant",         "BtnShowPreview",
+    "MemoFiles"};
   QStringList Visited;
   for (int I = 0; I < Expected.size(); ++I) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

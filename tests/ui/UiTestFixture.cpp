@@ -117,6 +117,15 @@ bool WaitForChildProcessesToEnd(int TimeoutMs)
 #endif
 }
 
+std::size_t RunningChildProcessCount()
+{
+#ifdef _WIN32
+  return 0;
+#else
+  return RunningChildren().size();
+#endif
+}
+
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action)
 {
   auto* Timer = new QTimer(&Context);

@@ -42,6 +42,9 @@ T& Child(const QWidget* Window, const char* Name)
 // running then and returns false.
 [[nodiscard]] bool WaitForChildProcessesToEnd(int TimeoutMs);
 
+// How many processes this program started are running now.
+[[nodiscard]] std::size_t RunningChildProcessCount();
+
 // Polls from the event loop until Action takes the active modal window (returns true).
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action);
 
