@@ -130,12 +130,14 @@ TFormMain::TFormMain(QWidget* Parent) :
   FillCombo(FUi->ComboFileFormat, FileFormatTable);
   OptionsToControls(*Module->AppOptions);
   ActUnslantUpdate();
+  SettingsToView(*Module->ViewSettings);
   CentreOnScreen();
 }
 
 TFormMain::~TFormMain()
 {
   ControlsToOptions(*Module->AppOptions);
+  ViewToSettings(*Module->ViewSettings);
   // The panes go with the window's children, after the maker; they must not ask it for more.
   FUi->PreviewIn->SetMaker(nullptr);
   FUi->PreviewOut->SetMaker(nullptr);
@@ -157,6 +159,9 @@ void TFormMain::ApplyLook()
   LogFont.setStyleHint(QFont::Monospace);
   LogFont.setPixelSize(LogPixelSize);
   FUi->MemoOutput->setFont(LogFont);
+  // The summary's scroll area shows the page's white through it.
+  FUi->ScrollPageSummary->viewport()->setAutoFillBackground(false);
+  FUi->LabPageSummary->setAutoFillBackground(false);
   // Both stay in place while hidden, so the page does not jump when a batch starts.
   for (QWidget* Label : std::array<QWidget*, 2>{FUi->LabProgressTitle, FUi->LabCurrentFile}) {
     QSizePolicy Policy = Label->sizePolicy();
@@ -239,6 +244,72 @@ void TFormMain::SetTabOrder()
       setTabOrder((*Chain)[I - 1], (*Chain)[I]);
 }
 
+void TFormMain::SettingsToView(const TViewSettings& Settings)
+{
+  if (Settings.Width > 0 && Settings.Height > 0)
+    resize(Settings.Width, Settings.Height);
+  FollowWindowShape();
+  FUi->ActShowPreview->setChecked(Settings.PreviewShown);
+  FUi->PreviewIn->setVisible(Settings.PreviewShown);
+  if (Settings.Maximized)
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Once the window has its size on the screen, so that each part gets the size it had.
+void TFormMain::RestoreSplitters(const TViewSettings& Settings)
+{
+  const auto ToList = [](const std::vector<std::int32_t>& Sizes) {
+    return QList<int>(Sizes.begin(), Sizes.end());
+  };
+  const std::array<std::pair<QSplitter*, const std::vector<std::int32_t>*>, 3> Splitters = {{
+    {FUi->SplitterFiles, &Settings.FilesSplitter},
+    {FUi->SplitterOutput, &Settings.OutputSplitter},
+    {FUi->SplitterReview, &Settings.ReviewSplitter},
+  }};
+  for (const auto& [Splitter, Sizes] : Splitters)
+    if (Sizes->size() == static_cast<std::size_t>(Splitter->count()))
+      Splitter->setSizes(ToList(*Sizes));
+}
+
+void TFormMain::showEvent(QShowEvent* Event)
+{
+  QWidget::showEvent(Event);
+  if (!std::exchange(FShownBefore, true))
+    RestoreSplitters(*Module->ViewSettings);
+}
+
+void TFormMain::ViewToSettings(TViewSettings& Settings) const
+{
+  const QSize Normal = isMaximized() ? normalGeometry().size() : size();
+  Settings.Width = Normal.width();
+  Settings.Height = Normal.height();
+  Settings.Maximized = isMaximized();
+  const auto ToVector = [](const QList<int>& Sizes) {
+    return std::vector<std::int32_t>(Sizes.begin(), Sizes.end());
+  };
+  Settings.FilesSplitter = ToVector(FUi->SplitterFiles->sizes());
+  Settings.OutputSplitter = ToVector(FUi->SplitterOutput->sizes());
+  Settings.ReviewSplitter = ToVector(FUi->SplitterReview->sizes());
+  Settings.PreviewShown = FUi->ActShowPreview->isChecked();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* Event)
+{
+  QWidget::resizeEvent(Event);
+  FollowWindowShape();
+}
+
+void TFormMain::FollowWindowShape()
+{
+  const Qt::Orientation Shape = width() > height() ? Qt::Horizontal : Qt::Vertical;
+  for (QSplitter* Splitter : {FUi->SplitterFiles, FUi->SplitterOutput})
+    if (Splitter->orientation() != Shape) {
+      Splitter->setOrientation(Shape);
+      // Sizes along the other direction mean nothing now: half and half.
+      Splitter->setSizes(QList<int>(Splitter->count(), 1));
+    }
+}
+
 // The first start places the window in the middle of the screen's work area, and never larger.
 void TFormMain::CentreOnScreen()
 {
@@ -308,7 +379,7 @@ void TFormMain::ActUnslantExecute()
   FUi->ProgressBar->setValue(0);
   FUi->LabCurrentFile->hide();
   FUi->LabProgressTitle->hide();
-  FUi->LabPageSummary->hide();
+  FUi->ScrollPageSummary->hide();
   FUi->LabProgressTitle->setText(FProgressTitle);
   FUi->LabUnslantProgressTitle->setText(FUnslantProgressTitle);
   // No preview work while the batch runs, unless a page is asked for on the output page.
@@ -545,7 +616,8 @@ void TFormMain::AgainFinished()
 void TFormMain::ShowPageSummary()
 {
   FUi->LabPageSummary->setText(PageSummaryText(FOutcomes));
-  FUi->LabPageSummary->setVisible(!FUi->LabPageSummary->text().isEmpty());
+  FUi->ScrollPageSummary->setVisible(!FUi->LabPageSummary->text().isEmpty());
+  FUi->ScrollPageSummary->updateGeometry();
 }
 
 void TFormMain::keyPressEvent(QKeyEvent* Event)

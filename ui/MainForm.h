@@ -15,6 +15,7 @@ class TOptions;
 class TPreviewMaker;
 class TReviewList;
 class TRunner;
+class TViewSettings;
 struct TPreviewSubject;
 struct TReviewRow;
 enum class TFinishReason : std::uint8_t;
@@ -43,6 +44,8 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -53,6 +56,11 @@ private:
   void ListenForFileDrops();
   void BindActions();
   void CentreOnScreen();
+  void SettingsToView(const TViewSettings& Settings);
+  void RestoreSplitters(const TViewSettings& Settings);
+  void ViewToSettings(TViewSettings& Settings) const;
+  // Side by side in a window wider than high, one above the other in a taller one.
+  void FollowWindowShape();
 
   void ActUnslantExecute();
   void ActUnslantUpdate();
@@ -116,6 +124,7 @@ private:
   // Set when a batch starts, cleared by the first press that begins on the big button of the
   // output page: until then the second click of a double click is not that button's.
   bool FUnslantClickOpen = false;
+  bool FShownBefore = false;
 };
 
 extern TFormMain* FormMain;

@@ -8,7 +8,7 @@ namespace {
 // The grid's spacing in device-independent pixels, and its colour: the program's blue, faint.
 constexpr int GridSpacing = 16;
 const QColor GridColour(0x00, 0x61, 0xAE, 48);
-constexpr int MinimumSide = 48;
+constexpr int MinimumSide = 32;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "PageView.h"
 #include "PreviewPane.h"
 #include "ScopedEnv.h"
+#include "SystemPaths.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -46,7 +47,7 @@ protected:
   void SetUp() override
   {
     QProcess Tool;
-    Tool.start(UNSLANT_TOOL, {"--help"});
+    Tool.start(QString::fromStdString(DefaultUnslantExePath()), {"--help"});
     ASSERT_TRUE(Tool.waitForFinished(PreviewTimeoutMs));
     if (!Tool.readAll().contains("--preview"))
       GTEST_SKIP() << "the tool has no --preview yet";

@@ -75,7 +75,8 @@ TEST_F(MainFormTest, StartsOnInputPageWithEmptyListAndDisabledRun)
   EXPECT_TRUE(Memo().toPlainText().isEmpty());
   EXPECT_FALSE(Button("BtnUnslant").isEnabled());
   EXPECT_GE(FormMain->minimumWidth(), 520);
-  EXPECT_GE(FormMain->minimumHeight(), 520);
+  // Low enough for a laptop screen of 768 pixels at 150 %.
+  EXPECT_EQ(FormMain->minimumHeight(), 400);
 }
 
 TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
