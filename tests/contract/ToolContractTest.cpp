@@ -145,6 +145,24 @@ TEST_F(ToolContract, EveryCombinationOfTheProgramsOptionsIsReadBackAsMeant)
           }
 }
 
+// A second pass's given skew, both signs, to the two decimals the argument list writes.
+TEST_F(ToolContract, GivenSkewIsReadBackAsMeant)
+{
+  for (const double Skew : {0.0, 0.05, -0.05, 2.345, -19.95, 45.0, -45.0}) {
+    SCOPED_TRACE(Skew);
+    const TOptions Options = OptionsFor(TFileFormat::ffPng, TForcedOutputFormat::fofNone, 20, 0.5,
+                                        0xFFFFFFFF);
+    std::vector<std::string> Args;
+    Options.PrepareToolArguments(Args, FInput, Options.GetOutputFileName(FInput),
+                                 TToolRequest{Skew, 0, 0});
+    const unslant::TToolArguments Read = unslant::ParseCommandLine(Args).Arguments;
+    ASSERT_TRUE(Read.ForcedAngle.has_value());
+    EXPECT_NEAR(*Read.ForcedAngle, Skew, 0.005 + 1e-9);
+    EXPECT_EQ(Read.Input, FInput);
+    EXPECT_EQ(Read.MaxAngle, 20);
+  }
+}
+
 TEST_F(ToolContract, DefaultOptionsMeanTheToolsDefaultsExceptTheWhiteBackground)
 {
   TOptions Options;
