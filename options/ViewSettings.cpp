@@ -42,8 +42,11 @@ constexpr std::string_view SectionPreview = "Preview";
 [[nodiscard]] std::string SizesText(const std::vector<std::int32_t>& Sizes)
 {
   std::string Text;
-  for (const std::int32_t Size : Sizes)
-    Text += (Text.empty() ? "" : ",") + std::to_string(Size);
+  for (const std::int32_t Size : Sizes) {
+    if (!Text.empty())
+      Text += ',';
+    Text += std::to_string(Size);
+  }
   return Text;
 }
 
