@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
               Horizontal},
     TKindCase{"NearlyEmptyAt75Dpi", [] { return NearlyEmptySmallPage(); }, -3.4, White,
               Horizontal},
+    TKindCase{"RuledTableWithLeaningRules", [] { return fixtures::RuledTablePage(); }, 1.7, White,
+              Horizontal},
     TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
     TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
   [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });

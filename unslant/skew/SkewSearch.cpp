@@ -30,6 +30,12 @@ constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
 // justified text has straight margins, and characters set in a grid line up both ways.
 constexpr double VerticalMargin = 1.05;
+// Over horizontal lines that are confident, by this many times: text turned sideways leaves
+// the strokes of its letters across, which never line up as confidently (1.03 to 1.09 on the
+// benchmark's sideways and vertical pages), while the ruled columns of a table and the edges
+// of an old print's type area stand out almost as far as its lines, at an angle that the
+// shear of the print or the curve of the page makes a degree or so their own.
+constexpr double ConfidentVerticalMargin = 1.3;
 // Nor where horizontal lines are confident and the vertical ones have fewer than this share
 // of their points: the upright strokes of a page whose lines run across it (the stems and bar
 // lines of music on its staves: about a quarter), which stand out the more as they are few.
@@ -657,10 +663,10 @@ void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TS
 // horizontal lines, and they are no stray strokes across confident horizontal lines.
 [[nodiscard]] bool VerticalLinesWin(const TLines& Horizontal, const TLines& Vertical)
 {
-  if (Vertical.Sweep.Confidence <= VerticalMargin * Horizontal.Sweep.Confidence)
-    return false;
-  return Horizontal.Sweep.Confidence < MinConfidence
-         || static_cast<double>(Vertical.Found)
+  if (Horizontal.Sweep.Confidence < MinConfidence)
+    return Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
+  return Vertical.Sweep.Confidence > ConfidentVerticalMargin * Horizontal.Sweep.Confidence
+         && static_cast<double>(Vertical.Found)
               >= MinVerticalShare * static_cast<double>(Horizontal.Found);
 }
 
