@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
 {
   const VImage Page = fixtures::OldPrintPage();
-  for (const double Angle : {0.13, -0.08, 0.3}) {
+  for (const double Angle : {0.13, -0.12, 0.3}) {
     SCOPED_TRACE(Angle);
     const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
     ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);

@@ -76,6 +76,15 @@ struct TStage {
 constexpr TStage LocalStage{1.0, 0.05};
 constexpr double LocalBinHeight = 2.0;
 constexpr TStage MediumStage{0.1, 0.01};
+// The local sweep's bins merge the narrow peaks of lines that are not quite straight (the
+// curved lines of a bound book, parts of a page at angles of their own) into one broad peak,
+// whose top can lie half a degree from where finer bins peak highest, and moves there with
+// the least change of the page: the medium stage starts where the coarse points score best
+// within this stage of the local peak, in bins twice as tall as the fine ones (as tall as
+// the fine ones, a 1-bit form and a 75 dpi page, unturned, took a peak of their own pixel
+// rows, 0.3 degrees from that of their turned copies).
+constexpr TStage WideStage{0.6, 0.01};
+constexpr double WideBinsPerFineBin = 2.0;
 constexpr TStage FineStage{0.02, 0.002};
 // Edge points sit at fractions of a pixel, so quarter-pixel bins sharpen the peak further.
 constexpr double FineBinHeight = 0.25;
@@ -549,10 +558,15 @@ struct TPeak {
   return std::clamp(static_cast<double>(Widest) / PlacementSteps, FineBinHeight, MaxFineBinHeight);
 }
 
-// The best local peak refined with all points and the columns seen there, in bins FineBin tall.
-[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, double Shift,
-                                double FineBin, const TScoring& Scoring)
+// The best local peak (found on the Coarse points) refined with all points and the columns
+// seen there, in bins FineBin tall.
+[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, const TEdgePoints& Coarse, double Start,
+                                double Shift, double FineBin, const TScoring& Scoring)
 {
+  const std::vector<double> Wide = AngleGrid(Start, WideStage.HalfWidth, WideStage.Step);
+  const std::vector<double> WideScores = ScoreAngles(
+    ScoredSets(SplitIntoColumns(Coarse, Start), Coarse), Wide, WideBinsPerFineBin * FineBin, Scoring);
+  Start = Wide[BestIndex(WideScores)];
   const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
@@ -618,7 +632,7 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
       BestScore = Whole;
     }
   }
-  return RefinedPeak(Points, Best, Shift, FineBinFor(Sweep.Coarse), Scoring);
+  return RefinedPeak(Points, Sweep.Coarse, Best, Shift, FineBinFor(Sweep.Coarse), Scoring);
 }
 
 // A page's lines in one direction: their edge points, how many were found and their
