@@ -128,6 +128,8 @@ struct TPlan {
 
 [[nodiscard]] bool OutputIsOneBitTiff(const TToolArguments& Arguments, const std::string& Output)
 {
+  if (Arguments.PreviewPixels > 0)
+    return false; // a PNG file, whatever its name
   if (Arguments.DetectOnly)
     return true;
   if (Arguments.Format != TPixelFormat::Keep && Arguments.Format != TPixelFormat::BlackWhite)

@@ -52,8 +52,8 @@ struct TLoadedPage {
 
 // Page Index decoded from Header, its undecoded image (held nowhere else, so that a decoder
 // that reports damage only when it closes can), its skew found as it decodes: a 1-bit page is
-// packed as its rows arrive and detected on its bits, other pages are decoded on a thread of their own,
-// reduced for detection as their rows arrive, and may be turned while they still decode. A
+// packed as its rows arrive and detected on its bits, other pages are decoded on a thread of their
+// own, reduced for detection as their rows arrive, and may be turned while they still decode. A
 // page the decoder can shrink for detection itself is detected on that small copy meanwhile,
 // and decoded whole only where Whole asks. Throws vips::VError.
 [[nodiscard]] TLoadedPage LoadPage(const TPageSource& Source, int Index, TPage Header,

@@ -10,6 +10,7 @@
 #include "PageSource.h"
 #include "PageSteps.h"
 #include "PageVerdict.h"
+#include "Preview.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
 
@@ -96,6 +97,8 @@ struct TPagesPlan {
 
 int Run(const TToolArguments& Arguments)
 {
+  if (Arguments.PreviewPixels > 0)
+    return RunPreview(Arguments);
   const std::string Output = OutputPathOf(Arguments);
   std::optional<TOutputType> Type;
   if (!Arguments.DetectOnly)
