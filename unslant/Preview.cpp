@@ -2,7 +2,8 @@
 // The program's preview of a page: the page as a run would write it, reduced. Its skew is
 // found as a run finds it; the page is reduced before it is turned, which costs a small part
 // of turning the whole page, and decoded reduced where it is not decoded for detection anyway
-// (a JPEG page is detected on a copy the decoder shrinks; -r needs no detection). A page
+// (a JPEG page is detected on a copy the decoder shrinks; -r needs no detection), by the
+// decoder itself where it can (JPEG, WebP). A page
 // written in 1 bit is turned and thresholded whole, as it is written, then reduced.
 #include "Preview.h"
 
@@ -52,19 +53,21 @@ using vips::VImage;
   return Longest > Pixels ? Image.resize(static_cast<double>(Pixels) / Longest) : Image;
 }
 
-// The largest shrink the decoder can make of a page whose longest side is Longest that leaves
-// at least Pixels of it.
-[[nodiscard]] int LoadShrink(const TPageSource& Source, int Longest, int Pixels)
+// Page Index opened as small as its decoder makes it with still Pixels on its longest side
+// (Longest on the page): WebP's scaled to that, JPEG's shrunk by 2, 4 or 8.
+[[nodiscard]] TPage OpenedSmall(const TPageSource& Source, int Index, int Longest, int Pixels)
 {
+  if (Source.ScalesOnLoad() && Longest > Pixels)
+    return Source.OpenScaled(Index, static_cast<double>(Pixels) / Longest);
   if (Source.ShrinksOnLoad())
     for (const int Shrink : {8, 4, 2})
       if ((Longest + Shrink - 1) / Shrink >= Pixels)
-        return Shrink;
-  return 1;
+        return Source.OpenShrunk(Index, Shrink);
+  return Source.Open(Index);
 }
 
-// Page Index reduced as it is decoded, shrunk by the decoder where it can, never held whole;
-// a page of float samples is decoded whole, as only that scales them.
+// Page Index reduced as it is decoded, made small by the decoder where it can, never held
+// whole; a page of float samples is decoded whole, as only that scales them.
 [[nodiscard]] VImage ReducedFromFile(const TPageSource& Source, int Index, int Pixels)
 {
   VImage Page;
@@ -73,8 +76,7 @@ using vips::VImage;
     if (!Streams(Header.Image))
       return Reduced(Source.Load(Index).Image, Pixels).copy_memory();
     const int Longest = std::max(Header.Image.width(), Header.Image.height());
-    Page = Reduced(Source.OpenShrunk(Index, LoadShrink(Source, Longest, Pixels)).Image, Pixels)
-             .copy_memory();
+    Page = Reduced(OpenedSmall(Source, Index, Longest, Pixels).Image, Pixels).copy_memory();
   }
   // The JPEG decoder tells what it met only once it is closed, with the page above.
   Source.CheckDecoded();

@@ -335,6 +335,26 @@ TEST_F(Preview, SmallPageIsNotEnlarged)
   EXPECT_EQ(Shown.height(), 420);
 }
 
+// A page stored turned, with the orientation that turns it upright, is shown upright, also
+// when its decoder makes it small (JPEG, WebP).
+TEST_F(Preview, StoredTurnedPageIsShownUpright)
+{
+  const VImage Page = fixtures::Skewed(TextPage(900, 600), 2.0);
+  for (const char* File : {"turned.jpg", "turned.webp"}) {
+    SCOPED_TRACE(File);
+    VImage Stored = Page.rot270().copy();
+    Stored.set(VIPS_META_ORIENTATION, 6);
+    Stored.write_to_file(Path(File).c_str());
+    for (const std::vector<std::string>& Options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-r", "0"}}) {
+      const VImage Shown = PreviewOf(Path(File), Options, 300);
+      EXPECT_EQ(Shown.width(), 300);
+      EXPECT_EQ(Shown.height(), 200);
+    }
+    EXPECT_NEAR(FLast.Skew(), 0.0, 1e-9);
+  }
+}
+
 // Uniform pages of their own grey each, in a multi-page file.
 std::vector<VImage> GreyPages(int Count)
 {
