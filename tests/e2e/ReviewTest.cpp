@@ -10,7 +10,6 @@
 #include "PageView.h"
 #include "PreviewPane.h"
 #include "ScopedEnv.h"
-#include "SystemPaths.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -42,16 +41,6 @@ constexpr int PreviewTimeoutMs = 60000;
 class ReviewTest : public TUiTest {
 protected:
   ReviewTest() { std::filesystem::create_directories(In()); }
-
-  // Until this tree's tool reports verdicts and makes previews.
-  void SetUp() override
-  {
-    QProcess Tool;
-    Tool.start(QString::fromStdString(DefaultUnslantExePath()), {"--help"});
-    ASSERT_TRUE(Tool.waitForFinished(PreviewTimeoutMs));
-    if (!Tool.readAll().contains("--preview"))
-      GTEST_SKIP() << "the tool has no --preview yet";
-  }
 
   [[nodiscard]] std::filesystem::path In() const { return FTemp.Path() / "in"; }
 
