@@ -556,7 +556,10 @@ void TFormMain::AskThumbnails(const std::vector<std::int32_t>& FileIndexes)
       TPreviewJob Job{Plain, File.Output, {0.0, std::max(Pixels, MinPreviewPixels), Page.Page}};
       FPreviews->AddThumbnail(std::move(Job), [this, Index, Number = Page.Page](
                                                 const TPreviewResult& Result) {
-        FReview->SetThumbnail(Index, Number, Result.Image);
+        // Drawn at the screen's pixels, not enlarged from the design's.
+        QImage Thumbnail = Result.Image;
+        Thumbnail.setDevicePixelRatio(devicePixelRatioF());
+        FReview->SetThumbnail(Index, Number, Thumbnail);
       });
     }
   }

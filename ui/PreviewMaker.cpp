@@ -56,7 +56,12 @@ void TPreviewMaker::Ask(std::vector<TPreviewAsk> Asks)
   FAsked.clear();
   for (TPreviewAsk& Ask : Asks)
     FAsked.push_back(MakeTask(std::move(Ask)));
-  if (FRunning && FRunningAsked && !FRunningDropped) {
+  if (FRunning && !FRunningAsked && !FRunningDropped) {
+    // A thumbnail still wanted gives way, to be made after.
+    if (FRunning->Done)
+      FThumbnails.push_front(*FRunning);
+    EndRunning();
+  } else if (FRunning && FRunningAsked && !FRunningDropped) {
     // A job asked for again goes on for its new caller; one no longer asked for is ended.
     const auto Same = std::find_if(FAsked.begin(), FAsked.end(),
                                    [this](const TTask& Task) { return Task.Key == FRunning->Key; });

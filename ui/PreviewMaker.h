@@ -45,8 +45,8 @@ struct TPreviewAsk {
 
 // Makes previews with the tool in the background, one tool at a time, into a folder of its own that
 // goes with it. The previews asked for last come first: asking again drops the jobs asked for
-// before and ends the tool that makes one of them. Thumbnails come after, in the order asked, and
-// are never ended. Results are kept per file (path, size and time of change) and arguments, so a
+// before and ends the tool that makes one of them. Thumbnails come after, in the order asked; one
+// being made when previews are asked for is ended and made again after them. Results are kept per file (path, size and time of change) and arguments, so a
 // preview made once is not made again.
 class TPreviewMaker {
 public:

@@ -12,8 +12,10 @@
 
 namespace {
 
-// Previews come in sizes of powers of two, so that a pane resized a little needs none anew.
+// Previews come in sizes of powers of two, so that a pane resized a little needs none anew; the
+// largest is read and drawn in a few milliseconds.
 constexpr std::int32_t SmallestPreview = 256;
+constexpr std::int32_t LargestPreview = 2048;
 constexpr int ResizePauseMs = 200;
 // Both views side by side once the pane is at least this much wider than high.
 constexpr double SideBySideRatio = 1.2;
@@ -49,7 +51,6 @@ TPreviewPane::TPreviewPane(QWidget* Parent) :
   connect(FUi->SpinPreviewPage, &QSpinBox::valueChanged, this, [this](int Page) {
     if (FSubject && FSubject->Page != Page) {
       FSubject->Page = Page;
-      FSubject->Told.reset();
       Request();
     }
   });
@@ -130,10 +131,11 @@ void TPreviewPane::ShowBefore(const TPreviewResult& Result)
   ShowPageCount(Result);
 }
 
-// The tool tells how many pages the file has in its report of one.
+// The tool tells how many pages the file has in its report of one. A page written is chosen by
+// its own row of the review list, which knows what the batch did with it.
 void TPreviewPane::ShowPageCount(const TPreviewResult& Result)
 {
-  const std::int32_t Count = Result.Page ? Result.Page->PageCount : 1;
+  const std::int32_t Count = Result.Page && FSubject->Written.empty() ? Result.Page->PageCount : 1;
   const QSignalBlocker Quiet(FUi->SpinPreviewPage);
   FUi->SpinPreviewPage->setMaximum(std::max(Count, FSubject->Page));
   FUi->LabPreviewPage->setVisible(Count > 1);
@@ -176,5 +178,5 @@ std::int32_t TPreviewPane::PreviewPixels() const
   const auto Longest =
     static_cast<std::uint32_t>(std::ceil(std::max(View.width(), View.height()) * devicePixelRatioF()));
   const auto Pixels = static_cast<std::int32_t>(std::bit_ceil(std::max<std::uint32_t>(Longest, 1)));
-  return std::clamp(Pixels, SmallestPreview, MaxPreviewPixels);
+  return std::clamp(Pixels, SmallestPreview, std::min(LargestPreview, MaxPreviewPixels));
 }

@@ -31,7 +31,8 @@ struct TPreviewSubject {
 };
 
 // Before and after of one page, side by side when there is room, else one at a time switched by
-// a button; a page selector for a file of several pages, and a line in words about the page.
+// a button; a page selector for a file of several pages not yet written, and a line in words
+// about the page.
 // Previews of a page asked for earlier are never shown for another.
 class TPreviewPane : public QWidget {
   Q_OBJECT

@@ -277,6 +277,37 @@ TEST_F(ReviewTest, PreviewOfTheLineAtTheCursorIsStraightenedAsTheBatchWould)
   EXPECT_TRUE(Preview.Empty());
 }
 
+// A file of several pages: the input's preview chooses its page; a written page is chosen by its
+// row.
+TEST_F(ReviewTest, PagesOfAFileAreChosenInThePreviewOrByTheirRows)
+{
+  List({SaveThreePages("doc.tif")});
+  ShowPreview();
+  const TPreviewPane& Preview = Pane("PreviewIn");
+  CursorToLine(0);
+  ASSERT_TRUE(WaitForPreview(Preview));
+  EXPECT_EQ(Words(Preview), QString::fromUtf8("Skew 2.00°: will be turned clockwise"));
+  auto& Page = Child<QSpinBox>(&Preview, "SpinPreviewPage");
+  ASSERT_TRUE(Page.isVisible());
+  EXPECT_EQ(Page.maximum(), 3);
+  Page.setValue(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Words(Preview) == "Blank page: left as it is"; },
+                              PreviewTimeoutMs))
+    << Words(Preview).toStdString();
+
+  RunBatch(1);
+  ASSERT_EQ(Rows().front(), QString::fromUtf8("doc.tif, page 2 of 3 | +0.00° | blank"));
+  const TPreviewPane& Written = Pane("PreviewOut");
+  SelectRow(1);
+  ASSERT_TRUE(WaitForPreview(Written));
+  EXPECT_EQ(Words(Written), QString::fromUtf8("Skew 2.00°: turned clockwise"));
+  EXPECT_FALSE(Child<QSpinBox>(&Written, "SpinPreviewPage").isVisible());
+  EXPECT_LE(std::abs(RuleTilt(AfterImage(Written), 0.0)), 1.0);
+  SelectRow(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Words(Written) == "Blank page: left as it was"; },
+                              PreviewTimeoutMs));
+}
+
 // Moving fast over the list shows only the last file's preview, made by one tool at a time, and
 // leaves nothing in the temporary folder.
 TEST_F(ReviewTest, FastMovesShowOnlyTheLastFilesPreviewOneToolAtATime)

@@ -4,6 +4,7 @@
 #include "AdvOptionsForm.h"
 #include "FitLabel.h"
 #include "MainForm.h"
+#include "PreviewMaker.h"
 #include "ScopedCurrentDir.h"
 
 #include <QLabel>
@@ -218,6 +219,32 @@ TEST_F(BatchTest, NoSummaryWithoutVerdicts)
   ASSERT_TRUE(WaitForBatchEnd());
   EXPECT_EQ(Text("LabProgressTitle"), "1 files processed");
   EXPECT_FALSE(Child<QLabel>(FormMain, "LabPageSummary").isVisible());
+}
+
+// A batch ends the preview of the input page and makes none of its own until a page is asked for.
+TEST_F(BatchTest, NoPreviewWorkWhileABatchRuns)
+{
+  const auto Inputs = ListInputs({"a.png", "b.png"});
+  TPreviewMaker& Previews = FormMain->Previews();
+  Click(Child<QPushButton>(FormMain, "BtnShowPreview"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Previews.Busy(); }, 20000));
+  RunBatch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Previews.Busy(); }, 20000));
+  const std::int64_t Started = Previews.ToolsStarted();
+  OpenGate(Inputs[0], 0, "Result: rotated\n");
+  ASSERT_TRUE(WaitForLabel("b.png [2/2]"));
+  QTest::qWait(200);
+  EXPECT_EQ(Previews.ToolsStarted(), Started);
+  // After the batch, the outputs' thumbnails, one at a time: the fake tool makes the first wait.
+  OpenGate(Inputs[1], 0, "Result: blank\n");
+  ASSERT_TRUE(WaitForBatchEnd());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Previews.ToolsStarted() == Started + 1; }, 20000));
+  QTest::qWait(200);
+  EXPECT_EQ(Previews.ToolsStarted(), Started + 1);
+  // Back on the input page, its preview comes before the thumbnail.
+  Click(BigButton());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Previews.ToolsStarted() == Started + 2; }, 20000));
+  EXPECT_TRUE(Previews.Busy());
 }
 
 TEST_F(BatchTest, StopDuringFileTwoOfFiveWaitsForItThenStops)
