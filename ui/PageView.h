@@ -17,8 +17,6 @@ public:
   // A null image shows the caption only.
   void SetImage(const QImage& Image);
   [[nodiscard]] const QImage& Image() const { return FImage; }
-  // Where the page is drawn, in the widget's coordinates.
-  [[nodiscard]] QRectF PageRect() const;
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
@@ -28,6 +26,8 @@ protected:
 
 private:
   [[nodiscard]] QRect ImageArea() const;
+  // Where the page is drawn, in the widget's coordinates.
+  [[nodiscard]] QRectF PageRect() const;
 
   QString FCaption;
   QImage FImage;

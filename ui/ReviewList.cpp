@@ -187,14 +187,6 @@ TReviewRow TReviewList::RowAt(int SourceRow) const
   return Row;
 }
 
-std::vector<TReviewRow> TReviewList::ShownRows() const
-{
-  std::vector<TReviewRow> Rows;
-  for (int Row = 0; Row < FFilter->rowCount(); ++Row)
-    Rows.push_back(RowAt(FFilter->mapToSource(FFilter->index(Row, ColFile)).row()));
-  return Rows;
-}
-
 std::vector<TReviewRow> TReviewList::SelectedRows() const
 {
   std::vector<std::pair<qlonglong, TReviewRow>> Selected;

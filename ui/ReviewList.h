@@ -41,8 +41,6 @@ public:
   void SetFile(std::int32_t FileIndex, const TFileOutcome& File);
   void SetThumbnail(std::int32_t FileIndex, std::int32_t Page, const QImage& Image);
 
-  // The rows the list shows, in its order.
-  [[nodiscard]] std::vector<TReviewRow> ShownRows() const;
   // The selected rows, in list order.
   [[nodiscard]] std::vector<TReviewRow> SelectedRows() const;
   [[nodiscard]] std::optional<TReviewRow> CurrentRow() const;

@@ -77,6 +77,17 @@ TEST_F(LayoutTest, SizeSplittersAndPreviewComeBackAfterARestart)
   EXPECT_FALSE(Child<TPreviewPane>(FormMain, "PreviewIn").isVisible());
 }
 
+// The file list and the log take the height the window gives; the headings keep theirs.
+TEST_F(LayoutTest, ListsTakeTheRoomOfALargeWindow)
+{
+  FormMain->resize(760, 780);
+  Click(Child<QPushButton>(FormMain, "BtnShowPreview"));
+  QApplication::processEvents();
+  const auto& Heading = Child<QWidget>(FormMain, "LabInputFilesTitle");
+  EXPECT_EQ(Heading.height(), Heading.sizeHint().height());
+  EXPECT_GT(Splitter("SplitterFiles").height(), 300);
+}
+
 TEST_F(LayoutTest, SplittersPutTheirPartsSideBySideOnlyInAWideWindow)
 {
   for (const auto& [Size, Shape] : {std::pair(QSize(900, 600), Qt::Horizontal),
