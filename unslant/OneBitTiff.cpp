@@ -9,6 +9,7 @@
 #include "OutputFormat.h"
 #include "OutputType.h"
 #include "PageReport.h"
+#include "PageVerdict.h"
 #include "PathNames.h"
 #include "SafeOutput.h"
 #include "Thumbnails.h"
@@ -169,6 +170,8 @@ struct TPlan {
 
 [[nodiscard]] bool OutputIsOneBitTiff(const TToolArguments& Arguments, const std::string& Output)
 {
+  if (Arguments.PreviewPixels > 0)
+    return false; // a PNG file, whatever its name
   if (Arguments.DetectOnly)
     return true;
   if (Arguments.Format != TPixelFormat::Keep && Arguments.Format != TPixelFormat::BlackWhite)
@@ -300,24 +303,27 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
   if (!Plan->Output.empty())
     Written = std::make_unique<TBitOutput>(Plan->Output, SettingsOf(Arguments), Count, Plan->Big);
   const bool White = GreyOf(Arguments.Background) >= 128.0;
+  TPageResults Results(Count);
   for (int Index = 0; Index < Count; ++Index) {
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
     PrintPageHeading(Index, Count);
     const TBitImage Bits = Reader.ReadBits(Page, Threads);
     PrintPageFacts(Page.Width, Page.Height, Layout, Page.Resolution);
-    std::optional<skew::TSkewResult> Found;
+    std::optional<TDetectedSkew> Found;
     if (!Arguments.ForcedAngle)
-      Found = skew::DetectSkew(
+      Found = DetectSkewAndBeyond(
         ReducedGreyRows(Bits, DetectionReduction(Page.Width, Page.Height)),
         DetectionSettings(Arguments, Page.Width, Page.Height));
     ReturnFreedMemory();
-    const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
+    const TPageTurn Turn = ReportTurn(Found, Arguments);
     if (Written)
-      Written->Add(Page, Index, Bits, Rotation, White, static_cast<int>(Threads));
+      Written->Add(Page, Index, Bits, Turn.Rotation, White, static_cast<int>(Threads));
+    Results.Written(Index, Turn.Verdict);
     std::cout.flush();
   }
   if (Written)
     Written->Commit();
+  Results.Complete();
   PrintOutcome(Layout, Plan->Output);
   return 0;
 }
