@@ -209,6 +209,33 @@ TEST_F(PdfOcrTest, TheLayerStaysOverItsWordsWhenThePageIsTurned)
   EXPECT_NEAR(Turned.Y, Straight.Y, Pixels);
 }
 
+TEST_F(PdfFileTest, WhatTheFileHoldsBesidesItsPagesIsKept)
+{
+  TPdfMaker Maker;
+  AddScan(Maker, SkewedText(-1.2));
+  AddScan(Maker, SkewedText(0.9));
+  Maker.SetInfo("/Title", "(A scanned letter)");
+  Maker.SetCatalog("/Metadata", Maker.Stream("<< /Type /Metadata /Subtype /XML >>", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"));
+  Maker.SetCatalog("/PageLabels", "<< /Nums [0 << /S /r >> 1 << /S /D /St 7 >>] >>");
+  const std::string Field = Maker.Object("<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Ada) /Rect [72 72 272 96] >>");
+  Maker.SetPage(0, "/Annots", "[" + Field + " << /Type /Annot /Subtype /Text /Rect [400 700 420 720] /Contents (note) >>]");
+  Maker.SetCatalog("/AcroForm", "<< /Fields [" + Field + "] >>");
+  Maker.SetCatalog("/Outlines", "<< /Type /Outlines /Count 1 /First "
+                                  + Maker.Object("<< /Title (Letter) /Dest [" + Maker.Page(1) + " /Fit] >>") + " >>");
+  Maker.WriteCompact(File("in.pdf"));
+  (void)Straighten(File("in.pdf"), File("out.pdf"));
+
+  const TDocumentFacts Before = DocumentFactsOf(File("in.pdf"));
+  EXPECT_EQ(Before.Title, "A scanned letter");
+  EXPECT_TRUE(Before.ObjectStreams);
+  EXPECT_EQ(Before.Fields.size(), 1u);
+  EXPECT_EQ(Before.Annotations.size(), 2u);
+  EXPECT_EQ(Before.Outline, std::vector<std::string>{"Letter -> page 2"});
+  EXPECT_EQ(DocumentFactsOf(File("out.pdf")), Before);
+  ExpectStraight(File("out.pdf"), 0);
+  ExpectStraight(File("out.pdf"), 1);
+}
+
 // The file's bytes, and the file made of Bytes.
 [[nodiscard]] std::string Bytes(const std::filesystem::path& Path)
 {

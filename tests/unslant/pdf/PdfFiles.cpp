@@ -24,6 +24,12 @@ namespace {
   return std::to_string(Bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(Bytes));
 }
 
+// Text as one PDF object: inside an array, since qpdf reads a bare "12 0 R" as three objects.
+[[nodiscard]] QPDFObjectHandle Parsed(QPDF& Pdf, const std::string& Text)
+{
+  return QPDFObjectHandle::parse(&Pdf, "[" + Text + "]").getArrayItem(0);
+}
+
 struct TOpened {
   QPDF Pdf;
   explicit TOpened(const std::filesystem::path& Path)
@@ -82,6 +88,45 @@ void TPdfMaker::AddPage(const std::string& Content, const std::map<std::string, 
   QPDFPageDocumentHelper(FState->Pdf).addPage(QPDFPageObjectHelper(FState->Pdf.makeIndirectObject(Page)), false);
 }
 
+std::string TPdfMaker::Page(int Index)
+{
+  return ReferenceOf(QPDFPageDocumentHelper(FState->Pdf).getAllPages().at(static_cast<std::size_t>(Index)).getObjectHandle());
+}
+
+std::string TPdfMaker::Object(const std::string& Text)
+{
+  return ReferenceOf(FState->Pdf.makeIndirectObject(QPDFObjectHandle::parse(&FState->Pdf, Text)));
+}
+
+void TPdfMaker::SetCatalog(const std::string& Key, const std::string& Value)
+{
+  FState->Pdf.getRoot().replaceKey(Key, Parsed(FState->Pdf, Value));
+}
+
+void TPdfMaker::SetInfo(const std::string& Key, const std::string& Value)
+{
+  QPDFObjectHandle Trailer = FState->Pdf.getTrailer();
+  if (!Trailer.getKey("/Info").isDictionary())
+    Trailer.replaceKey("/Info", FState->Pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+  Trailer.getKey("/Info").replaceKey(Key, Parsed(FState->Pdf, Value));
+}
+
+void TPdfMaker::SetPage(int Index, const std::string& Key, const std::string& Value)
+{
+  QPDFPageDocumentHelper(FState->Pdf)
+    .getAllPages()
+    .at(static_cast<std::size_t>(Index))
+    .getObjectHandle()
+    .replaceKey(Key, Parsed(FState->Pdf, Value));
+}
+
+void TPdfMaker::WriteCompact(const std::filesystem::path& Path)
+{
+  QPDFWriter Writer(FState->Pdf, Path.c_str());
+  Writer.setObjectStreamMode(qpdf_o_generate);
+  Writer.write();
+}
+
 void TPdfMaker::Write(const std::filesystem::path& Path, const char* User, const char* Owner)
 {
   QPDFWriter Writer(FState->Pdf, Path.c_str());
@@ -123,6 +168,52 @@ std::string ContentOf(const std::filesystem::path& Path, int Index)
     return Contents.unparse();
   const std::shared_ptr<Buffer> Raw = Contents.getRawStreamData();
   return std::string(reinterpret_cast<const char*>(Raw->getBuffer()), Raw->getSize());
+}
+
+namespace {
+
+[[nodiscard]] std::string StringOf(QPDFObjectHandle Object)
+{
+  return Object.isString() ? Object.getUTF8Value() : Object.unparse();
+}
+
+[[nodiscard]] std::string BytesOf(QPDFObjectHandle Stream)
+{
+  if (!Stream.isStream())
+    return "";
+  const std::shared_ptr<Buffer> Data = Stream.getStreamData(qpdf_dl_generalized);
+  return std::string(reinterpret_cast<const char*>(Data->getBuffer()), Data->getSize());
+}
+
+} // namespace
+
+TDocumentFacts DocumentFactsOf(const std::filesystem::path& Path)
+{
+  TOpened File(Path);
+  QPDFObjectHandle Root = File.Pdf.getRoot();
+  TDocumentFacts Facts;
+  Facts.Title = StringOf(File.Pdf.getTrailer().getKey("/Info").getKey("/Title"));
+  Facts.Metadata = BytesOf(Root.getKey("/Metadata"));
+  std::vector<QPDFPageObjectHelper> Pages = QPDFPageDocumentHelper(File.Pdf).getAllPages();
+  for (QPDFObjectHandle Item = Root.getKey("/Outlines").getKey("/First"); Item.isDictionary();
+       Item = Item.getKey("/Next")) {
+    const QPDFObjGen Target = Item.getKey("/Dest").getArrayItem(0).getObjGen();
+    std::size_t Page = 0;
+    while (Page < Pages.size() && Pages[Page].getObjectHandle().getObjGen() != Target)
+      ++Page;
+    Facts.Outline.push_back(StringOf(Item.getKey("/Title")) + " -> page " + std::to_string(Page + 1));
+  }
+  Facts.PageLabels = Root.getKey("/PageLabels").unparseResolved();
+  QPDFObjectHandle Annots = Pages.at(0).getObjectHandle().getKey("/Annots");
+  for (QPDFObjectHandle Annot : Annots.isArray() ? Annots.getArrayAsVector() : std::vector<QPDFObjectHandle>{})
+    Facts.Annotations.push_back(Annot.getKey("/Subtype").unparse() + " " + Annot.getKey("/Rect").unparse() + " "
+                                + StringOf(Annot.getKey("/T")));
+  QPDFObjectHandle Fields = Root.getKey("/AcroForm").getKey("/Fields");
+  for (QPDFObjectHandle Field : Fields.isArray() ? Fields.getArrayAsVector() : std::vector<QPDFObjectHandle>{})
+    Facts.Fields.push_back(StringOf(Field.getKey("/T")) + " = " + StringOf(Field.getKey("/V")));
+  for (const auto& [Object, Entry] : File.Pdf.getXRefTable())
+    Facts.ObjectStreams = Facts.ObjectStreams || Entry.getType() == 2;
+  return Facts;
 }
 
 TEncryption EncryptionOf(const std::filesystem::path& Path)

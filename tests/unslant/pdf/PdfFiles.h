@@ -31,8 +31,20 @@ public:
   void AddPage(const std::string& Content, const std::map<std::string, std::string>& XObjects, double Width,
                double Height, const std::string& Extra = "");
 
+  // Page Index's reference.
+  std::string Page(int Index);
+  // An indirect object of Text (PDF), its reference.
+  std::string Object(const std::string& Text);
+  // Key of the document catalog, of the document information dictionary, of page Index set to
+  // Value (PDF text).
+  void SetCatalog(const std::string& Key, const std::string& Value);
+  void SetInfo(const std::string& Key, const std::string& Value);
+  void SetPage(int Index, const std::string& Key, const std::string& Value);
+
   // The file, with a user and an owner password where Owner is given.
   void Write(const std::filesystem::path& Path, const char* User = nullptr, const char* Owner = nullptr);
+  // The file with its objects in object streams.
+  void WriteCompact(const std::filesystem::path& Path);
 
 private:
   struct TState;
@@ -45,6 +57,26 @@ private:
 
 // Page Index's /Contents: its stream's bytes as stored, or the PDF text of what it is.
 [[nodiscard]] std::string ContentOf(const std::filesystem::path& Path, int Index);
+
+// What a writer must keep of a file besides its pages' content: the document information, the
+// XMP metadata, the outline, the page labels, the first page's annotations, the form's fields,
+// whether objects are in object streams.
+struct TDocumentFacts {
+  std::string Title;
+  std::string Metadata;
+  std::vector<std::string> Outline;
+  std::string PageLabels;
+  std::vector<std::string> Annotations;
+  std::vector<std::string> Fields;
+  bool ObjectStreams = false;
+};
+
+inline bool operator==(const TDocumentFacts& A, const TDocumentFacts& B)
+{
+  return A.Title == B.Title && A.Metadata == B.Metadata && A.Outline == B.Outline && A.PageLabels == B.PageLabels
+         && A.Annotations == B.Annotations && A.Fields == B.Fields && A.ObjectStreams == B.ObjectStreams;
+}
+[[nodiscard]] TDocumentFacts DocumentFactsOf(const std::filesystem::path& Path);
 
 struct TEncryption {
   bool Encrypted = false;
