@@ -175,6 +175,7 @@ struct TPdfDocument::TState {
   std::string Path;
   QPDF Pdf;
   std::vector<QPDFPageObjectHelper> Pages;
+  std::size_t WarningsChecked = 0; // qpdf's warnings when the pages were last checked
 };
 
 TPdfDocument::TPdfDocument(const std::string& Path) :
@@ -193,14 +194,18 @@ TPdfDocument::TPdfDocument(const std::string& Path) :
                       + std::to_string(Count.getIntValue()) + " pages are lost");
     // Objects are read as they are asked for: damage may show only now, and then every stream
     // is read too.
-    for (const bool ReadStreams : {false, true}) {
-      if (ReadStreams && !Pdf.anyWarnings())
-        break;
-      TLossCheck Check(Pdf, ReadStreams);
-      for (std::size_t I = 0; I < FState->Pages.size(); ++I)
-        Check.Page(FState->Pages[I], static_cast<int>(I));
-    }
+    CheckPages(false);
+    if (Pdf.anyWarnings())
+      CheckPages(true);
   });
+}
+
+void TPdfDocument::CheckPages(bool ReadStreams)
+{
+  TLossCheck Check(FState->Pdf, ReadStreams);
+  for (std::size_t I = 0; I < FState->Pages.size(); ++I)
+    Check.Page(FState->Pages[I], static_cast<int>(I));
+  FState->WarningsChecked = FState->Pdf.numWarnings();
 }
 
 TPdfDocument::~TPdfDocument() = default;
@@ -287,6 +292,10 @@ void TPdfDocument::Write(int Descriptor)
     Writer.setCompressStreams(false);
     Writer.setDecodeLevel(qpdf_dl_none);
     Writer.write();
+    // Damage found only as the pages were detected or their streams copied: the output stands
+    // only if it lost nothing.
+    if (FState->Pdf.numWarnings() > FState->WarningsChecked)
+      CheckPages(true);
   });
 }
 

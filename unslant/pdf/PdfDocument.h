@@ -66,10 +66,15 @@ public:
   void Turn(int Index, double ClockwiseDeg, std::uint32_t Background);
 
   // The document to Descriptor (left open), streams as they were read, object streams,
-  // metadata and encryption kept. Throws TPdfError or std::system_error.
+  // metadata and encryption kept. Throws TPdfError (damage found while writing that lost a
+  // page's content or an image: the output is not to be kept) or std::system_error.
   void Write(int Descriptor);
 
 private:
+  // Throws TPdfError where a page's content or an image is gone (or cannot be read whole, with
+  // ReadStreams).
+  void CheckPages(bool ReadStreams);
+
   struct TState;
   std::unique_ptr<TState> FState;
 };

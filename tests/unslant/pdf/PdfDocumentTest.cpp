@@ -284,6 +284,19 @@ TEST_F(PdfFileTest, AFileThatLostPagesImagesOrContentIsAnError)
   EXPECT_THROW(Straighten(File("lost.pdf"), File("out.pdf")), TPdfError);
 }
 
+TEST_F(PdfFileTest, DamageFoundOnlyAfterOpeningIsAnErrorAsWell)
+{
+  // A sound cross-reference table; the second page's compressed content cut in its middle.
+  TPdfMaker Maker;
+  AddScan(Maker, SkewedText(1.0));
+  Maker.AddPage("", {}, PointsWide, PointsHigh);
+  const std::string Content = Deflated(VectorLines(1.0));
+  Maker.SetPage(1, "/Contents", Maker.Stream("<< /Filter /FlateDecode >>", Content.substr(0, Content.size() / 2)));
+  Maker.Write(File("in.pdf"));
+  EXPECT_FALSE(unslant::pdf::TPdfDocument(File("in.pdf").string()).Repaired());
+  EXPECT_THROW(Straighten(File("in.pdf"), File("out.pdf")), TPdfError);
+}
+
 TEST_F(PdfFileTest, AnOwnerPasswordStaysAndAUserPasswordIsAnError)
 {
   OneScan("owner.pdf", 1.6, "", "owner");
