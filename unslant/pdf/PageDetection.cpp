@@ -28,9 +28,9 @@ constexpr std::size_t QueuedBytesBudget = std::size_t{128} << 20;
 // while the pages are taken in order.
 constexpr int PagesAheadPerThread = 2;
 
-[[nodiscard]] double RenderDpiFor(const TPageFacts& Facts, const TDetectionOptions& Options)
+[[nodiscard]] double RenderDpiFor(const TPageGeometry& Page, const TDetectionOptions& Options)
 {
-  const double Area = Facts.Visible.Width() * Facts.Visible.Height(); // in (1/72 inch)^2
+  const double Area = Page.Visible.Width() * Page.Visible.Height(); // in (1/72 inch)^2
   if (!(Area > 0))
     return Options.RenderDpi;
   return std::min(Options.RenderDpi, 72.0 * std::sqrt(static_cast<double>(Options.MaxPixels) / Area));
@@ -75,11 +75,14 @@ TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Opt
   Result.Kind = Job.Kind;
   if (Job.Kind == TPageKind::Blank)
     return Result;
-  if (Job.Kind == TPageKind::Image)
+  if (Job.Kind == TPageKind::Image) {
     Result.Codec = Job.Image.Codec;
-  else
-    Result.Dpi = RenderDpiFor(Job.Facts, Options);
-  const TDecodedImage Decoded = DecodedPage(Job, Options, Renderer, Result.Dpi);
+    Result.XDpi = Job.XDpi;
+    Result.YDpi = Job.YDpi;
+  } else {
+    Result.XDpi = Result.YDpi = RenderDpiFor(Job.Geometry, Options);
+  }
+  const TDecodedImage Decoded = DecodedPage(Job, Options, Renderer, Result.XDpi);
   Result.Width = Decoded.Width;
   Result.Height = Decoded.Height;
   Result.Skew = skew::DetectSkew(Decoded.Reduced.View(), Options.Settings(Decoded.Width, Decoded.Height));

@@ -26,9 +26,10 @@ struct TDetectionOptions {
 struct TPageDetection {
   TPageKind Kind = TPageKind::Blank;
   TImageCodec Codec = TImageCodec::Samples; // Kind == Image
-  int Width = 0;  // pixels detected on before the reduction: the image as decoded, or the
-  int Height = 0; //   rendering; 0 for a blank page
-  double Dpi = 0; // Kind == Rendered: the rendering's resolution
+  int Width = 0;   // pixels detected on before the reduction: the image as decoded, or the
+  int Height = 0;  //   rendering; 0 for a blank page
+  double XDpi = 0; // their resolution along the rows and the columns: the image's as placed
+  double YDpi = 0; //   on the page (at its full size), or the rendering's
   skew::TSkewResult Skew; // on the page as displayed: the detector's sign on screen
 };
 

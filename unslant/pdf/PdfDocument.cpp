@@ -161,12 +161,12 @@ private:
 
 } // namespace
 
-double TPageFacts::DisplayedWidth() const
+double TPageGeometry::DisplayedWidth() const
 {
   return (Rotate % 180 == 0 ? Visible.Width() : Visible.Height()) * UserUnit;
 }
 
-double TPageFacts::DisplayedHeight() const
+double TPageGeometry::DisplayedHeight() const
 {
   return (Rotate % 180 == 0 ? Visible.Height() : Visible.Width()) * UserUnit;
 }
@@ -225,20 +225,22 @@ bool TPdfDocument::Repaired() const
   return FState->Pdf.anyWarnings();
 }
 
-TPageFacts TPdfDocument::Facts(int Index) const
+TPageGeometry TPdfDocument::Geometry(int Index) const
 {
   return Guarded([&] {
     QPDFPageObjectHelper& Page = FState->Pages.at(static_cast<std::size_t>(Index));
     QPDFObjectHandle Unit = Page.getObjectHandle().getKey("/UserUnit");
     const double UserUnit = Unit.isNumber() && Unit.getNumericValue() > 0 ? Unit.getNumericValue() : 1.0;
-    return TPageFacts{VisibleBox(Page), 90 * QuarterTurns(Page.getAttribute("/Rotate", false)), UserUnit};
+    return TPageGeometry{VisibleBox(Page), 90 * QuarterTurns(Page.getAttribute("/Rotate", false)), UserUnit};
   });
 }
 
 TDetectionJob TPdfDocument::DetectionJob(int Index, const TDecodeLimits& Limits)
 {
   return Guarded([&] {
-    TDetectionJob Job{Index, TPageKind::Blank, {}, {}, Facts(Index)};
+    TDetectionJob Job;
+    Job.Index = Index;
+    Job.Geometry = Geometry(Index);
     const TPageContent Content = ScanContent(FState->Pages.at(static_cast<std::size_t>(Index)));
     if (Content.Kind == TContentKind::Nothing)
       return Job;
@@ -249,7 +251,11 @@ TDetectionJob TPdfDocument::DetectionJob(int Index, const TDecodeLimits& Limits)
     if (!Image || !DecodesHere(*Image, Limits))
       return Job;
     Job.Kind = TPageKind::Image;
-    Job.Grid = PixelsOnScreen(Content.Placement, Image->Width, Image->Height, Job.Facts.Rotate);
+    const TMatrix& M = Content.Placement;
+    Job.Grid = PixelsOnScreen(M, Image->Width, Image->Height, Job.Geometry.Rotate);
+    const double Inch = 72.0 / Job.Geometry.UserUnit; // user space units
+    Job.XDpi = Image->Width * Inch / std::hypot(M.A, M.B);
+    Job.YDpi = Image->Height * Inch / std::hypot(M.C, M.D);
     Job.Image = std::move(*Image);
     return Job;
   });

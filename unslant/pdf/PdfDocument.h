@@ -15,7 +15,7 @@
 namespace unslant::pdf {
 
 // A page as it is displayed.
-struct TPageFacts {
+struct TPageGeometry {
   TBox Visible;          // CropBox within MediaBox, in user space units
   int Rotate = 0;        // 0, 90, 180 or 270: clockwise on screen
   double UserUnit = 1.0; // a user space unit in 1/72 inch
@@ -37,7 +37,9 @@ struct TDetectionJob {
   TPageKind Kind = TPageKind::Blank;
   TImageData Image; // Kind == Image
   TLinear Grid;     // Kind == Image: how the image's pixels lie on screen
-  TPageFacts Facts;
+  double XDpi = 0;  // Kind == Image: its pixels an inch along its rows and its columns, as
+  double YDpi = 0;  //   placed on the page
+  TPageGeometry Geometry;
   [[nodiscard]] std::size_t Bytes() const { return Image.Raw.size() + Image.Jbig2Globals.size(); }
 };
 
@@ -52,7 +54,7 @@ public:
 
   [[nodiscard]] const std::string& Path() const;
   [[nodiscard]] int PageCount() const;
-  [[nodiscard]] TPageFacts Facts(int Index) const;
+  [[nodiscard]] TPageGeometry Geometry(int Index) const;
   // Whether qpdf repaired damage on the way so far (the caller says so once).
   [[nodiscard]] bool Repaired() const;
 

@@ -110,11 +110,13 @@ TEST_F(PdfFileTest, PagesOfEachKindAreDetectedAsTheyAreAndOnlySkewedOnesTurned)
   const auto Found = Straighten(File("in.pdf"), File("out.pdf"));
   ASSERT_EQ(Found.size(), 4u);
   EXPECT_EQ(Found[0].Kind, TPageKind::Image);
+  EXPECT_NEAR(Found[0].XDpi, Dpi, 1e-9);
+  EXPECT_NEAR(Found[0].YDpi, Dpi, 1e-9);
   EXPECT_NEAR(Found[0].Skew.Angle, 1.8, Tolerance);
   EXPECT_EQ(Found[1].Kind, TPageKind::Blank);
   EXPECT_EQ(Found[1].Skew.Verdict, skew::TSkewVerdict::Blank);
   EXPECT_EQ(Found[2].Kind, TPageKind::Rendered);
-  EXPECT_EQ(Found[2].Dpi, unslant::pdf::DefaultRenderDpi);
+  EXPECT_EQ(Found[2].XDpi, unslant::pdf::DefaultRenderDpi);
   ASSERT_EQ(Found[2].Skew.Verdict, skew::TSkewVerdict::Found);
   EXPECT_NEAR(Found[2].Skew.Angle, -1.5, Tolerance);
   EXPECT_EQ(Found[3].Kind, TPageKind::Rendered);
