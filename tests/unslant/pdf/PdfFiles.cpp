@@ -216,6 +216,16 @@ TDocumentFacts DocumentFactsOf(const std::filesystem::path& Path)
   return Facts;
 }
 
+std::string PageBoxes(const std::filesystem::path& Path, int Index)
+{
+  TOpened File(Path);
+  QPDFPageObjectHelper Page = QPDFPageDocumentHelper(File.Pdf).getAllPages().at(static_cast<std::size_t>(Index));
+  std::string Boxes;
+  for (const char* Key : {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox", "/Rotate"})
+    Boxes += std::string(Key) + " " + Page.getAttribute(Key, false).unparseResolved() + " ";
+  return Boxes + "/UserUnit " + Page.getObjectHandle().getKey("/UserUnit").unparse();
+}
+
 TEncryption EncryptionOf(const std::filesystem::path& Path)
 {
   TOpened File(Path);

@@ -78,6 +78,9 @@ inline bool operator==(const TDocumentFacts& A, const TDocumentFacts& B)
 }
 [[nodiscard]] TDocumentFacts DocumentFactsOf(const std::filesystem::path& Path);
 
+// Page Index's boxes, /Rotate and /UserUnit, as PDF text.
+[[nodiscard]] std::string PageBoxes(const std::filesystem::path& Path, int Index);
+
 struct TEncryption {
   bool Encrypted = false;
   bool OwnerPasswordMatched = false; // opened with no password

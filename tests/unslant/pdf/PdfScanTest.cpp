@@ -49,6 +49,7 @@ protected:
     const skew::TSkewResult Left = RenderedSkew(File("out.pdf"), 0);
     EXPECT_TRUE(Left.Verdict != skew::TSkewVerdict::Found || std::abs(Left.Angle) <= Tolerance) << Said(Left);
     EXPECT_EQ(ImageStreams(File("out.pdf")), ImageStreams(File("in.pdf")));
+    EXPECT_EQ(PageBoxes(File("out.pdf"), 0), PageBoxes(File("in.pdf"), 0));
   }
 
   TTempDir FTemp;
