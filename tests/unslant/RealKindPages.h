@@ -199,6 +199,20 @@ inline vips::VImage RuledTablePage(double LeanDeg = 0.8, const TSheet& Sheet = {
   return Page;
 }
 
+// An empty form: rules across the whole sheet and down it, a frame of cells with nothing
+// written in yet, that a tight scan cuts off at its edges.
+inline vips::VImage EmptyFormPage(const TSheet& Sheet = {})
+{
+  vips::VImage Page = Blank(Sheet.Width(), Sheet.Height()).copy_memory();
+  const std::vector<double> Ink{0.0};
+  const int Thick = std::max(1, Sheet.Scaled(2));
+  for (int Y = Sheet.Scaled(40); Y < Sheet.Height(); Y += Sheet.Scaled(56))
+    Page.draw_rect(Ink, 0, Y, Sheet.Width(), Thick, vips::VImage::option()->set("fill", true));
+  for (int X = Sheet.Scaled(60); X < Sheet.Width(); X += Sheet.Scaled(230))
+    Page.draw_rect(Ink, X, 0, Thick, Sheet.Height(), vips::VImage::option()->set("fill", true));
+  return Page;
+}
+
 // A page of music: staves of five level lines, noteheads on them; the bar lines and stems,
 // drawn by hand, lean by a degree, a few stems much more; the print a little blurred. The level staves are what the
 // page is aligned to, not its upright strokes.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -140,6 +141,25 @@ TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
   for (const double Angle : {0.13, -0.12, 0.3}) {
     SCOPED_TRACE(Angle);
     const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found.Angle, Angle, 0.05);
+  }
+}
+
+// A form whose rules a tight scan cuts off at its edges: they reach the edge only where
+// they cross it, as thin as they are, and are the page's own, not a scanner's border.
+TEST_F(SkewOfRealKinds, FormCutOffAtTheEdgesIsFoundByItsRules)
+{
+  const VImage Form = fixtures::EmptyFormPage();
+  for (const double Angle : {1.2, -3.5}) {
+    SCOPED_TRACE(Angle);
+    const VImage Turned = fixtures::Skewed(Form, Angle, White);
+    // Inside the white corners of the turn, so that the rules run to the edges.
+    const auto Inset = static_cast<int>(
+      std::ceil((Turned.width() + Turned.height()) * std::sin(std::abs(Angle) * M_PI / 180.0)));
+    const TGreyCopy Cut(Turned.crop(Inset, Inset, Turned.width() - 2 * Inset,
+                                    Turned.height() - 2 * Inset));
+    const skew::TSkewResult Found = skew::DetectSkew(Cut.View(), {});
     ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
     EXPECT_NEAR(Found.Angle, Angle, 0.05);
   }
