@@ -146,6 +146,15 @@ inline vips::VImage OnTonedPaper(const vips::VImage& Page, double Paper, double 
   return (Page / 255.0 * (Paper - Ink) + Ink + Stain + Grain).cast(VIPS_FORMAT_UCHAR);
 }
 
+// Page photographed beside the dark background it lay on: a band of it down the left side.
+inline vips::VImage BesideDarkBackground(const vips::VImage& Page)
+{
+  vips::VImage Photo = Page.copy_memory();
+  Photo.draw_rect({40.0}, 0, 0, Page.width() / 12, Page.height(),
+                  vips::VImage::option()->set("fill", true));
+  return Photo;
+}
+
 // A text page of old print: two columns of dense lines.
 inline vips::VImage OldPrintPage(const TSheet& Sheet = {})
 {

@@ -563,10 +563,9 @@ int OtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
   return OtsuOf(GreyHistogram(Image, Threads), Separation);
 }
 
-std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, double* Separation,
-                                           unsigned Threads)
+std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, int Threshold,
+                                           double* Separation, unsigned Threads)
 {
-  const int Threshold = OtsuThreshold(Image, nullptr, Threads);
   const TInkMap Light = Binarised(Image, Threshold, Threads, true);
   const auto Pixels = static_cast<double>(Image.Width()) * Image.Height();
   const auto Lighter = static_cast<double>(Light.Count());
@@ -575,11 +574,19 @@ std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, double* Separ
   const TInkMap Surround = BorderInk(Image, Threshold, Threads, true);
   if (static_cast<double>(Surround.Count()) < MinSurroundShare * Lighter)
     return std::nullopt;
-  return OtsuOf(GreyHistogram(Image, Threads,
-                              [&](std::size_t Y, int X) -> std::uint32_t {
-                                return Surround.At(X, static_cast<int>(Y)) ? 0 : 1;
-                              }),
-                Separation);
+  auto OutsideOf = [&](const TInkMap& Other) {
+    return [&](std::size_t Y, int X) -> std::uint32_t {
+      return Surround.At(X, static_cast<int>(Y)) || Other.At(X, static_cast<int>(Y)) ? 0 : 1;
+    };
+  };
+  const TInkMap None(Image.Width(), Image.Height());
+  const int Page = OtsuOf(GreyHistogram(Image, Threads, OutsideOf(None)), Separation);
+  // A dark border within the surround (the background around a page photographed, then
+  // turned) takes the place of the ink, as in PageOtsuThreshold.
+  const TInkMap Border = BorderInk(Image, Page, Threads);
+  if (Border.Count() == 0)
+    return Page;
+  return OtsuOf(GreyHistogram(Image, Threads, OutsideOf(Border)), Separation);
 }
 
 int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)

@@ -802,50 +802,63 @@ struct TContentEdges {
   return Result;
 }
 
-// The page's skew with ink at Threshold.
-[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
-                                   const TSkewSettings& Settings, const TScoring& Scoring)
+// The skew of the page's text lines with ink at Threshold; Ink tells whether there was ink
+// enough to measure.
+[[nodiscard]] TSkewResult LinesAt(const TGreyRows& Image, int Threshold, const TSkewSettings& Settings,
+                                  const TScoring& Scoring, bool& Ink)
 {
   TSkewResult Result;
   Result.Threshold = Threshold;
   TLines Horizontal;
   TLines Vertical;
   SweepLines(Image, Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
-  const bool Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
-  if (Ink) {
-    const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
-    const TLines& Best = UseVertical ? Vertical : Horizontal;
-    (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
-    Result.Verdict = TSkewVerdict::NotConfident;
-    Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
-    Result.Confidence = Best.Sweep.Confidence;
-    if (Best.Sweep.Confidence >= MinConfidence) {
-      if (UseVertical) // found again: SweepLines let them go
-        Vertical.Points =
-          FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
-      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
-      if (Peak.Sharpness >= MinSharpness)
-        return Found(Result, Peak.Angle, Settings.MaxAngle);
-    }
-  } else if (Settings.Threshold >= 0) {
-    return Result; // nothing is ink at the threshold given
-  }
-  // No text lines: the straight edges of pictures and rules; a page with no sharp edges at
-  // all is blank, whatever its texture.
-  Horizontal = {};
-  Vertical = {};
+  Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
+  if (!Ink)
+    return Result;
+  const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
+  const TLines& Best = UseVertical ? Vertical : Horizontal;
+  (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
+  Result.Verdict = TSkewVerdict::NotConfident;
+  Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
+  Result.Confidence = Best.Sweep.Confidence;
+  if (Best.Sweep.Confidence < MinConfidence)
+    return Result;
+  if (UseVertical) // found again: SweepLines let them go
+    Vertical.Points = FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
+  const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
+  if (Peak.Sharpness < MinSharpness)
+    return Result;
+  return Found(Result, Peak.Angle, Settings.MaxAngle);
+}
+
+// No text lines: the skew of the straight edges of pictures and rules, else Lines (what the
+// text lines gave); a page with no sharp edges at all is blank, whatever its texture.
+[[nodiscard]] TSkewResult EdgesAt(const TGreyRows& Image, TSkewResult Lines, bool Ink, double Noise,
+                                  const TSkewSettings& Settings, const TScoring& Scoring)
+{
   const std::optional<TGreyView> Held = Image.Held();
   const TGreyImage Made = Held ? TGreyImage{} : Whole(Image);
   const TContentEdges Edges =
-    ContentEdges(Held ? *Held : Made.View(), Noise, Threshold, Settings, Scoring);
+    ContentEdges(Held ? *Held : Made.View(), Noise, Lines.Threshold, Settings, Scoring);
   if (!Edges.Skew) {
-    Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
-    return Result;
+    Lines.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
+    return Lines;
   }
-  Result.Method = TSkewMethod::Edges;
-  Result.Lines = TLineDirection::Horizontal;
-  Result.Confidence = Edges.Skew->Confidence;
-  return Found(Result, Edges.Skew->Angle, Settings.MaxAngle);
+  Lines.Method = TSkewMethod::Edges;
+  Lines.Lines = TLineDirection::Horizontal;
+  Lines.Confidence = Edges.Skew->Confidence;
+  return Found(Lines, Edges.Skew->Angle, Settings.MaxAngle);
+}
+
+// The page's skew with ink at Threshold: its text lines, else its straight edges.
+[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
+                                   const TSkewSettings& Settings, const TScoring& Scoring)
+{
+  bool Ink = false;
+  const TSkewResult Lines = LinesAt(Image, Threshold, Settings, Scoring, Ink);
+  if (Lines.Verdict == TSkewVerdict::Found || (!Ink && Settings.Threshold >= 0))
+    return Lines; // found, or nothing is ink at the threshold given
+  return EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
 }
 
 } // namespace
@@ -865,15 +878,23 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
     return {};
   TBinStore Bins;
   const TScoring Scoring{Settings.Threads, Bins};
-  const TSkewResult Result = DetectAt(Image, *Threshold, Noise, Settings, Scoring);
-  if (Result.Verdict == TSkewVerdict::Found || Settings.Threshold >= 0)
-    return Result;
+  if (Settings.Threshold >= 0)
+    return DetectAt(Image, *Threshold, Noise, Settings, Scoring);
+  bool Ink = false;
+  const TSkewResult Lines = LinesAt(Image, *Threshold, Settings, Scoring, Ink);
+  if (Lines.Verdict == TSkewVerdict::Found)
+    return Lines;
   // A page of toned paper in a light surround is told from the surround, not from its own
-  // ink: what the page holds is then measured on the page alone.
+  // ink: what the page holds is then measured on the page alone, before the straight edges
+  // of the whole, among which the surround's edge, the edge of an earlier scan turned, would
+  // stand out far above the page's own lines.
   double Separation = 0.0;
-  const std::optional<int> Inner = SurroundedPageThreshold(Image, &Separation, Settings.Threads);
+  std::optional<int> Inner = SurroundedPageThreshold(
+    Image, OtsuThreshold(Image, nullptr, Settings.Threads), &Separation, Settings.Threads);
+  if (!Inner) // a dark border made the threshold used another than Otsu's of all
+    Inner = SurroundedPageThreshold(Image, *Threshold, &Separation, Settings.Threads);
   if (!Inner)
-    return Result;
+    return EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
   if (!HoldsInk(Separation, Noise))
     return {};
   return DetectAt(Image, *Inner, Noise, Settings, Scoring);
