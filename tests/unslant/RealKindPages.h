@@ -222,6 +222,42 @@ inline vips::VImage EmptyFormPage(const TSheet& Sheet = {})
   return Page;
 }
 
+// Writing whose baseline wanders, as a hand's does: Text cut into pieces Piece pixels wide,
+// each moved up or down by up to Amplitude pixels (a fixed sequence).
+inline vips::VImage Wandering(const vips::VImage& Text, int Amplitude, int Piece)
+{
+  vips::VImage Out = Blank(Text.width(), Text.height() + 2 * Amplitude + 2);
+  unsigned State = 12345u;
+  for (int X = 0; X < Text.width(); X += Piece) {
+    State = State * 1103515245u + 12345u;
+    const int Dy = static_cast<int>((State >> 16) % (2 * Amplitude + 1)) - Amplitude;
+    Out = Out.insert(Text.crop(X, 0, std::min(Piece, Text.width() - X), Text.height()), X,
+                     Amplitude + 1 + Dy);
+  }
+  return Out;
+}
+
+// A diagram of nine circles, one inside the other, between two lines of writing above and
+// two below: the circles score alike at every angle, the writing's lines peak broadly.
+inline vips::VImage CirclesDiagramPage(const TSheet& Sheet = {})
+{
+  vips::VImage Page = Blank(Sheet.Width(), Sheet.Height()).copy_memory();
+  const int Rings = 9;
+  const int X = Sheet.Width() / 2;
+  const int Y = Sheet.Height() / 2;
+  const int Radius = Sheet.Width() / 2 - Sheet.Margin() / 2;
+  for (int Ring = 1; Ring <= Rings; ++Ring)
+    for (int Inner = 0; Inner < std::max(1, Sheet.Scaled(3)); ++Inner)
+      Page.draw_circle({0.0}, X, Y, Radius * Ring / Rings - Inner);
+  const int Width = Sheet.Width() - 2 * Sheet.Margin();
+  auto Writing = [&] {
+    return Wandering(SetText(Sentences(2), Width, "DejaVu Serif Italic 11", Sheet.Dpi),
+                     Sheet.Scaled(4), Sheet.Scaled(40));
+  };
+  Page = Page.insert(Writing(), Sheet.Margin(), Sheet.Margin() / 3);
+  return Page.insert(Writing(), Sheet.Margin(), Y + Radius + Sheet.Scaled(10));
+}
+
 // A page of music: staves of five level lines, noteheads on them; the bar lines and stems,
 // drawn by hand, lean by a degree, a few stems much more; the print a little blurred. The level staves are what the
 // page is aligned to, not its upright strokes.

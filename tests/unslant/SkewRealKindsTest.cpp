@@ -149,6 +149,19 @@ TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
   }
 }
 
+// A 1-bit diagram of circles between a few lines of writing: the writing's lines stand out
+// far above the typical direction, though their peak is broad.
+TEST_F(SkewOfRealKinds, CirclesBetweenWanderingWritingAreFoundByTheWriting)
+{
+  const VImage Page = fixtures::CirclesDiagramPage();
+  for (const double Angle : {-2.9, 1.7, 5.0}) {
+    SCOPED_TRACE(Angle);
+    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found.Angle, Angle, 0.05);
+  }
+}
+
 // A form whose rules a tight scan cuts off at its edges: they reach the edge only where
 // they cross it, as thin as they are, and are the page's own, not a scanner's border.
 TEST_F(SkewOfRealKinds, FormCutOffAtTheEdgesIsFoundByItsRules)

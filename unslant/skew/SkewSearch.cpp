@@ -112,6 +112,12 @@ constexpr double LineSharpnessShift = 8.73;
 constexpr double MinSharpnessOffset = 0.5;
 constexpr double MaxSharpnessOffset = 3.0;
 constexpr double MinSharpness = 1.25;
+// Lines that stand out this far above the typical direction need their peak only this sharp:
+// rough lines, handwriting and the lines of a page whose other ink (the circles of a diagram)
+// scores alike at every angle, peak broadly (1.08 to 1.10 at confidences of 1.54 to 1.57)
+// where the blobs of a photograph stand out hardly at all (1.01 on the benchmark's).
+constexpr double ConfidentLines = 1.45;
+constexpr double MinConfidentSharpness = 1.05;
 
 // A gutter between columns: at least this many pixels wide, each of its bins holding at most
 // this share of a typical bin's points, and at least this share of all points on each side.
@@ -826,7 +832,9 @@ struct TContentEdges {
   if (UseVertical) // found again: SweepLines let them go
     Vertical.Points = FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
   const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
-  if (Peak.Sharpness < MinSharpness)
+  const double Least =
+    Best.Sweep.Confidence >= ConfidentLines ? MinConfidentSharpness : MinSharpness;
+  if (Peak.Sharpness < Least)
     return Result;
   return Found(Result, Peak.Angle, Settings.MaxAngle);
 }
