@@ -25,6 +25,11 @@ constexpr double MinSeparationToNoise = 5.0;
 // along their line and more across it, which must not leave the line unmeasured.
 constexpr std::size_t MinEdgePoints = 200;
 constexpr std::size_t MinLinePoints = 100;
+// Lines found on fewer points than this in a light surround are checked on the page alone:
+// where the page was taken for ink and cleared, crumbs of it beside the surround are all that
+// is left (248 points of a photographed spread, in white corners, at the edge of its earlier
+// scan), where a page of text has thousands.
+constexpr std::size_t MinPagePoints = 1000;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
@@ -808,18 +813,18 @@ struct TContentEdges {
   return Result;
 }
 
-// The skew of the page's text lines with ink at Threshold; Ink tells whether there was ink
-// enough to measure.
+// The skew of the page's text lines with ink at Threshold; Points receives how many edge
+// points of both directions there were.
 [[nodiscard]] TSkewResult LinesAt(const TGreyRows& Image, int Threshold, const TSkewSettings& Settings,
-                                  const TScoring& Scoring, bool& Ink)
+                                  const TScoring& Scoring, std::size_t& Points)
 {
   TSkewResult Result;
   Result.Threshold = Threshold;
   TLines Horizontal;
   TLines Vertical;
   SweepLines(Image, Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
-  Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
-  if (!Ink)
+  Points = Horizontal.Found + Vertical.Found;
+  if (Points < MinEdgePoints)
     return Result;
   const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
   const TLines& Best = UseVertical ? Vertical : Horizontal;
@@ -862,8 +867,9 @@ struct TContentEdges {
 [[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
                                    const TSkewSettings& Settings, const TScoring& Scoring)
 {
-  bool Ink = false;
-  const TSkewResult Lines = LinesAt(Image, Threshold, Settings, Scoring, Ink);
+  std::size_t Points = 0;
+  const TSkewResult Lines = LinesAt(Image, Threshold, Settings, Scoring, Points);
+  const bool Ink = Points >= MinEdgePoints;
   if (Lines.Verdict == TSkewVerdict::Found || (!Ink && Settings.Threshold >= 0))
     return Lines; // found, or nothing is ink at the threshold given
   return EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
@@ -888,9 +894,10 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   const TScoring Scoring{Settings.Threads, Bins};
   if (Settings.Threshold >= 0)
     return DetectAt(Image, *Threshold, Noise, Settings, Scoring);
-  bool Ink = false;
-  const TSkewResult Lines = LinesAt(Image, *Threshold, Settings, Scoring, Ink);
-  if (Lines.Verdict == TSkewVerdict::Found)
+  std::size_t Points = 0;
+  const TSkewResult Lines = LinesAt(Image, *Threshold, Settings, Scoring, Points);
+  const bool Ink = Points >= MinEdgePoints;
+  if (Lines.Verdict == TSkewVerdict::Found && Points >= MinPagePoints)
     return Lines;
   // A page of toned paper in a light surround is told from the surround, not from its own
   // ink: what the page holds is then measured on the page alone, before the straight edges
@@ -902,10 +909,13 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   if (!Inner) // a dark border made the threshold used another than Otsu's of all
     Inner = SurroundedPageThreshold(Image, *Threshold, &Separation, Settings.Threads);
   if (!Inner)
-    return EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
+    return Lines.Verdict == TSkewVerdict::Found ? Lines
+                                                : EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
   if (!HoldsInk(Separation, Noise))
-    return {};
-  return DetectAt(Image, *Inner, Noise, Settings, Scoring);
+    return Lines.Verdict == TSkewVerdict::Found ? Lines : TSkewResult{};
+  const TSkewResult OnPage = DetectAt(Image, *Inner, Noise, Settings, Scoring);
+  return Lines.Verdict == TSkewVerdict::Found && OnPage.Verdict != TSkewVerdict::Found ? Lines
+                                                                                        : OnPage;
 }
 
 } // namespace skew
