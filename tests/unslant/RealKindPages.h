@@ -222,6 +222,28 @@ inline vips::VImage EmptyFormPage(const TSheet& Sheet = {})
   return Page;
 }
 
+// A page of text whose lines are level over the most of its width and bend towards the
+// binding over the rest, BendShare of it, rising there by BendDeg, as a bound book's page
+// near its fold: they line up best at 0 degrees, at the top of a broad peak that the bent
+// parts pull aside.
+inline vips::VImage BentTowardsTheBindingPage(double BendDeg = 0.8, double BendShare = 0.45,
+                                              const TSheet& Sheet = {})
+{
+  const int Width = Sheet.Width() - 2 * Sheet.Margin();
+  const vips::VImage Page = Blank(Sheet.Width(), Sheet.Height())
+                              .insert(SetText(Sentences(30), Width, "DejaVu Serif 10", Sheet.Dpi),
+                                      Sheet.Margin(), Sheet.Margin());
+  const vips::VImage Xy = vips::VImage::xyz(Page.width(), Page.height());
+  const vips::VImage X = Xy[0];
+  const double Start = Page.width() * (1.0 - BendShare);
+  const vips::VImage Along = (X > Start).ifthenelse(X - Start, 0.0);
+  const vips::VImage Map = X.bandjoin(Xy[1] + Along * std::tan(BendDeg * M_PI / 180.0));
+  return Page
+    .mapim(Map, vips::VImage::option()->set("interpolate",
+                                            vips::VInterpolate::new_from_name("bilinear")))
+    .cast(VIPS_FORMAT_UCHAR);
+}
+
 // Writing whose baseline wanders, as a hand's does: Text cut into pieces Piece pixels wide,
 // each moved up or down by up to Amplitude pixels (a fixed sequence).
 inline vips::VImage Wandering(const vips::VImage& Text, int Amplitude, int Piece)

@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
               Horizontal},
     TKindCase{"RuledTableWithLeaningRules", [] { return fixtures::RuledTablePage(); }, 1.7, White,
               Horizontal},
+    TKindCase{"LinesBentTowardsTheBinding", [] { return fixtures::BentTowardsTheBindingPage(); },
+              -2.9, White, Horizontal},
+    TKindCase{"LinesBentTowardsTheBindingTurnedBack",
+              [] { return fixtures::BentTowardsTheBindingPage(); }, 1.7, White, Horizontal},
     TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
     TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
   [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
