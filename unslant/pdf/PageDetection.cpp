@@ -69,6 +69,11 @@ namespace {
 
 } // namespace
 
+TFoundSkew DetectWithin(const skew::TGreyRows& Reduced, const skew::TSkewSettings& Settings)
+{
+  return {skew::DetectSkew(Reduced, Settings), std::nullopt};
+}
+
 TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Options, TPageRenderer& Renderer)
 {
   TPageDetection Result;
@@ -85,10 +90,14 @@ TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Opt
   const TDecodedImage Decoded = DecodedPage(Job, Options, Renderer, Result.XDpi);
   Result.Width = Decoded.Width;
   Result.Height = Decoded.Height;
-  Result.Skew = skew::DetectSkew(Decoded.Reduced.View(), Options.Settings(Decoded.Width, Decoded.Height));
+  const TFoundSkew Found = Options.Detect(Decoded.Reduced.View(), Options.Settings(Decoded.Width, Decoded.Height));
+  Result.Skew = Found.Skew;
+  Result.Beyond = Found.Beyond;
   if (Job.Kind == TPageKind::Image) {
     if (Result.Skew.Verdict == skew::TSkewVerdict::Found)
       Result.Skew.Angle = SkewOnScreen(Result.Skew.Angle, Job.Grid);
+    if (Result.Beyond)
+      Result.Beyond = SkewOnScreen(*Result.Beyond, Job.Grid);
     if (QuarterTurned(Job.Grid))
       Result.Skew.Lines = Across(Result.Skew.Lines);
   }

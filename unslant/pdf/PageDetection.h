@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace unslant::pdf {
 
@@ -15,10 +16,23 @@ namespace unslant::pdf {
 // bench/pdf/README.md for the measurement).
 inline constexpr double DefaultRenderDpi = 150.0;
 
+// What the detector finds on a page's reduced copy: its result, and where the caller's detector
+// searches further (the tool's search beyond the max angle), the skew found there.
+struct TFoundSkew {
+  skew::TSkewResult Skew;
+  std::optional<double> Beyond;
+};
+
+using TDetector = std::function<TFoundSkew(const skew::TGreyRows& Reduced, const skew::TSkewSettings& Settings)>;
+
+// skew::DetectSkew alone.
+[[nodiscard]] TFoundSkew DetectWithin(const skew::TGreyRows& Reduced, const skew::TSkewSettings& Settings);
+
 struct TDetectionOptions {
   std::int64_t MaxPixels = 0;  // most pixels decoded or rendered for a page
   TReductionOf Reduction;      // how detection reduces a buffer of a size
   std::function<skew::TSkewSettings(int Width, int Height)> Settings; // the detector's, by size
+  TDetector Detect = DetectWithin;
   double RenderDpi = DefaultRenderDpi;
   unsigned Threads = 0;        // pages at once; 0: one a core
 };
@@ -30,7 +44,8 @@ struct TPageDetection {
   int Height = 0;  //   rendering; 0 for a blank page
   double XDpi = 0; // their resolution along the rows and the columns: the image's as placed
   double YDpi = 0; //   on the page (at its full size), or the rendering's
-  skew::TSkewResult Skew; // on the page as displayed: the detector's sign on screen
+  skew::TSkewResult Skew;       // on the page as displayed: the detector's sign on screen
+  std::optional<double> Beyond; // as TFoundSkew's, on the page as displayed
 };
 
 // One page's detection on the calling thread (Renderer for pages that are rendered).

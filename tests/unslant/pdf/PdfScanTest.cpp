@@ -283,6 +283,27 @@ TEST_P(PdfPlacementTest, FoundAsDisplayedAndStraightAfter)
     Angle, TPageKind::Image, TImageCodec::Jpeg);
 }
 
+TEST_F(PdfTest, ADetectorsSkewBeyondItsRangeIsTheDisplayedPagesToo)
+{
+  // A page stored upside down and mirrored, shown upright: an angle found on its pixels is the
+  // displayed page's negated.
+  const vips::VImage Stored = SkewedText(-2.1).flipver();
+  TPdfMaker Maker;
+  Maker.AddPage("q " + W + " 0 0 -" + H + " 0 " + H + " cm /Im0 Do Q",
+                {{"/Im0", Maker.Image(Grey8 + "/Filter /DCTDecode", PageWidth, PageHeight, Jpeg(Stored))}},
+                PointsWide, PointsHigh);
+  Maker.Write(File("in.pdf"));
+  unslant::pdf::TDetectionOptions Options = ToolOptions();
+  Options.Detect = [](const skew::TGreyRows& Reduced, const skew::TSkewSettings& Settings) {
+    return unslant::pdf::TFoundSkew{skew::DetectSkew(Reduced, Settings), 12.0};
+  };
+  unslant::pdf::TPdfDocument Document(File("in.pdf").string());
+  unslant::pdf::TPageDetections Detections(Document, Options);
+  const unslant::pdf::TPageDetection Found = Detections.Take(0);
+  EXPECT_NEAR(Found.Skew.Angle, -2.1, Tolerance);
+  EXPECT_NEAR(Found.Beyond.value_or(0), -12.0, 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placements, PdfPlacementTest, testing::ValuesIn(Placements),
                          [](const testing::TestParamInfo<TPlacement>& Info) { return std::string(Info.param.Name); });
 
