@@ -285,7 +285,7 @@ TEST_P(PdfPlacementTest, FoundAsDisplayedAndStraightAfter)
 
 TEST_F(PdfTest, ADetectorsSkewBeyondItsRangeIsTheDisplayedPagesToo)
 {
-  // A page stored upside down and mirrored, shown upright: an angle found on its pixels is the
+  // A page stored bottom row first and drawn flipped back: an angle found on its pixels is the
   // displayed page's negated.
   const vips::VImage Stored = SkewedText(-2.1).flipver();
   TPdfMaker Maker;
