@@ -82,6 +82,10 @@ TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Opt
     return Result;
   if (Job.Kind == TPageKind::Image) {
     Result.Codec = Job.Image.Codec;
+    Result.Colour = Job.Image.Colour.Kind;
+    Result.Bits = Job.Image.Bits;
+    Result.ImageWidth = Job.Image.Width;
+    Result.ImageHeight = Job.Image.Height;
     Result.XDpi = Job.XDpi;
     Result.YDpi = Job.YDpi;
   } else {

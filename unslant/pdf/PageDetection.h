@@ -39,7 +39,12 @@ struct TDetectionOptions {
 
 struct TPageDetection {
   TPageKind Kind = TPageKind::Blank;
-  TImageCodec Codec = TImageCodec::Samples; // Kind == Image
+  // Kind == Image: the image as stored, its size at full resolution.
+  TImageCodec Codec = TImageCodec::Samples;
+  TColourKind Colour = TColourKind::Grey;
+  int Bits = 0; // per component
+  int ImageWidth = 0;
+  int ImageHeight = 0;
   int Width = 0;   // pixels detected on before the reduction: the image as decoded, or the
   int Height = 0;  //   rendering; 0 for a blank page
   double XDpi = 0; // their resolution along the rows and the columns: the image's as placed

@@ -333,6 +333,7 @@ TEST_F(PdfFileTest, AnImageOverThePixelLimitIsDecodedSmallerOrItsPageRendered)
   constexpr int Megapixels = 1;
   const auto Found = Straighten(File("in.pdf"), File("out.pdf"), ToolOptions(Megapixels));
   EXPECT_EQ(Found[0].Kind, TPageKind::Image);
+  EXPECT_EQ(Found[0].ImageWidth, PageWidth);
   EXPECT_EQ(Found[0].Width, PageWidth / 2);
   EXPECT_NEAR(Found[0].Skew.Angle, Angle, Tolerance);
   EXPECT_EQ(Found[1].Kind, TPageKind::Rendered);
