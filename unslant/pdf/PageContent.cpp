@@ -2,7 +2,6 @@
 #include "PageContent.h"
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <memory>
 
@@ -27,10 +26,33 @@ constexpr double MinVisiblePart = 0.5;
 // Text render mode 3: neither filled nor stroked, as OCR layers are drawn.
 constexpr int InvisibleText = 3;
 
+// A fill's path this much (user space units) short of the visible box still covers it.
+constexpr double CoverSlack = 0.5;
+
+[[nodiscard]] bool IsIn(const std::string& Operator, std::initializer_list<const char*> Operators)
+{
+  return std::any_of(Operators.begin(), Operators.end(), [&](const char* O) { return Operator == O; });
+}
+
+[[nodiscard]] bool IsFill(const std::string& Operator)
+{
+  return IsIn(Operator, {"f", "F", "f*"});
+}
+
 [[nodiscard]] bool IsPainting(const std::string& Operator)
 {
-  static const std::array<std::string, 12> Painting{"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "sh", "BI", "ID"};
-  return std::find(Painting.begin(), Painting.end(), Operator) != Painting.end();
+  return IsIn(Operator, {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "sh", "BI", "ID"});
+}
+
+[[nodiscard]] bool IsPathMaking(const std::string& Operator)
+{
+  return IsIn(Operator, {"m", "l", "c", "v", "y", "h", "re"});
+}
+
+[[nodiscard]] bool Covers(const TBox& Outer, const TBox& Inner)
+{
+  return Outer.Left <= Inner.Left + CoverSlack && Outer.Bottom <= Inner.Bottom + CoverSlack
+         && Outer.Right >= Inner.Right - CoverSlack && Outer.Top >= Inner.Top - CoverSlack;
 }
 
 [[nodiscard]] bool IsTextShowing(const std::string& Operator)
@@ -40,6 +62,7 @@ constexpr int InvisibleText = 3;
 
 // What the scan found so far, shared by a page's content and its forms'.
 struct TFound {
+  TBox Visible;
   int Images = 0;
   bool OtherPaint = false;
   QPDFObjectHandle Image;
@@ -110,11 +133,38 @@ private:
       FNow.TextMode = static_cast<int>(Number(1));
     } else if (IsTextShowing(Name)) {
       FFound.OtherPaint = FFound.OtherPaint || FNow.TextMode != InvisibleText;
+    } else if (IsPathMaking(Name)) {
+      AddToPath(Name);
     } else if (IsPainting(Name)) {
-      FFound.OtherPaint = true;
+      FFound.OtherPaint = FFound.OtherPaint || !(IsFill(Name) && IsBackground());
+      FPath = TPath::None;
+    } else if (Name == "n") {
+      FPath = TPath::None;
     } else if (Name == "Do" && !FOperands.empty() && FOperands.back().isName()) {
       Draw(FOperands.back().getName());
     }
+  }
+
+  // The path being made: none, one rectangle (FRectangle, mapped to user space), or more.
+  enum class TPath : std::uint8_t { None, Rectangle, Other };
+
+  void AddToPath(const std::string& Name)
+  {
+    if (Name == "re" && FPath == TPath::None && FOperands.size() >= 4) {
+      const TMatrix Rectangle{Number(2), 0, 0, Number(1), Number(4), Number(3)};
+      FRectangle = UnitSquareBounds(Followed(Rectangle, FNow.Ctm));
+      FPath = TPath::Rectangle;
+    } else {
+      FPath = TPath::Other;
+    }
+  }
+
+  // A fill of the whole visible box under everything else is the page's background (as a
+  // straightened page's corners are): one colour, nothing the detector could read.
+  [[nodiscard]] bool IsBackground() const
+  {
+    return FPath == TPath::Rectangle && FFound.Images == 0 && !FFound.OtherPaint
+           && Covers(FRectangle, FFound.Visible);
   }
 
   void Draw(const std::string& Name)
@@ -155,6 +205,8 @@ private:
   TFound& FFound;
   QPDFObjectHandle FResources;
   int FFormDepth;
+  TPath FPath = TPath::None;
+  TBox FRectangle;
   TState FNow;
   std::vector<TState> FStack;
   std::deque<QPDFObjectHandle> FOperands;
@@ -203,13 +255,14 @@ TBox VisibleBox(QPDFPageObjectHelper& Page)
 TPageContent ScanContent(QPDFPageObjectHelper& Page)
 {
   TFound Found;
+  Found.Visible = VisibleBox(Page);
   TContentScan Scan(Found, Page.getAttribute("/Resources", false), TMatrix{}, 0);
   Page.parseContents(&Scan);
   if (Found.OtherPaint || Found.Images > 1)
     return {TContentKind::Other, {}, {}};
   if (Found.Images == 0)
     return {};
-  if (!MostlyVisible(Found.Placement, VisibleBox(Page)))
+  if (!MostlyVisible(Found.Placement, Found.Visible))
     return {TContentKind::Other, {}, {}};
   return {TContentKind::OneImage, Found.Image, Found.Placement};
 }

@@ -130,6 +130,16 @@ TEST_F(PdfFileTest, PagesOfEachKindAreDetectedAsTheyAreAndOnlySkewedOnesTurned)
   EXPECT_EQ(ImageStreams(File("out.pdf")), ImageStreams(File("in.pdf")));
 }
 
+TEST_F(PdfFileTest, APageStraightenedIsStillOneImageOverItsBackground)
+{
+  OneScan("in.pdf", 2.4);
+  (void)Straighten(File("in.pdf"), File("once.pdf"));
+  const auto Again = Straighten(File("once.pdf"), File("twice.pdf"));
+  EXPECT_EQ(Again[0].Kind, TPageKind::Image);
+  EXPECT_TRUE(Again[0].Skew.Verdict != skew::TSkewVerdict::Found || std::abs(Again[0].Skew.Angle) <= Tolerance)
+    << Said(Again[0].Skew);
+}
+
 // The mark: a black square on the page before it is skewed, at this pixel and of this side.
 constexpr int MarkX = 900;
 constexpr int MarkY = 260;
