@@ -53,9 +53,8 @@ namespace {
   return "blank";
 }
 
-} // namespace
-
-int main(int Count, char** Arguments)
+// The run, whose failures main reports.
+int Straighten(int Count, char** Arguments)
 {
   if (Count < 3) {
     std::cerr << "usage: pdf-straighten-bench IN OUT [RENDER_DPI]\n";
@@ -107,4 +106,16 @@ int main(int Count, char** Arguments)
     std::cout << ' ' << KindName(Found[I].Kind) << '\n';
   }
   return 0;
+}
+
+} // namespace
+
+int main(int Count, char** Arguments)
+{
+  try {
+    return Straighten(Count, Arguments);
+  } catch (const std::exception& Error) {
+    std::cerr << "pdf-straighten-bench: " << Error.what() << '\n';
+    return 1;
+  }
 }
