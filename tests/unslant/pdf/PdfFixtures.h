@@ -124,6 +124,35 @@ inline std::string RunLength(const std::string& Bytes)
   return Out + '\x80';
 }
 
+// LZWDecode's coding without compression: every byte a 9-bit code of its own, a clear code
+// before the table would grow to 10-bit codes.
+inline std::string Lzw(const std::string& Bytes)
+{
+  constexpr unsigned Clear = 256;
+  constexpr unsigned End = 257;
+  constexpr std::size_t CodesAClear = 250; // the table's entries stay below 511
+  std::string Out;
+  unsigned Pending = 0;
+  int PendingBits = 0;
+  const auto Put = [&](unsigned Code) {
+    Pending = Pending << 9 | Code;
+    PendingBits += 9;
+    while (PendingBits >= 8) {
+      PendingBits -= 8;
+      Out += static_cast<char>((Pending >> PendingBits) & 0xFF);
+    }
+  };
+  for (std::size_t At = 0; At < Bytes.size(); ++At) {
+    if (At % CodesAClear == 0)
+      Put(Clear);
+    Put(static_cast<unsigned char>(Bytes[At]));
+  }
+  Put(End);
+  if (PendingBits > 0)
+    Out += static_cast<char>((Pending << (8 - PendingBits)) & 0xFF);
+  return Out;
+}
+
 inline std::string AsciiHex(const std::string& Bytes)
 {
   static const char Digits[] = "0123456789ABCDEF";

@@ -168,6 +168,7 @@ const std::vector<TCoding> Codings{
    "/BitsPerComponent 8 /Filter /FlateDecode"},
   {"FlateSixteenBits", TImageCodec::Samples, [](const auto& P) { return Deflated(SixteenBits(P)); },
    "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode"},
+  {"Lzw", TImageCodec::Samples, [](const auto& P) { return Lzw(GreyOf(P).Pixels); }, Grey8 + "/Filter /LZWDecode"},
   {"RunLength", TImageCodec::Samples, [](const auto& P) { return RunLength(GreyOf(P).Pixels); },
    Grey8 + "/Filter /RunLengthDecode"},
 };
