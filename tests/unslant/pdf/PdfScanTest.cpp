@@ -24,6 +24,23 @@ constexpr double PointsHigh = PageHeight * 72.0 / 150;
 // page must be (the bar for a straightened page).
 constexpr double Tolerance = 0.1;
 
+// The tests' page is white paper with black text: its mean grey, decoded the right way round,
+// is well above this (about 230), and far below it with paper and ink swapped.
+constexpr double LightPaper = 180.0;
+
+// The mean grey of what the detector reads.
+[[nodiscard]] double MeanGrey(const skew::TGreyRows& Rows)
+{
+  std::vector<std::uint8_t> Room(static_cast<std::size_t>(Rows.Width()));
+  double Sum = 0;
+  for (int Y = 0; Y < Rows.Height(); ++Y) {
+    const std::uint8_t* Row = Rows.Row(Y, Room.data());
+    for (int X = 0; X < Rows.Width(); ++X)
+      Sum += Row[X];
+  }
+  return Sum / (static_cast<double>(Rows.Width()) * Rows.Height());
+}
+
 class PdfTest : public testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("pdf_test"), 0); }
@@ -38,7 +55,15 @@ protected:
     TPdfMaker Maker;
     Make(Maker);
     Maker.Write(File("in.pdf"));
-    const auto Found = Straighten(File("in.pdf"), File("out.pdf"));
+    // The detector's input seen on the way: the page's colours as decoded.
+    unslant::pdf::TDetectionOptions Options = ToolOptions();
+    double Mean = 0;
+    Options.Detect = [&Mean](const skew::TGreyRows& Reduced, const skew::TSkewSettings& Settings) {
+      Mean = MeanGrey(Reduced);
+      return unslant::pdf::DetectWithin(Reduced, Settings);
+    };
+    const auto Found = Straighten(File("in.pdf"), File("out.pdf"), Options);
+    EXPECT_GT(Mean, LightPaper);
     ASSERT_EQ(Found.size(), 1u);
     EXPECT_EQ(Found[0].Kind, Kind);
     if (Kind == TPageKind::Image) {
@@ -130,6 +155,8 @@ const std::vector<TCoding> Codings{
   {"JpegGrey", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(P); }, Grey8 + "/Filter /DCTDecode"},
   {"JpegColour", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(Coloured(P)); },
    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode"},
+  {"JpegCmyk", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(P.colourspace(VIPS_INTERPRETATION_CMYK)); },
+   "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode"},
   {"JpegBehindAsciiHex", TImageCodec::Jpeg, [](const auto& P) { return AsciiHex(Jpeg(Coloured(P))); },
    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode]"},
   {"CcittGroup4", TImageCodec::Ccitt, [](const auto& P) { return Group4(GreyOf(P)); },
