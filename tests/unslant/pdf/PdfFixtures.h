@@ -252,7 +252,8 @@ inline std::string Jbig2Segment(std::uint32_t Number, int Type, int Page, const 
 }
 
 // The page as an embedded JBIG2 stream: its page information, one immediate generic region
-// coded with MMR (T.6, as Group 4 fax), the end of the page.
+// coded with MMR (T.6, as Group 4 fax), the end of the page. (Debian 12 packages no JBIG2
+// encoder; this is the simplest stream jbig2dec and poppler read as a page.)
 inline std::string Jbig2(const TGreyPage& Page)
 {
   std::string Info;
