@@ -98,6 +98,28 @@ protected:
   TTempDir FTemp;
 };
 
+TEST_F(PdfFileTest, APageIsTakenAsItIsDisplayed)
+{
+  // /Rotate from the page tree; a CropBox partly outside the MediaBox; user units of 2/72 inch.
+  TPdfMaker Maker;
+  Maker.AddPage("", {}, 400, 300, "/CropBox [50 -20 350 250] /UserUnit 2");
+  Maker.AddPage("", {}, 400, 300, "/Rotate 0");
+  Maker.SetPageTree("/Rotate", "-270");
+  Maker.Write(File("in.pdf"));
+  const unslant::pdf::TPdfDocument Document(File("in.pdf").string());
+  const unslant::pdf::TPageGeometry Page = Document.Geometry(0);
+  EXPECT_EQ(Page.Visible.Left, 50);
+  EXPECT_EQ(Page.Visible.Bottom, 0);
+  EXPECT_EQ(Page.Visible.Right, 350);
+  EXPECT_EQ(Page.Visible.Top, 250);
+  EXPECT_EQ(Page.Rotate, 90);
+  EXPECT_EQ(Page.UserUnit, 2);
+  EXPECT_EQ(Page.DisplayedWidth(), 500);
+  EXPECT_EQ(Page.DisplayedHeight(), 600);
+  EXPECT_EQ(Document.Geometry(1).Rotate, 0);
+  EXPECT_EQ(Document.Geometry(1).DisplayedWidth(), 400);
+}
+
 TEST_F(PdfFileTest, PagesOfEachKindAreDetectedAsTheyAreAndOnlySkewedOnesTurned)
 {
   TPdfMaker Maker;

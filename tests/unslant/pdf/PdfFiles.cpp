@@ -120,6 +120,11 @@ void TPdfMaker::SetPage(int Index, const std::string& Key, const std::string& Va
     .replaceKey(Key, Parsed(FState->Pdf, Value));
 }
 
+void TPdfMaker::SetPageTree(const std::string& Key, const std::string& Value)
+{
+  FState->Pdf.getRoot().getKey("/Pages").replaceKey(Key, Parsed(FState->Pdf, Value));
+}
+
 void TPdfMaker::WriteCompact(const std::filesystem::path& Path)
 {
   QPDFWriter Writer(FState->Pdf, Path.c_str());

@@ -40,6 +40,8 @@ public:
   void SetCatalog(const std::string& Key, const std::string& Value);
   void SetInfo(const std::string& Key, const std::string& Value);
   void SetPage(int Index, const std::string& Key, const std::string& Value);
+  // Key of the page tree's root, which its pages inherit, set to Value (PDF text).
+  void SetPageTree(const std::string& Key, const std::string& Value);
 
   // The file, with a user and an owner password where Owner is given.
   void Write(const std::filesystem::path& Path, const char* User = nullptr, const char* Owner = nullptr);
