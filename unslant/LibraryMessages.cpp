@@ -31,10 +31,10 @@ long MoreJpegWarnings = 0; // after the first, of the read whose first warning c
 constexpr std::array<std::string_view, 3> HarmlessJpegWarnings{
   "extraneous bytes before marker", "unknown JFIF revision", "thumbnail image size does not match"};
 // libtiff's decoders too go on past damaged strips and warn: a fax line cut short or too
-// long, a JPEG-compressed strip with the damage above.
-constexpr std::array<std::string_view, 5> DamagedTiffWarnings{
-  "Premature EOL", "Premature EOF", "Line length mismatch", "Corrupt JPEG data",
-  "Premature end of JPEG"};
+// long, a JPEG-compressed strip with the damage above, a PackBits run longer than its strip.
+constexpr std::array<std::string_view, 6> DamagedTiffWarnings{
+  "Premature EOL",         "Premature EOF",         "Line length mismatch",
+  "Corrupt JPEG data",     "Premature end of JPEG", "to avoid buffer overrun"};
 constexpr std::string_view JpegPrefix = "VipsJpeg: ";
 constexpr std::string_view CountPrefix = "read gave ";
 

@@ -11,6 +11,7 @@
 #include "PageReport.h"
 #include "PathNames.h"
 #include "SafeOutput.h"
+#include "Thumbnails.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
 
@@ -33,35 +34,52 @@ namespace {
 
 // A 1-bit page as its directory describes it.
 struct TBitPage : TStoredBits {
-  bool Inch = true;  // the resolution as libvips keeps it: said per inch, else per centimetre
-  double XRes = 1.0; // pixels a millimetre
-  double YRes = 1.0;
+  TResolution Resolution; // pixels a millimetre as libvips keeps them
   std::vector<std::uint8_t> Profile;
+  std::vector<std::uint8_t> Xmp;
+  std::vector<std::uint8_t> Iptc;
+  std::optional<std::string> Description;
 };
 
-// The resolution as libvips reads it from a TIFF directory (pixels a millimetre, 1 when the
-// file says none); false for a unit it does not know.
+// The bytes of the directory's tag Tag, a count and a pointer as libtiff gives them; empty
+// where it has none.
+[[nodiscard]] std::vector<std::uint8_t> BytesOf(TIFF* Tiff, std::uint32_t Tag)
+{
+  std::uint32_t Size = 0;
+  const std::uint8_t* Bytes = nullptr;
+  if (!TIFFGetField(Tiff, Tag, &Size, &Bytes) || !Bytes)
+    return {};
+  return {Bytes, Bytes + Size};
+}
+
+// The resolution as a TIFF directory says it, in libvips' terms: none unless both directions
+// are given and positive; false for a unit libvips does not know.
 [[nodiscard]] bool ReadResolution(TIFF* Tiff, TBitPage& Page)
 {
   std::uint16_t Unit = RESUNIT_INCH;
   float X = 0;
   float Y = 0;
+  TResolution& Resolution = Page.Resolution;
   if (!TIFFGetFieldDefaulted(Tiff, TIFFTAG_RESOLUTIONUNIT, &Unit)
       || !TIFFGetField(Tiff, TIFFTAG_XRESOLUTION, &X)
-      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0))
+      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0)) {
+    Resolution.Unit = TResolutionUnit::None;
     return true;
+  }
   if (Unit == RESUNIT_INCH) {
     X /= 25.4f;
     Y /= 25.4f;
   } else if (Unit == RESUNIT_CENTIMETER) {
     X /= 10.0f;
     Y /= 10.0f;
-    Page.Inch = false;
-  } else if (Unit != RESUNIT_NONE) {
+    Resolution.Unit = TResolutionUnit::Centimetre;
+  } else if (Unit == RESUNIT_NONE) {
+    Resolution.Unit = TResolutionUnit::Unitless;
+  } else {
     return false;
   }
-  Page.XRes = X;
-  Page.YRes = Y;
+  Resolution.X = X;
+  Resolution.Y = Y;
   return true;
 }
 
@@ -102,17 +120,41 @@ struct TBitPage : TStoredBits {
   Page.WhiteIsZero = Photometric == PHOTOMETRIC_MINISWHITE;
   if (!ReadResolution(Tiff, Page))
     return std::nullopt;
-  std::uint32_t ProfileSize = 0;
-  const std::uint8_t* Profile = nullptr;
-  if (TIFFGetField(Tiff, TIFFTAG_ICCPROFILE, &ProfileSize, &Profile) && Profile)
-    Page.Profile.assign(Profile, Profile + ProfileSize);
+  Page.Profile = BytesOf(Tiff, TIFFTAG_ICCPROFILE);
+  Page.Xmp = BytesOf(Tiff, TIFFTAG_XMLPACKET);
+  Page.Iptc = BytesOf(Tiff, TIFFTAG_RICHTIFFIPTC);
+  if (const char* Description = nullptr;
+      TIFFGetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, &Description) && Description)
+    Page.Description = Description;
   return Page;
+}
+
+// Page's facts as its tags in the output; Page holds what they point to.
+[[nodiscard]] TTiffPage FactsOf(const TBitPage& Page)
+{
+  return {Page.Width,
+          Page.Height,
+          1,
+          false,
+          true,
+          Page.Resolution,
+          Page.Profile,
+          Page.Xmp,
+          Page.Iptc,
+          Page.Description ? Page.Description->c_str() : nullptr};
+}
+
+[[nodiscard]] TSaveSettings SettingsOf(const TToolArguments& Arguments)
+{
+  return {Arguments.JpegQuality, Arguments.Compression, true};
 }
 
 // What this route needs to know before it prints or writes anything.
 struct TPlan {
   std::string Output; // empty with --detect
   std::vector<TBitPage> Pages;
+  std::vector<int> Thumbnails; // the directories left out
+  bool Big = false;            // the output needs a BigTIFF file
 };
 
 // Whether the tool's other checks of the paths could fail: those are left to Run, which says why.
@@ -148,22 +190,34 @@ struct TPlan {
   TIFF* Tiff = Reader.Tiff();
   if (!Tiff)
     return std::nullopt;
-  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}};
-  std::uint64_t Pixels = 0;
-  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
   // libtiff's walk along the chain of directories. A chain it cannot walk to its end without
   // a complaint (a loop, a directory off the file) is Run's, which ends it as it says.
+  std::vector<std::optional<TBitPage>> Directories;
+  std::vector<bool> IsThumbnail;
   while (TIFFReadDirectory(Tiff)) {
-    std::optional<TBitPage> Page = CurrentBitPage(Tiff);
+    std::uint32_t Kind = 0;
+    TIFFGetFieldDefaulted(Tiff, TIFFTAG_SUBFILETYPE, &Kind);
+    IsThumbnail.push_back((Kind & FILETYPE_REDUCEDIMAGE) != 0);
+    Directories.push_back(CurrentBitPage(Tiff));
+  }
+  if (!Reader.Messages().Error.empty() || !Reader.Messages().Damage.empty())
+    return std::nullopt;
+  TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
+  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Kinds.Thumbnails)};
+  TTiffContents Contents{0, 1, false, true, TTiffWriter::CompressionFor(SettingsOf(Arguments))};
+  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
+  for (const std::size_t Index : Kinds.Pages) {
+    std::optional<TBitPage>& Page = Directories[Index];
     // A page too large is refused by Run, before it decodes anything.
     if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
       return std::nullopt;
-    Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
+    Contents.Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
+    Contents.TagBytes += FactsOf(*Page).TagBytes();
     Plan.Pages.push_back(std::move(*Page));
   }
-  if (Plan.Pages.empty() || Pixels >= TTiffWriter::ClassicBytes || !Reader.Messages().Error.empty()
-      || !Reader.Messages().Damage.empty())
+  if (Plan.Pages.empty())
     return std::nullopt;
+  Plan.Big = TTiffWriter::NeedsBig(Contents);
   return Plan;
 }
 
@@ -183,14 +237,15 @@ void Writing(const std::string& Output, TWork&& Work)
 // The output file: a temporary file until Commit.
 class TBitOutput {
 public:
-  TBitOutput(const std::string& Path, const TSaveSettings& Settings, int Count) :
+  // As BigTIFF when Big.
+  TBitOutput(const std::string& Path, const TSaveSettings& Settings, int Count, bool Big) :
     FPath(Path),
     FFile(Path),
     FSettings(Settings),
     FCount(Count)
   {
     Writing(FPath,
-            [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, false); });
+            [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, Big); });
   }
 
   // Page's Bits turned by TOneBitRotation strip by strip, each strip turned and compressed
@@ -199,18 +254,8 @@ public:
            bool Background, int Threads)
   {
     const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
-    const TTiffPage Facts{Page.Width,
-                          Page.Height,
-                          1,
-                          false,
-                          true,
-                          Page.Inch,
-                          Page.XRes,
-                          Page.YRes,
-                          Page.Profile.empty() ? nullptr : Page.Profile.data(),
-                          Page.Profile.size()};
     Writing(FPath, [&] {
-      FWriter->AddStrips(Facts, FSettings, Number, FCount, Threads,
+      FWriter->AddStrips(FactsOf(Page), FSettings, Number, FCount, Threads,
                          [&](int Y, int Rows, unsigned char* Bytes) {
                            for (int Row = 0; Row < Rows; ++Row)
                              Turn.PackedRow(Y + Row, Bytes + Row * Bits.Stride());
@@ -249,17 +294,17 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
   const std::string& Input = Arguments.Input;
   const std::string Layout = OneBitDescription;
   PrintInput(Input);
+  PrintThumbnails(Plan->Thumbnails);
   const int Count = static_cast<int>(Plan->Pages.size());
   std::unique_ptr<TBitOutput> Written;
   if (!Plan->Output.empty())
-    Written = std::make_unique<TBitOutput>(
-      Plan->Output, TSaveSettings{Arguments.JpegQuality, Arguments.Compression, true}, Count);
+    Written = std::make_unique<TBitOutput>(Plan->Output, SettingsOf(Arguments), Count, Plan->Big);
   const bool White = GreyOf(Arguments.Background) >= 128.0;
   for (int Index = 0; Index < Count; ++Index) {
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
     PrintPageHeading(Index, Count);
     const TBitImage Bits = Reader.ReadBits(Page, Threads);
-    PrintPageFacts(Page.Width, Page.Height, Layout, Page.XRes, Page.YRes);
+    PrintPageFacts(Page.Width, Page.Height, Layout, Page.Resolution);
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)
       Found = skew::DetectSkew(

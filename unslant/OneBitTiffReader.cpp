@@ -116,20 +116,22 @@ private:
 
 namespace {
 
-// Rows From .. To - 1 of the page whose directory Handle has read, decoded into Bits, white 1;
-// false at libtiff's first error or damage.
-[[nodiscard]] bool ReadRows(const TTiffReader::THandle& Handle, bool WhiteIsZero, int From, int To,
-                            TBitImage& Bits)
+// Strip Strip of the page whose directory Handle has read, StripRows rows a strip, decoded whole
+// into its rows of Bits, white 1, as libtiff's tools decode strips: a run of a codec may cross
+// the end of a row. False at libtiff's first error or damage.
+[[nodiscard]] bool ReadStrip(const TTiffReader::THandle& Handle, const TStoredBits& Page,
+                             int Strip, int StripRows, TBitImage& Bits)
 {
-  for (int Y = From; Y < To; ++Y) {
-    std::uint8_t* Row = Bits.Row(Y);
-    if (TIFFReadScanline(Handle.Tiff(), Row, static_cast<std::uint32_t>(Y), 0) < 0
-        || !Handle.Messages().Damage.empty())
-      return false;
-    if (WhiteIsZero)
-      for (std::ptrdiff_t Byte = 0; Byte < Bits.Stride(); ++Byte)
-        Row[Byte] = static_cast<std::uint8_t>(~Row[Byte]);
-  }
+  const int Top = Strip * StripRows;
+  const int Rows = static_cast<int>(std::min<std::int64_t>(StripRows, Page.Height - Top));
+  const tmsize_t Bytes = static_cast<tmsize_t>(Rows) * Bits.Stride();
+  std::uint8_t* First = Bits.Row(Top);
+  if (TIFFReadEncodedStrip(Handle.Tiff(), static_cast<std::uint32_t>(Strip), First, Bytes) != Bytes
+      || !Handle.Messages().Damage.empty())
+    return false;
+  if (Page.WhiteIsZero)
+    for (std::uint8_t* Byte = First; Byte < First + Bytes; ++Byte)
+      *Byte = static_cast<std::uint8_t>(~*Byte);
   return true;
 }
 
@@ -198,24 +200,21 @@ const TReadMessages& TTiffReader::Messages() const
 
 void TTiffReader::Fail(const TReadMessages& Said) const
 {
-  throw TToolError("cannot read '" + FPath
-                   + "': " + (Said.Damage.empty() ? Said.Error : Said.Damage));
+  const std::string& Reason = Said.Damage.empty() ? Said.Error : Said.Damage;
+  throw TToolError("cannot read '" + FPath + "': "
+                   + (Reason.empty() ? std::string("a strip could not be decoded whole") : Reason));
 }
 
 TBitImage TTiffReader::ReadBits(const TStoredBits& Page, unsigned Threads) const
 {
   TBitImage Bits(Page.Width, Page.Height);
-  TIFF* Tiff = FFirst->Tiff();
-  if (!TIFFSetSubDirectory(Tiff, Page.Directory))
+  if (!TIFFSetSubDirectory(FFirst->Tiff(), Page.Directory))
     Fail(FFirst->Messages());
   std::uint32_t StripRows = 0;
-  TIFFGetFieldDefaulted(Tiff, TIFFTAG_ROWSPERSTRIP, &StripRows);
-  if (StripRows > 0 && StripRows < static_cast<std::uint32_t>(Page.Height)) {
-    ReadStrips(Page, static_cast<int>(StripRows), Bits, Threads);
-    return Bits;
-  }
-  if (!ReadRows(*FFirst, Page.WhiteIsZero, 0, Page.Height, Bits))
-    Fail(FFirst->Messages());
+  TIFFGetFieldDefaulted(FFirst->Tiff(), TIFFTAG_ROWSPERSTRIP, &StripRows);
+  ReadStrips(Page, static_cast<int>(std::clamp<std::uint32_t>(
+                     StripRows, 1, static_cast<std::uint32_t>(Page.Height))),
+             Bits, Threads);
   return Bits;
 }
 
@@ -225,20 +224,20 @@ void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, TBitImage& 
   const int Strips = (Page.Height - 1) / StripRows + 1;
   TFirstFailure Failure;
   std::atomic<int> Next = 0;
-  // Each thread with a handle of its own: libtiff's handles are not shared between threads.
-  const auto Work = [&] {
+  // Each thread with a handle of its own, libtiff's handles are not shared between threads;
+  // the first thread takes the first handle, which has read the page's directory already.
+  const auto Work = [&](std::size_t Part) {
     try {
-      std::unique_ptr<THandle> Handle;
+      std::unique_ptr<THandle> Own;
+      const THandle* Handle = Part == 0 ? FFirst.get() : nullptr;
       for (int Strip = Next++; Strip < Strips && Failure.Before(Strip); Strip = Next++) {
         if (!Handle) {
-          Handle = std::make_unique<THandle>(FFile, FPath);
-          if (!Handle->Tiff() || !TIFFSetSubDirectory(Handle->Tiff(), Page.Directory))
-            return Failure.Report(Strip, Handle->Messages());
+          Own = std::make_unique<THandle>(FFile, FPath);
+          if (!Own->Tiff() || !TIFFSetSubDirectory(Own->Tiff(), Page.Directory))
+            return Failure.Report(Strip, Own->Messages());
+          Handle = Own.get();
         }
-        const int Top = Strip * StripRows;
-        const int Bottom =
-          static_cast<int>(std::min<std::int64_t>(Page.Height, std::int64_t{Top} + StripRows));
-        if (!ReadRows(*Handle, Page.WhiteIsZero, Top, Bottom, Bits))
+        if (!ReadStrip(*Handle, Page, Strip, StripRows, Bits))
           return Failure.Report(Strip, Handle->Messages());
       }
     } catch (...) {
@@ -249,7 +248,7 @@ void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, TBitImage& 
   const unsigned Count =
     skew::ThreadCount(Threads, static_cast<std::size_t>(Strips),
                       static_cast<std::size_t>(StripRows) * static_cast<std::size_t>(Page.Width));
-  skew::ForEachPart(Count, skew::MinThreadWork, Count, [&](std::size_t) { Work(); });
+  skew::ForEachPart(Count, skew::MinThreadWork, Count, Work);
   if (Failure.Thrown())
     std::rethrow_exception(Failure.Thrown());
   if (Failure.Failed())

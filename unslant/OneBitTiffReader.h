@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// 1-bit TIFF pages read by libtiff into packed bits. A page of several strips is decoded on
-// several threads, each with a libtiff handle of its own on the one open file; a page of one
-// strip is decoded row by row.
+// 1-bit TIFF pages read by libtiff into packed bits, each strip decoded whole as libtiff's tools
+// and libvips decode it. A page of several strips is decoded on several threads, each with a
+// libtiff handle of its own on the one open file.
 
 #include "OneBit.h"
 

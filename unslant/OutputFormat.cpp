@@ -67,7 +67,7 @@ void SaveWithLibvips(const vips::VImage& Image, int Descriptor, const TOutputTyp
   const vips::VTarget Target = vips::VTarget::new_to_descriptor(Descriptor);
   switch (Type.Kind) {
   case Png:
-    Image.pngsave_target(Target, BitDepthOption(Settings));
+    SavePngWithLibvips(Image, Descriptor, BitDepthOption(Settings));
     return;
   case Jpeg:
     Image.jpegsave_target(Target, QualityOption(Settings, "Q"));

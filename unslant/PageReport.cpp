@@ -25,6 +25,20 @@ void PrintPageHeading(int Index, int Count)
     std::cout << "Page " << Index + 1 << " of " << Count << '\n';
 }
 
+void PrintThumbnails(const std::vector<int>& Directories)
+{
+  if (Directories.empty())
+    return;
+  if (Directories.size() == 1) {
+    std::cout << "Skipped a thumbnail (directory " << Directories.front() << ")\n";
+    return;
+  }
+  std::cout << "Skipped " << Directories.size() << " thumbnails (directories";
+  for (std::size_t I = 0; I < Directories.size(); ++I)
+    std::cout << (I == 0 ? " " : ", ") << Directories[I];
+  std::cout << ")\n";
+}
+
 void PrintOutcome(const std::string& Layout, const std::string& Output)
 {
   if (Output.empty()) {
@@ -35,11 +49,24 @@ void PrintOutcome(const std::string& Layout, const std::string& Output)
   std::cout << "Output: " << Output << '\n';
 }
 
-void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes)
+void PrintPageFacts(int Width, int Height, const std::string& Layout,
+                    const TResolution& Resolution)
 {
   std::cout << "Size: " << Width << " x " << Height << " pixels, " << Layout << '\n';
-  std::cout << "Resolution: " << std::lround(XRes * 25.4) << " x " << std::lround(YRes * 25.4)
-            << " dpi\n";
+  std::cout << "Resolution: ";
+  switch (Resolution.Unit) {
+  case TResolutionUnit::Inch:
+  case TResolutionUnit::Centimetre:
+    std::cout << std::lround(Resolution.X * 25.4) << " x " << std::lround(Resolution.Y * 25.4)
+              << " dpi\n";
+    return;
+  case TResolutionUnit::Unitless:
+    std::cout << Resolution.X << " x " << Resolution.Y << " (no unit)\n";
+    return;
+  case TResolutionUnit::None:
+    break;
+  }
+  std::cout << "none\n";
 }
 
 double ReportSkew(const std::optional<skew::TSkewResult>& Detected, const TToolArguments& Arguments)

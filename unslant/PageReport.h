@@ -4,11 +4,13 @@
 // The facts about each page on standard output, as every route through the tool tells them.
 // No image library types here.
 
+#include "Resolution.h"
 #include "Skew.h"
 #include "ToolArguments.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace unslant {
 
@@ -22,12 +24,17 @@ inline constexpr const char* OneBitDescription = "1-bit black and white";
 void PrintInput(const std::string& Input);
 void PrintPageHeading(int Index, int Count);
 
+// The line that says which directories of a TIFF file were left out as thumbnails (numbers from
+// 1); none when there were none.
+void PrintThumbnails(const std::vector<int>& Directories);
+
 // The lines that end a run: what was written in which pixel format (Layout, as Describe tells
 // it), or, for an empty Output, that --detect wrote nothing.
 void PrintOutcome(const std::string& Layout, const std::string& Output);
 
-// Size, pixel format (Layout, as Describe tells it) and resolution (pixels a millimetre).
-void PrintPageFacts(int Width, int Height, const std::string& Layout, double XRes, double YRes);
+// Size, pixel format (Layout, as Describe tells it) and resolution.
+void PrintPageFacts(int Width, int Height, const std::string& Layout,
+                    const TResolution& Resolution);
 
 // The page's skew (DetectSkew's sign), with the facts about it: -r's angle, or Found.
 [[nodiscard]] double ReportSkew(const std::optional<skew::TSkewResult>& Found,

@@ -172,14 +172,26 @@ void ThrowOnDamage()
   return Orientation(Decoded) == 1 ? Decoded : Decoded.autorot().copy_memory();
 }
 
-// Float samples hold 0..1 or 0..255 (or 16-bit values); the rest of the tool and every writer
-// take integers, so they are scaled by the range they use to 16 bits.
+// The top of the range float samples use whose largest one is Max: 0..1, as float files
+// mostly hold, 0..255 or 0..65535. The file does not say which: libvips marks a float grey
+// TIFF B_W, which it takes for 0..255, and a float RGB TIFF scRGB, 0..1, whatever they hold.
+// So it is the smallest range whose top Max passes by less than the top itself: a rounding or
+// a filter's overshoot takes a page a little past its top, never to twice it.
+[[nodiscard]] double FloatRangeTop(double Max)
+{
+  for (const double Top : {1.0, 255.0})
+    if (Max <= 2.0 * Top)
+      return Top;
+  return 65535.0;
+}
+
+// Float samples scaled from the range they use to 16 bits, which the rest of the tool and every
+// writer take; what lies past the range's ends is clipped.
 [[nodiscard]] VImage WithIntegerSamples(const VImage& Image)
 {
   if (Image.format() != VIPS_FORMAT_FLOAT && Image.format() != VIPS_FORMAT_DOUBLE)
     return Image;
-  const double Max = Image.max();
-  const double Scale = Max <= 1.0 ? 65535.0 : Max <= 255.0 ? 257.0 : 1.0;
+  const double Scale = 65535.0 / FloatRangeTop(Image.max());
   const VipsInterpretation Space =
     Image.bands() >= 3 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16;
   return (Image * Scale)
@@ -213,7 +225,39 @@ void ThrowOnDamage()
   return Byte(Bytes, 0) == 'P' && (Byte(Bytes, 1) == '1' || Byte(Bytes, 1) == '4');
 }
 
+// Where a page tells the unit of its file's resolution that libvips keeps no record of: a ratio
+// without a unit, or no resolution at all.
+constexpr const char* StatedUnitField = "unslant-resolution-unit";
+
+[[nodiscard]] VImage WithStatedUnit(VImage Image, TResolutionUnit Unit)
+{
+  if (Unit != TResolutionUnit::Unitless && Unit != TResolutionUnit::None)
+    return Image;
+  Image = Image.copy();
+  Image.set(StatedUnitField, static_cast<int>(Unit));
+  return Image;
+}
+
+// The unit libvips read the resolution in (a string libvips may hold as its own type).
+[[nodiscard]] TResolutionUnit LibvipsUnit(const VImage& Image)
+{
+  if (Image.get_typeof(VIPS_META_RESOLUTION_UNIT) != 0
+      && std::string_view(Image.get_string(VIPS_META_RESOLUTION_UNIT)) == "cm")
+    return TResolutionUnit::Centimetre;
+  return TResolutionUnit::Inch;
+}
+
 } // namespace
+
+TResolution ResolutionOf(const VImage& Image)
+{
+  const TResolutionUnit Unit = Image.get_typeof(StatedUnitField) == G_TYPE_INT
+                                 ? static_cast<TResolutionUnit>(Image.get_int(StatedUnitField))
+                                 : LibvipsUnit(Image);
+  if (Unit == TResolutionUnit::None || !(Image.xres() > 0) || !(Image.yres() > 0))
+    return {TResolutionUnit::None};
+  return {Unit, Image.xres(), Image.yres()};
+}
 
 TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   FPath(std::move(Path)),
@@ -247,6 +291,11 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
     throw VError("the file holds less pixel data than its header announces");
 }
 
+std::vector<int> TPageSource::Thumbnails() const
+{
+  return FTiffPages ? FTiffPages->Thumbnails() : std::vector<int>();
+}
+
 std::string TPageSource::OwnExtension() const
 {
   if (FLoader == "ppmload_source") {
@@ -278,6 +327,8 @@ VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
   VImage Image;
   VImage::call(FLoader.c_str(), Options->set("out", &Image));
   ThrowOnDamage();
+  if (FTiffPages)
+    Image = WithStatedUnit(Image, FTiffPages->ResolutionUnit(Index));
   if (FContents && Image.get_typeof(VIPS_META_ORIENTATION) != 0) {
     // ImageMagick gives the row order of a TGA file as an orientation, with the rows already
     // in reading order.

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Resolution.h"
 #include "StreamedPage.h"
 
 #include <vips/vips8>
@@ -12,6 +14,11 @@
 namespace unslant {
 
 class TTiffPages;
+
+// The resolution of a page of TPageSource, or of an image made from one, as its file says it
+// (libvips gives every page one in pixels a millimetre): a TIFF page may say none, or a ratio
+// without a unit; none either where a direction is not positive.
+[[nodiscard]] TResolution ResolutionOf(const vips::VImage& Image);
 
 struct TPage {
   vips::VImage Image;
@@ -30,6 +37,8 @@ public:
   TPageSource(std::string Path, int MaxMegapixels);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
+  // The directories of a TIFF file left out as thumbnails (see TTiffPages).
+  [[nodiscard]] std::vector<int> Thumbnails() const;
   // The extension of the output type that writes the file's own format ("png", "tif", "pgm",
   // ...), or empty for a format that is read but never written (PFM).
   [[nodiscard]] std::string OwnExtension() const;

@@ -50,8 +50,7 @@ auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> declt
 void PrintFactsOf(const TPage& Page)
 {
   const VImage& Image = Page.Image;
-  PrintPageFacts(Image.width(), Image.height(), Describe(LayoutOf(Page)), Image.xres(),
-                 Image.yres());
+  PrintPageFacts(Image.width(), Image.height(), Describe(LayoutOf(Page)), ResolutionOf(Image));
 }
 
 // A page decoded, and its skew when that was found on the way.
@@ -124,24 +123,34 @@ struct TLoadedPage {
 
 // What the pages' headers tell before any page is decoded.
 struct TPagesPlan {
-  TLayout Layout;   // the one layout every page is written in
-  bool Big = false; // the pages need a BigTIFF file
+  TLayout Layout;             // the one layout every page is written in
+  std::uint64_t Pixels = 0;   // of every page
+  std::uint64_t TagBytes = 0; // of the values a TIFF file's tags would keep
 };
 
 [[nodiscard]] TPagesPlan PlanPages(const TPageSource& Source, int Count,
                                    const TToolArguments& Arguments, const TOutputType& Type)
 {
   std::vector<TLayout> Layouts;
-  std::uint64_t Bytes = 0;
+  TPagesPlan Plan;
   for (int Index = 0; Index < Count; ++Index) {
     const TPage Header =
       Reporting("cannot read", Arguments.Input, [&] { return Source.Open(Index); });
     Layouts.push_back(LayoutOf(Header));
-    Bytes += static_cast<std::uint64_t>(Header.Image.width()) * Header.Image.height()
-             * Header.Image.bands() * (Layouts.back().SixteenBits ? 2 : 1);
+    Plan.Pixels += static_cast<std::uint64_t>(Header.Image.width()) * Header.Image.height();
+    Plan.TagBytes += TiffPageOf(Header.Image, false).TagBytes();
   }
-  return {OutputLayout(CommonLayout(Layouts), Arguments.Format, Type),
-          Type.Kind == TFileKind::Tiff && Bytes >= TTiffWriter::ClassicBytes};
+  Plan.Layout = OutputLayout(CommonLayout(Layouts), Arguments.Format, Type);
+  return Plan;
+}
+
+// Whether the pages of Plan, written in its layout with Settings, need a BigTIFF file.
+[[nodiscard]] bool NeedsBigTiff(const TPagesPlan& Plan, const TSaveSettings& Settings)
+{
+  const TLayout& Layout = Plan.Layout;
+  return TTiffWriter::NeedsBig({Plan.Pixels, (Layout.Colour ? 3 : 1) + (Layout.Alpha ? 1 : 0),
+                                Layout.SixteenBits, Layout.OneBit,
+                                TTiffWriter::CompressionFor(Settings), Plan.TagBytes});
 }
 
 // The settings to write with; a TIFF compression that cannot hold the layout is said, and JPEG
@@ -250,13 +259,16 @@ int Run(const TToolArguments& Arguments)
     Type = TypeToWrite(Type, Source, Output);
 
   PrintInput(Arguments.Input);
+  PrintThumbnails(Source.Thumbnails());
   const int Count = PagesToRead(Source, Type);
   TPagesPlan Plan;
   std::unique_ptr<TOutput> Written;
   if (Type) {
     Plan = PlanPages(Source, Count, Arguments, *Type);
-    Written = std::make_unique<TOutput>(Output, *Type, SaveSettings(Arguments, Plan.Layout, *Type),
-                                        Count, Plan.Big);
+    // The layout as the settings leave it decides the file's form.
+    const TSaveSettings Settings = SaveSettings(Arguments, Plan.Layout, *Type);
+    Written = std::make_unique<TOutput>(
+      Output, *Type, Settings, Count, Type->Kind == TFileKind::Tiff && NeedsBigTiff(Plan, Settings));
   }
   // Page after page, each written before the next is decoded.
   for (int Index = 0; Index < Count; ++Index) {

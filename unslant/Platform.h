@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace unslant::platform {
@@ -52,7 +53,9 @@ void MoveIntoPlace(const std::filesystem::path& From, const std::filesystem::pat
 void RemoveFile(const std::filesystem::path& Path) noexcept;
 
 // Installs the handlers that remove the recorded temporary file when the tool is ended by a
-// signal; a signal ignored when the tool started (nohup) stays ignored.
+// signal; a signal ignored when the tool started (nohup), or handled already, keeps that. A
+// file grown past the size limit (ulimit -f) and a report whose reader has gone are errors of
+// the write, or no error at all, not ends of the tool: their signals are ignored.
 void InstallSignalCleanup();
 // Records Path as the file the signal cleanup removes, or forgets it.
 void RecordTemporaryFile(const std::filesystem::path& Path) noexcept;
@@ -80,8 +83,23 @@ private:
 // such call).
 [[noreturn]] void ReplaceProcess(const std::filesystem::path& Program, char** Arguments);
 
-// Empty when Path is a regular file that opens for reading, else why it cannot be read: a pipe
-// or a device would be read without end, or wait for a writer.
+// Opens the null device as standard input, output and error where they are closed, so that no
+// file the tool opens takes their numbers and gets its report written into it.
+void OpenClosedStandardStreams();
+
+// "not a regular file" when Path names, also through links, an existing pipe, device, socket
+// or folder, else empty: such a file is neither read (it would be read without end, or wait
+// for a writer) nor replaced (it would be taken from whatever else uses it).
+[[nodiscard]] inline std::string NotRegularReason(const std::filesystem::path& Path)
+{
+  std::error_code Error;
+  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+  return !Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status)
+           ? "not a regular file"
+           : "";
+}
+
+// Empty when Path is a regular file that opens for reading, else why it cannot be read.
 [[nodiscard]] std::string UnreadableReason(const std::filesystem::path& Path);
 
 } // namespace unslant::platform

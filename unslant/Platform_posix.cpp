@@ -36,8 +36,13 @@ extern "C" void RemovePendingTemp(int Signal)
   std::raise(Signal);
 }
 
-// The signals whose handlers remove the recorded temporary file.
-constexpr std::array<int, 5> CleanupSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+// The signals whose handlers remove the recorded temporary file: those that end the tool
+// unless caught, but for the faults (SIGSEGV and the like), whose handlers belong to debuggers
+// and sanitizers.
+constexpr std::array<int, 10> CleanupSignals{SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGXCPU,
+                                             SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+// A write past the file size limit fails with EFBIG, a write to a pipe nobody reads with EPIPE.
+constexpr std::array<int, 2> IgnoredSignals{SIGXFSZ, SIGPIPE};
 
 // Errors of open(O_TMPFILE) that mean the kernel or the file system has no unnamed files.
 [[nodiscard]] bool NoUnnamedFiles(int Error)
@@ -160,9 +165,11 @@ void RemoveFile(const std::filesystem::path& Path) noexcept
 
 void InstallSignalCleanup()
 {
+  for (int Signal : IgnoredSignals)
+    std::signal(Signal, SIG_IGN);
   for (int Signal : CleanupSignals) {
     struct sigaction Current {};
-    if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler == SIG_IGN)
+    if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler != SIG_DFL)
       continue;
     struct sigaction Cleanup {};
     Cleanup.sa_handler = RemovePendingTemp;
@@ -204,12 +211,21 @@ TCleanupHeld::~TCleanupHeld()
   pthread_sigmask(SIG_SETMASK, &FBefore->Mask, nullptr);
 }
 
+void OpenClosedStandardStreams()
+{
+  for (int Stream = STDIN_FILENO; Stream <= STDERR_FILENO; ++Stream)
+    if (fcntl(Stream, F_GETFD) < 0 && errno == EBADF) {
+      // The lowest free number: this stream's, as the ones below it are open.
+      const int Null = open("/dev/null", O_RDWR);
+      if (Null >= 0 && Null != Stream)
+        close(Null);
+    }
+}
+
 std::string UnreadableReason(const std::filesystem::path& Path)
 {
-  std::error_code Error;
-  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
-  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-    return "not a regular file";
+  if (std::string Reason = NotRegularReason(Path); !Reason.empty())
+    return Reason;
   const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (File < 0)
     return std::strerror(errno);

@@ -207,12 +207,14 @@ TCleanupHeld::TCleanupHeld() = default;
 
 TCleanupHeld::~TCleanupHeld() = default;
 
+// The C runtime keeps descriptors 0 to 2 for the standard streams, with or without their
+// handles: no file the tool opens takes them.
+void OpenClosedStandardStreams() {}
+
 std::string UnreadableReason(const std::filesystem::path& Path)
 {
-  std::error_code Error;
-  const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
-  if (!Error && std::filesystem::exists(Status) && !std::filesystem::is_regular_file(Status))
-    return "not a regular file";
+  if (std::string Reason = NotRegularReason(Path); !Reason.empty())
+    return Reason;
   const int File = _wopen(Path.c_str(), _O_RDONLY | _O_BINARY);
   if (File < 0)
     return std::strerror(errno);

@@ -210,6 +210,84 @@ private:
   bool FFirst = true;
 };
 
+// libvips' PNG file on its way to the file, chunk by chunk: each passed on but for an eXIf
+// chunk after the first one or after the pixels.
+class TSingleExifFilter {
+public:
+  explicit TSingleExifFilter(int Descriptor) :
+    FDescriptor(Descriptor)
+  {
+  }
+
+  // The next Size bytes of the file. Throws vips::VError.
+  void Write(const char* Bytes, std::size_t Size)
+  {
+    while (Size > 0) {
+      if (FLeft == 0) {
+        const std::size_t Taken = std::min(Size, HeaderBytes - FHeader.size());
+        FHeader.append(Bytes, Taken);
+        Bytes += Taken;
+        Size -= Taken;
+        if (FHeader.size() == HeaderBytes)
+          StartChunk();
+        continue;
+      }
+      const auto Taken = static_cast<std::size_t>(std::min<std::uint64_t>(Size, FLeft));
+      if (FKept)
+        WriteBytes(FDescriptor, Bytes, Taken);
+      Bytes += Taken;
+      Size -= Taken;
+      FLeft -= Taken;
+    }
+  }
+
+private:
+  // A chunk's length and type.
+  static constexpr std::size_t HeaderBytes = 8;
+
+  void StartChunk()
+  {
+    const std::string_view Type = std::string_view(FHeader).substr(4);
+    const bool Exif = Type == "eXIf";
+    FKept = !Exif || (!FHasExif && !FHasPixels);
+    FHasExif |= Exif && FKept;
+    FHasPixels |= Type == "IDAT";
+    if (FKept)
+      WriteBytes(FDescriptor, FHeader);
+    std::uint32_t Length = 0;
+    for (int Index = 0; Index < 4; ++Index)
+      Length = Length << 8 | static_cast<unsigned char>(FHeader[static_cast<std::size_t>(Index)]);
+    FLeft = std::uint64_t{Length} + 4; // the data and its CRC
+    FHeader.clear();
+  }
+
+  int FDescriptor;
+  std::uint64_t FLeft = 8; // bytes still to pass of the signature or chunk being written
+  bool FKept = true;       // whether that chunk is written
+  std::string FHeader;     // the next chunk's header, as far as it has come
+  bool FHasExif = false;
+  bool FHasPixels = false;
+};
+
+// A custom target's state: the filter, and why its write failed.
+struct TFilteredTarget {
+  TSingleExifFilter Filter;
+  std::string Error;
+};
+
+// The custom target's write signal: the bytes to the filter, a failure kept for its message.
+gint64 WriteFiltered(VipsTargetCustom*, const void* Data, gint64 Length, void* Target)
+{
+  auto& Filtered = *static_cast<TFilteredTarget*>(Target);
+  try {
+    Filtered.Filter.Write(static_cast<const char*>(Data), static_cast<std::size_t>(Length));
+    return Length;
+  } catch (const vips::VError& Error) {
+    Filtered.Error = Error.what();
+    return -1;
+  }
+}
+
 [[nodiscard]] bool Canonical(VipsBandFormat Format, VipsInterpretation Space, int Bands)
 {
   const bool Grey = Bands <= 2;
@@ -243,6 +321,27 @@ void WritePng(const VImage& Image, int Descriptor)
 {
   TPngSink Sink(Image, Descriptor);
   SinkRows(Image, Sink);
+}
+
+void SavePngWithLibvips(const VImage& Image, int Descriptor, vips::VOption* Options)
+{
+  TFilteredTarget Filtered{TSingleExifFilter(Descriptor), {}};
+  const vips::VTarget Target(VIPS_TARGET(vips_target_custom_new()));
+  // Let go once saved, whoever else still holds the target.
+  struct TConnection {
+    gpointer Target;
+    gpointer Filtered;
+    ~TConnection() { g_signal_handlers_disconnect_by_data(Target, Filtered); }
+  } const Connection{Target.get_target(), &Filtered};
+  g_signal_connect(Target.get_target(), "write", G_CALLBACK(WriteFiltered), &Filtered);
+  try {
+    Image.pngsave_target(Target, Options);
+  } catch (const vips::VError&) {
+    if (Filtered.Error.empty())
+      throw;
+    vips_error_clear();
+    throw vips::VError(Filtered.Error);
+  }
 }
 
 } // namespace unslant

@@ -21,4 +21,9 @@ namespace unslant {
 // vips::VError when the image cannot be computed or the file not written.
 void WritePng(const vips::VImage& Image, int Descriptor);
 
+// Image through libvips' PNG saver with Options to the open file Descriptor, with one eXIf
+// chunk, before the pixels: libpng 1.6.39 writes the EXIF block a second time after them,
+// which PNG does not allow. Throws vips::VError.
+void SavePngWithLibvips(const vips::VImage& Image, int Descriptor, vips::VOption* Options);
+
 } // namespace unslant

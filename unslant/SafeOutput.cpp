@@ -38,6 +38,25 @@ auto Reporting(const std::string& What, const std::string& Path, TStep&& Step)
   return Folder / FsPath(".unslant-" + UniqueNameSuffix());
 }
 
+// The file that writing Text replaces: the path itself, or the file a link there leads to,
+// which is replaced where it is so that the link stays and leads to the new file. What is not
+// a regular file is refused, and so is a link that leads to no file, which would make one
+// wherever it points.
+[[nodiscard]] fs::path ReplacedFile(const std::string& Text)
+{
+  const fs::path Path = FsPath(Text);
+  if (const std::string Reason = platform::NotRegularReason(Path); !Reason.empty())
+    throw TToolError("cannot write '" + Text + "': " + Reason);
+  std::error_code Error;
+  if (!fs::is_symlink(fs::symlink_status(Path, Error)))
+    return Path;
+  return Reporting("cannot write", Text, [&] {
+    if (!fs::exists(fs::status(Path)))
+      throw TToolError("cannot write '" + Text + "': a link to a file that does not exist");
+    return fs::canonical(Path);
+  });
+}
+
 // Tries of a hidden name before the folder counts as full: a name is taken only by a file left
 // behind by an earlier run.
 constexpr int NameAttempts = 100;
@@ -46,7 +65,7 @@ constexpr int NameAttempts = 100;
 
 TSafeOutput::TSafeOutput(const std::string& FinalPath) :
   FFinalText(FinalPath),
-  FFinalPath(FsPath(FinalPath))
+  FFinalPath(ReplacedFile(FinalPath))
 {
   Reporting("cannot write in the folder of", FFinalText, [&] {
     FDescriptor = platform::OpenUnnamedFile(FolderOf(FFinalPath));

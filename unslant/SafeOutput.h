@@ -10,10 +10,12 @@ namespace unslant {
 // complete, so a failed or interrupted run leaves neither a partial file nor a damaged older
 // one. Where the file system allows, the temporary file has no name until it is complete, so
 // even a killed run leaves nothing behind; elsewhere it is a hidden named file, removed on
-// failure and by the signal cleanup. Only one can be open at a time.
+// failure and by the signal cleanup. Only one can be open at a time. An output that is a link
+// is written through: the file it leads to is replaced, in that file's folder.
 class TSafeOutput {
 public:
-  // Creates the temporary file; throws TToolError when the folder takes no new file.
+  // Creates the temporary file; throws TToolError when the folder takes no new file, or when
+  // the final path names something other than a regular file or a link to one.
   explicit TSafeOutput(const std::string& FinalPath);
   ~TSafeOutput();
   TSafeOutput(const TSafeOutput&) = delete;
@@ -29,9 +31,9 @@ private:
   void CreateNamed();
   void LinkUnnamed();
 
-  std::string FFinalText; // the final path as given, for messages
-  std::filesystem::path FFinalPath;
-  std::filesystem::path FTempPath; // empty while the temporary file has no name
+  std::string FFinalText;           // the final path as given, for messages
+  std::filesystem::path FFinalPath; // the file replaced: through a link, the one it leads to
+  std::filesystem::path FTempPath;  // empty while the temporary file has no name
   int FDescriptor = -1;
   bool FCommitted = false;
 };

@@ -3,6 +3,7 @@
 
 #include "PathNames.h"
 #include "Platform.h"
+#include "Thumbnails.h"
 
 #include <array>
 #include <cstddef>
@@ -140,6 +141,17 @@ void ReadHeader(TFile& File)
     Fail("not a TIFF file");
 }
 
+// The unit of a directory's resolution, as libtiff and libvips read it: per inch unless it says
+// otherwise, and none unless both directions are there.
+[[nodiscard]] TResolutionUnit StatedUnit(bool Stated, std::uint64_t Unit)
+{
+  if (!Stated)
+    return TResolutionUnit::None;
+  if (Unit == 1)
+    return TResolutionUnit::Unitless;
+  return Unit == 3 ? TResolutionUnit::Centimetre : TResolutionUnit::Inch;
+}
+
 } // namespace
 
 TTiffPages::TTiffPages(const std::string& Path)
@@ -163,6 +175,8 @@ TTiffPages::TTiffPages(const std::string& Path)
   // A chain that runs in a loop or off the file ends there, as libtiff counts pages.
   std::unordered_set<std::uint64_t> Seen;
   std::vector<unsigned char> Entries;
+  std::vector<TPage> Directories;
+  std::vector<bool> IsThumbnail;
   while (Directory != 0 && Seen.insert(Directory).second) {
     if (!File->ReadAll(Directory, Field.data(), static_cast<std::size_t>(CountSize)))
       break;
@@ -176,10 +190,13 @@ TTiffPages::TTiffPages(const std::string& Path)
                        Entries.size())
         || !File->ReadAll(NextPointerAt, Field.data(), static_cast<std::size_t>(PointerSize)))
       break;
-    // Both tags default to 1; for one sample the value sits in the entry itself, a SHORT
-    // or a LONG.
+    // Both sample tags default to 1, the kind of directory to 0; for one value the value sits
+    // in the entry itself, a SHORT or a LONG.
     std::uint64_t BitsPerSample = 1;
     std::uint64_t SamplesPerPixel = 1;
+    std::uint64_t SubfileType = 0;
+    int ResolutionTags = 0;
+    std::uint64_t ResolutionUnit = 2;
     for (std::size_t At = 0; At < Entries.size(); At += static_cast<std::size_t>(EntrySize)) {
       const std::uint64_t Tag = File->Number(&Entries[At], 2);
       const int Width = File->Number(&Entries[At + 2], 2) == 4 ? 4 : 2;
@@ -188,10 +205,22 @@ TTiffPages::TTiffPages(const std::string& Path)
         BitsPerSample = Value;
       else if (Tag == 277)
         SamplesPerPixel = Value;
+      else if (Tag == 254)
+        SubfileType = Value;
+      else if (Tag == 282 || Tag == 283)
+        ++ResolutionTags;
+      else if (Tag == 296)
+        ResolutionUnit = Value;
     }
-    FPages.push_back({Directory, NextPointerAt, BitsPerSample == 1 && SamplesPerPixel == 1});
+    Directories.push_back({Directory, NextPointerAt, BitsPerSample == 1 && SamplesPerPixel == 1,
+                           StatedUnit(ResolutionTags == 2, ResolutionUnit)});
+    IsThumbnail.push_back((SubfileType & 1) != 0);
     Directory = File->Number(Field.data(), PointerSize);
   }
+  TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
+  for (const std::size_t Index : Kinds.Pages)
+    FPages.push_back(Directories[Index]);
+  FThumbnails = std::move(Kinds.Thumbnails);
   if (FPages.empty())
     Fail("a TIFF file without a readable page");
   FFile = std::move(File);

@@ -94,16 +94,47 @@ void SetLayout(TIFF* Tiff, const TTiffPage& Page, TTiffCompression Compression, 
   }
 }
 
-// Resolution and colour profile.
+// The resolution as the input said it: none where it said none.
+void SetResolution(TIFF* Tiff, const TResolution& Resolution)
+{
+  double Scale = 1.0;
+  std::uint16_t Unit = RESUNIT_NONE;
+  switch (Resolution.Unit) {
+  case TResolutionUnit::Inch:
+    Scale = 25.4;
+    Unit = RESUNIT_INCH;
+    break;
+  case TResolutionUnit::Centimetre:
+    Scale = 10.0;
+    Unit = RESUNIT_CENTIMETER;
+    break;
+  case TResolutionUnit::Unitless:
+    break;
+  case TResolutionUnit::None:
+    return;
+  }
+  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Unit);
+  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Resolution.X * Scale);
+  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Resolution.Y * Scale);
+}
+
+// A tag of Bytes, where there are any.
+void SetBytes(TIFF* Tiff, std::uint32_t Tag, std::span<const std::uint8_t> Bytes)
+{
+  if (!Bytes.empty())
+    TIFFSetField(Tiff, Tag, static_cast<std::uint32_t>(Bytes.size()), Bytes.data());
+}
+
+// Resolution, colour profile and metadata.
 void SetFacts(TIFF* Tiff, const TTiffPage& Page)
 {
-  const double PerMillimetre = Page.Inch ? 25.4 : 10.0;
-  TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, Page.Inch ? RESUNIT_INCH : RESUNIT_CENTIMETER);
-  TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, Page.XRes * PerMillimetre);
-  TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, Page.YRes * PerMillimetre);
-  if (Page.Profile)
-    TIFFSetField(Tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(Page.ProfileSize),
-                 Page.Profile);
+  SetResolution(Tiff, Page.Resolution);
+  SetBytes(Tiff, TIFFTAG_ICCPROFILE, Page.Profile);
+  SetBytes(Tiff, TIFFTAG_XMLPACKET, Page.Xmp);
+  // libtiff counts IPTC in bytes, as libvips reads it.
+  SetBytes(Tiff, TIFFTAG_RICHTIFFIPTC, Page.Iptc);
+  if (Page.Description)
+    TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, Page.Description);
 }
 
 // A file in memory for libtiff, as large as its furthest write.
@@ -198,6 +229,25 @@ TTiffCompression TTiffWriter::CompressionFor(const TSaveSettings& Settings)
     break;
   }
   return Settings.Compression;
+}
+
+bool TTiffWriter::NeedsBig(const TTiffContents& Contents)
+{
+  // At worst LZW takes a code of 12 bits for a byte, deflate 5 bytes more for 64 KiB stored,
+  // and JPEG 26 bits for a sample of 8 (a Huffman code of 16, a coefficient of 10).
+  double Expansion = 1.0;
+  if (!Contents.OneBit) {
+    if (Contents.Compression == TTiffCompression::Lzw)
+      Expansion = 1.5;
+    else if (Contents.Compression == TTiffCompression::Deflate)
+      Expansion = 1.001;
+    else if (Contents.Compression == TTiffCompression::Jpeg)
+      Expansion = 3.25;
+  }
+  const double PixelBytes = Contents.OneBit ? 1.0 : Contents.Bands * (Contents.SixteenBits ? 2 : 1);
+  return static_cast<double>(Contents.Pixels) * PixelBytes * Expansion
+           + static_cast<double>(Contents.TagBytes)
+         >= static_cast<double>(ClassicBytes);
 }
 
 TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :

@@ -3,11 +3,13 @@
 
 #include "OrderedTasks.h"
 #include "OutputFormat.h"
+#include "Resolution.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -17,19 +19,44 @@ typedef struct tiff TIFF;
 
 namespace unslant {
 
-// What a TIFF page's tags say: its size, how its pixels are stored, its resolution and colour
-// profile.
+// What a TIFF page's tags say: its size, how its pixels are stored, its resolution, colour
+// profile and metadata.
 struct TTiffPage {
   int Width = 0;
   int Height = 0;
   int Bands = 1; // alpha last where there are 2 or 4
   bool SixteenBits = false;
   bool OneBit = false; // rows packed, the leftmost pixel in the highest bit, 1 = white
-  bool Inch = true;    // the resolution said per inch, else per centimetre
-  double XRes = 1.0;   // pixels a millimetre
-  double YRes = 1.0;
-  const void* Profile = nullptr; // the ICC profile, ProfileSize bytes, or none
-  std::size_t ProfileSize = 0;
+  TResolution Resolution;
+  // Bytes kept from the input, each none where empty: the ICC profile, the XMP packet and the
+  // IPTC record.
+  std::span<const std::uint8_t> Profile;
+  std::span<const std::uint8_t> Xmp;
+  std::span<const std::uint8_t> Iptc;
+  const char* Description = nullptr; // ImageDescription, or none
+
+  // The bytes of the values kept from the input.
+  [[nodiscard]] std::uint64_t TagBytes() const
+  {
+    return Profile.size() + Xmp.size() + Iptc.size()
+           + (Description ? std::char_traits<char>::length(Description) + 1 : 0);
+  }
+};
+
+// The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags; Image
+// holds what they point to.
+[[nodiscard]] TTiffPage TiffPageOf(const vips::VImage& Image, bool OneBit);
+
+// What bounds the size of a TIFF file before it is written: its pages' pixels in the one layout
+// they are written in, the compression CompressionFor gives them, and the bytes their tags hold
+// (TTiffPage::TagBytes).
+struct TTiffContents {
+  std::uint64_t Pixels = 0;
+  int Bands = 1;
+  bool SixteenBits = false;
+  bool OneBit = false;
+  TTiffCompression Compression = TTiffCompression::None;
+  std::uint64_t TagBytes = 0;
 };
 
 // A TIFF file written page after page with libtiff, each page's pixels computed by libvips'
@@ -59,8 +86,10 @@ public:
   void Finish();
 
   // A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read:
-  // the classic form whenever the pages fit uncompressed (one byte a 1-bit pixel counted),
-  // with room for the directories.
+  // the classic form wherever Contents surely fit, with room for the directories. The pixels
+  // are counted uncompressed (a 1-bit pixel as a byte, more than fax codes take), times what
+  // the compression adds at worst, and the tags' values beside them.
+  [[nodiscard]] static bool NeedsBig(const TTiffContents& Contents);
   static constexpr std::uint64_t ClassicBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
 
   // The compression a page of this depth gets with Settings: g4 only for 1-bit pages, JPEG

@@ -4,11 +4,13 @@
 #include "TiffWriter.h"
 
 #include "OneBit.h"
+#include "PageSource.h"
 #include "TiffStrips.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <tiffio.h>
@@ -20,23 +22,14 @@ namespace {
 using vips::VImage;
 constexpr int RowsPerStrip = TTiffWriter::RowsPerStrip;
 
-// The unit the loader read the resolution in (a string libvips may hold as its own type).
-[[nodiscard]] bool InchUnits(const VImage& Image)
+// Image's blob Name, held by Image; empty where it has none.
+[[nodiscard]] std::span<const std::uint8_t> BlobOf(const VImage& Image, const char* Name)
 {
-  if (Image.get_typeof("resolution-unit") == 0)
-    return true;
-  return std::string_view(Image.get_string("resolution-unit")) != "cm";
-}
-
-// The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags.
-[[nodiscard]] TTiffPage PageOf(const VImage& Image, bool OneBit)
-{
-  TTiffPage Page{
-    Image.width(), Image.height(),   Image.bands(), Image.format() == VIPS_FORMAT_USHORT,
-    OneBit,        InchUnits(Image), Image.xres(),  Image.yres()};
-  if (Image.get_typeof(VIPS_META_ICC_NAME) != 0)
-    Page.Profile = Image.get_blob(VIPS_META_ICC_NAME, &Page.ProfileSize);
-  return Page;
+  if (Image.get_typeof(Name) == 0)
+    return {};
+  std::size_t Size = 0;
+  const void* Data = Image.get_blob(Name, &Size);
+  return {static_cast<const std::uint8_t*>(Data), Size};
 }
 
 // The rows of one page on their way to libtiff, in order, from libvips' write thread.
@@ -115,13 +108,29 @@ int WriteRows(VipsRegion* Region, VipsRect* Area, void* Data)
 
 } // namespace
 
+TTiffPage TiffPageOf(const VImage& Image, bool OneBit)
+{
+  return {Image.width(),
+          Image.height(),
+          Image.bands(),
+          Image.format() == VIPS_FORMAT_USHORT,
+          OneBit,
+          ResolutionOf(Image),
+          BlobOf(Image, VIPS_META_ICC_NAME),
+          BlobOf(Image, VIPS_META_XMP_NAME),
+          BlobOf(Image, VIPS_META_IPTC_NAME),
+          Image.get_typeof(VIPS_META_IMAGEDESCRIPTION) != 0
+            ? Image.get_string(VIPS_META_IMAGEDESCRIPTION)
+            : nullptr};
+}
+
 void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int Number, int Count)
 {
   VImage Image = Page;
   if (Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_USHORT)
     Image = Image.cast(VIPS_FORMAT_UCHAR);
   const bool OneBit = Settings.OneBit && Image.bands() == 1 && Image.format() == VIPS_FORMAT_UCHAR;
-  const std::size_t RowBytes = BeginPage(PageOf(Image, OneBit), Settings, Number, Count);
+  const std::size_t RowBytes = BeginPage(TiffPageOf(Image, OneBit), Settings, Number, Count);
   const TStripLayout Layout{static_cast<int>(VIPS_IMAGE_SIZEOF_LINE(Image.get_image())),
                             Image.bands(), Image.format() == VIPS_FORMAT_USHORT};
   TRowSink Sink{

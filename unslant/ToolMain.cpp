@@ -25,6 +25,7 @@ void ReportError(const std::string& Message)
 
 int ToolMain(int Argc, char** Argv, const std::function<int(const TToolArguments&)>& Straighten)
 {
+  platform::OpenClosedStandardStreams();
   CaptureLibraryMessages();
   platform::InstallSignalCleanup();
   try {

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The README's command for many files on one machine, run as written on the example pages.
+#include "ReadmeCommand.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <cmath>
 #include <filesystem>
@@ -17,24 +16,6 @@
 namespace {
 
 const char* const Examples[] = {"letter-skewed.png", "report-skewed.jpg", "notes-skewed.tif"};
-
-// The indented lines of the README that start with FirstLine, up to the end of that block.
-QString ReadmeCommand(const QString& FirstLine)
-{
-  QFile Readme(UNSLANT_README);
-  if (!Readme.open(QIODevice::ReadOnly | QIODevice::Text))
-    return {};
-  const QStringList Lines = QString::fromUtf8(Readme.readAll()).split('\n');
-  QString Command;
-  for (const QString& Line : Lines) {
-    if (Command.isEmpty() && !Line.startsWith("    " + FirstLine))
-      continue;
-    if (!Line.startsWith("    "))
-      break;
-    Command += Line.mid(4) + '\n';
-  }
-  return Command;
-}
 
 struct TDetected {
   QString Size;

@@ -470,21 +470,33 @@ TEST_F(HostileInput, MaxMegapixelsAllowsAPageBelowIt)
   EXPECT_NEAR(Result.Skew(), 1.5, 0.1);
 }
 
-// Float samples are scaled by the range they use: a white page stays white.
+// Float samples are scaled by the range they use: a white page stays white, also where a
+// filter of libvips' took the samples a little past the range's top; the skew is found and
+// the page comes out as its 8-bit copy does.
 TEST_F(HostileInput, FloatSamplesAreScaledByTheirRange)
 {
   const VImage Grey = SmallPage(-2.0);
   const VImage Colour = Grey.colourspace(VIPS_INTERPRETATION_sRGB);
+  // Upsized by Lanczos, which rings past white at the edges of the text.
+  const VImage Ringing = Grey.cast(VIPS_FORMAT_FLOAT)
+                           .resize(1.25, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+  ASSERT_GT(Ringing.max(), 255.0);
   struct TCase {
     const char* Name;
     VImage Image;
+    double Top; // of the range the samples use
     const char* File;
   };
   const std::vector<TCase> Cases{
-    {"grey 0..1 TIFF", (Grey / 255.0).cast(VIPS_FORMAT_FLOAT), "grey1.tif"},
-    {"grey 0..255 TIFF", Grey.cast(VIPS_FORMAT_FLOAT), "grey255.tif"},
-    {"colour 0..1 TIFF", (Colour / 255.0).cast(VIPS_FORMAT_FLOAT), "colour1.tif"},
-    {"colour 0..1 PFM", (Colour / 255.0).cast(VIPS_FORMAT_FLOAT), "colour1.pfm"},
+    {"grey 0..1 TIFF", (Grey / 255.0).cast(VIPS_FORMAT_FLOAT), 1.0, "grey1.tif"},
+    {"grey 0..255 TIFF", Grey.cast(VIPS_FORMAT_FLOAT), 255.0, "grey255.tif"},
+    {"colour 0..1 TIFF", (Colour / 255.0).cast(VIPS_FORMAT_FLOAT), 1.0, "colour1.tif"},
+    {"colour 0..1 PFM", (Colour / 255.0).cast(VIPS_FORMAT_FLOAT), 1.0, "colour1.pfm"},
+    // As `vips linear in out 0.004 0` makes it: 255 becomes 1.02.
+    {"grey 0..1 TIFF past 1", Grey.linear(0.004, 0.0), 1.0, "grey1past.tif"},
+    {"grey 0..1 TIFF ringing", Ringing / 255.0, 1.0, "ringing1.tif"},
+    {"grey 0..255 TIFF ringing", Ringing, 255.0, "ringing255.tif"},
+    {"grey 0..65535 TIFF", Grey.cast(VIPS_FORMAT_FLOAT) * 257.0, 65535.0, "grey65535.tif"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -493,7 +505,17 @@ TEST_F(HostileInput, FloatSamplesAreScaledByTheirRange)
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_NEAR(Result.Skew(), -2.0, 0.1);
     const VImage Out = VImage::new_from_file(Path("out.png").c_str());
-    EXPECT_NEAR(Out.avg() / (Out.format() == VIPS_FORMAT_USHORT ? 257.0 : 1.0), Grey.avg(), 3.0);
+    const double Unit = Out.format() == VIPS_FORMAT_USHORT ? 257.0 : 1.0;
+    EXPECT_NEAR(Out.avg() / Unit, Grey.avg(), 3.0);
+    // The page's 8-bit copy, turned by the same angle.
+    (Case.Image * (255.0 / Case.Top)).cast(VIPS_FORMAT_UCHAR).pngsave(Path("copy.png").c_str());
+    const std::string Angle = std::to_string(Result.Skew());
+    ASSERT_EQ(
+      Run({"-b", "FFFFFF", "-r", Angle, "-o", Path("copy-out.png"), Path("copy.png")}).ExitCode, 0);
+    const VImage Difference =
+      (Out / Unit - VImage::new_from_file(Path("copy-out.png").c_str())).abs();
+    EXPECT_LT(Difference.avg(), 0.5);
+    EXPECT_LE(Difference.max(), 2.0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "OneBitTiff.h"
 #include "Pipeline.h"
 #include "ToolError.h"
+#include "TiffFiles.h"
 #include "ToolFixture.h"
 
 #include <cstdarg>
@@ -18,38 +19,8 @@ namespace {
 
 using namespace tool_tests;
 
-// How a test writes a 1-bit page with libtiff: no resolution tags.
-struct TBitFile {
-  std::uint16_t Compression = COMPRESSION_CCITTFAX4;
-  std::uint32_t RowsPerStrip = 0; // 0: libtiff's default
-  bool WhiteIsZero = false;
-};
-
-// A 1-bit page (0 / 255) written by libtiff as Path, as File says.
-void SaveBits(const VImage& Page, const std::string& Path, const TBitFile& File)
-{
-  TIFF* Tiff = TIFFOpen(Path.c_str(), "w");
-  ASSERT_NE(Tiff, nullptr);
-  TIFFSetField(Tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Page.width()));
-  TIFFSetField(Tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Page.height()));
-  TIFFSetField(Tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(Tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(Tiff, TIFFTAG_PHOTOMETRIC,
-               File.WhiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(Tiff, TIFFTAG_COMPRESSION, File.Compression);
-  if (File.RowsPerStrip > 0)
-    TIFFSetField(Tiff, TIFFTAG_ROWSPERSTRIP, File.RowsPerStrip);
-  const std::vector<std::uint8_t> Pixels = fixtures::ImageBytes(Page);
-  std::vector<std::uint8_t> Row(static_cast<std::size_t>(Page.width() + 7) / 8);
-  for (int Y = 0; Y < Page.height(); ++Y) {
-    std::fill(Row.begin(), Row.end(), 0);
-    for (int X = 0; X < Page.width(); ++X)
-      if ((Pixels[static_cast<std::size_t>(Y) * Page.width() + X] >= 128) != File.WhiteIsZero)
-        Row[X / 8] |= static_cast<std::uint8_t>(0x80 >> (X % 8));
-    ASSERT_GE(TIFFWriteScanline(Tiff, Row.data(), static_cast<std::uint32_t>(Y), 0), 0);
-  }
-  TIFFClose(Tiff);
-}
+using fixtures::SaveBits;
+using fixtures::TBitFile;
 
 // What libtiff says while a test reads a file: its last error, its first damage warning.
 struct TLibtiffSaid {
@@ -75,8 +46,9 @@ int KeepDamage(TIFF*, void* Said, const char*, const char* Format, va_list Argum
   return 1;
 }
 
-// What libtiff says reading the first page of Path row after row from the top, up to the row it
-// fails on: its error, or the first damage a decoder went on past; empty when it reads it all.
+// What libtiff says reading the first page of Path strip after strip from the top, each strip
+// whole as libtiff's tools read it, up to the strip it fails on: its error, or the first damage
+// a decoder went on past; empty when it reads it all.
 std::string FirstComplaint(const std::string& Path)
 {
   TLibtiffSaid Said;
@@ -87,12 +59,10 @@ std::string FirstComplaint(const std::string& Path)
   TIFFOpenOptionsFree(Options);
   if (!Tiff)
     return "not opened";
-  std::uint32_t Height = 0;
-  TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &Height);
-  std::vector<std::uint8_t> Row(static_cast<std::size_t>(TIFFScanlineSize(Tiff)));
+  std::vector<std::uint8_t> Strip(static_cast<std::size_t>(TIFFStripSize(Tiff)));
   std::string Complaint;
-  for (std::uint32_t Y = 0; Y < Height && Complaint.empty(); ++Y)
-    if (TIFFReadScanline(Tiff, Row.data(), Y, 0) < 0 || !Said.Damage.empty())
+  for (std::uint32_t Number = 0; Number < TIFFNumberOfStrips(Tiff) && Complaint.empty(); ++Number)
+    if (TIFFReadEncodedStrip(Tiff, Number, Strip.data(), -1) < 0 || !Said.Damage.empty())
       Complaint = Said.Damage.empty() ? Said.Error : Said.Damage;
   TIFFClose(Tiff);
   return Complaint;
@@ -166,7 +136,8 @@ TEST_F(Pipeline, StraightensAPageWithoutAProcess)
 }
 
 // TIFF files of 1-bit pages go from libtiff to libtiff without libvips: the same facts and the
-// same file as through the pipeline, for every way such a file is stored and written.
+// same file as through the pipeline, for every way such a file is stored and written, its
+// metadata, resolution and thumbnails too.
 TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
 {
   const VImage Page = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), 1.7) > 128;
@@ -176,6 +147,23 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
     return Name;
   };
   SaveBits(Narrow, Path("fax.tif"), {COMPRESSION_CCITTFAX3, 0, true});
+  // Metadata, a resolution without a unit, and a thumbnail after the page.
+  const auto Tags = [](TIFF* Tiff) {
+    const std::string Xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    const std::string Iptc("\x1c\x02\x78\x00\x03ink", 8);
+    TIFFSetField(Tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(Xmp.size()), Xmp.data());
+    TIFFSetField(Tiff, TIFFTAG_RICHTIFFIPTC, static_cast<std::uint32_t>(Iptc.size()), Iptc.data());
+    TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, "a letter");
+    TIFFSetField(Tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_NONE);
+    TIFFSetField(Tiff, TIFFTAG_XRESOLUTION, 2.0f);
+    TIFFSetField(Tiff, TIFFTAG_YRESOLUTION, 3.0f);
+  };
+  const auto Thumbnail = [](TIFF* Tiff) {
+    TIFFSetField(Tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  };
+  fixtures::SaveTiff(Path("tagged.tif"),
+                     {{Narrow, true, {COMPRESSION_CCITTFAX4}, Tags},
+                      {Narrow.resize(0.1) > 128, true, {}, Thumbnail}});
   const std::vector<std::string> Inputs{
     Save(Page, "g4.tif", "[compression=ccittfax4,bitdepth=1,resunit=inch]"),
     Save(Page, "g4cm.tif", "[compression=ccittfax4,bitdepth=1,resunit=cm]"),
@@ -185,7 +173,7 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
                            VImage::option()->set("across", 1)),
          "pages.tif",
          "[compression=ccittfax4,bitdepth=1,page-height=" + std::to_string(Page.height()) + "]"),
-    "fax.tif"};
+    "fax.tif", "tagged.tif"};
   const std::vector<std::vector<std::string>> Options{{},
                                                       {"-r", "-2.5"},
                                                       {"-b", "000000", "-r", "4"},
@@ -273,7 +261,9 @@ TEST_F(Pipeline, UnreadableInputThrowsAndWritesNothing)
 
 // Pages of several strips are read on several threads, their reduced copies made strip by
 // strip (and the blocks across the end of a strip after), and written strip by strip on
-// several threads: the pipeline's facts and file, whatever the number of threads.
+// several threads: the pipeline's facts and file, whatever the number of threads, in every
+// compression the route reads, strips decoded whole as libvips decodes them (a PackBits run may
+// cross the end of a row).
 TEST_F(Pipeline, OneBitStripsGiveWhatThePipelineGivesOnAnyNumberOfThreads)
 {
   const VImage Text = fixtures::Skewed(fixtures::MakePage(TPageKind::Text), -1.3) > 128;
@@ -297,11 +287,31 @@ TEST_F(Pipeline, OneBitStripsGiveWhatThePipelineGivesOnAnyNumberOfThreads)
     {"one-strip", 1240, 2301, {COMPRESSION_CCITTFAX4, 2301, false}, {}},
     // Read by libtiff in strips of its own.
     {"none-one-strip", 1240, 2301, {COMPRESSION_NONE, 2301, true}, {}},
+    {"none-64", 1001, 1754, {COMPRESSION_NONE, 64, false}, {}},
+    {"rle", 1240, 1754, {COMPRESSION_CCITTRLE, 128, false}, {}},
+    {"g3-1d", 1001, 1754, {COMPRESSION_CCITTFAX3, 128, false}, {}},
+    {"g3-2d", 1240, 2301, {COMPRESSION_CCITTFAX3, 100, false, GROUP3OPT_2DENCODING}, {}},
+    {"deflate", 1001, 2301, {COMPRESSION_ADOBE_DEFLATE, 128, true}, {}},
+    {"packbits", 1240, 1754, {COMPRESSION_PACKBITS, 128, false}, {}},
+    {"packbits-across-rows",
+     1001,
+     2301,
+     {COMPRESSION_PACKBITS, 128, false, 0, fixtures::PackBitsOf},
+     {}},
+    {"packbits-across-rows-37",
+     1240,
+     1754,
+     {COMPRESSION_PACKBITS, 37, true, 0, fixtures::PackBitsOf},
+     {"-r", "1"}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     const std::string Input = Path(std::string(Case.Name) + ".tif");
-    SaveBits(Tall.crop(0, 0, Case.Width, Case.Height), Input, Case.File);
+    const VImage Page = Tall.crop(0, 0, Case.Width, Case.Height);
+    SaveBits(Page, Input, Case.File);
+    // The file holds the page, as libvips reads it.
+    ASSERT_TRUE(fixtures::ImageBytes(VImage::new_from_file(Input.c_str()))
+                == fixtures::ImageBytes(Page));
     const auto Args = [&](const std::string& Output) {
       std::vector<std::string> All = Case.Options;
       All.insert(All.end(), {"-o", Path(Output), Input});

@@ -3,6 +3,7 @@
 
 // The real unslant executable run on files made by the tests, in a temporary folder per test.
 
+#include "NoUnnamedFiles.h"
 #include "PageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +70,20 @@ inline void WriteFile(const fs::path& Path, const std::string& Bytes)
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
+// Where the tool's standard output and error go.
+enum class TReport {
+  Files,      // files the run's result reads
+  GoneReader, // a pipe whose reader has gone, as when the program that started the tool closed
+  Closed,     // nowhere: the descriptors are closed
+};
+
 // What the tool's process gets beyond the test's own environment.
 struct TChildSetup {
   std::vector<std::pair<int, rlim_t>> Limits; // setrlimit: resource, soft and hard limit
   std::vector<int> Ignored;                   // signals ignored, as nohup leaves them
   std::vector<std::string> Environment;       // NAME=value, before the inherited ones
+  bool NoUnnamedFiles = false; // as on a file system without them (RefuseUnnamedFiles)
+  TReport Report = TReport::Files;
 };
 
 class TToolFixture : public ::testing::Test {
@@ -117,12 +127,9 @@ protected:
     const std::string ErrFile = (FFolder / ".stderr").string();
     const pid_t Child = fork();
     if (Child == 0) {
-      const int Out = open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int Err = open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (Out < 0 || Err < 0 || dup2(Out, 1) < 0 || dup2(Err, 2) < 0 || chdir(Folder.c_str()) != 0)
+      if (!Redirected(Setup.Report, OutFile, ErrFile) || chdir(Folder.c_str()) != 0
+          || (Setup.NoUnnamedFiles && !RefuseUnnamedFiles()))
         _exit(126);
-      close(Out);
-      close(Err);
       for (const auto& [Resource, Limit] : Setup.Limits) {
         const rlimit Value{Limit, Limit};
         setrlimit(Resource, &Value);
@@ -133,6 +140,29 @@ protected:
       _exit(127);
     }
     return Child;
+  }
+
+  // Standard output and error sent where Report says, in the child before exec: only system
+  // calls.
+  static bool Redirected(TReport Report, const std::string& OutFile, const std::string& ErrFile)
+  {
+    if (Report == TReport::Closed)
+      return close(1) == 0 && close(2) == 0;
+    int Out = -1;
+    int Err = -1;
+    if (Report == TReport::GoneReader) {
+      int Ends[2];
+      if (pipe(Ends) != 0 || close(Ends[0]) != 0 || (Err = dup(Ends[1])) < 0)
+        return false;
+      Out = Ends[1];
+    } else {
+      Out = open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      Err = open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    const bool Done = Out >= 0 && Err >= 0 && dup2(Out, 1) >= 0 && dup2(Err, 2) >= 0;
+    close(Out);
+    close(Err);
+    return Done;
   }
 
   [[nodiscard]] TRun Finish(pid_t Child) const

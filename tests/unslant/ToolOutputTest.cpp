@@ -243,7 +243,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-o", "@out.bmp", "@in.png"},
                  1,
                  "out.bmp': File too large",
-                 {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}}),
+                 {{{RLIMIT_FSIZE, 16 * 1024}}, {SIGXFSZ}, {}}},
+    // The size limit's signal not ignored at the start: the tool ignores it itself.
+    TMessageCase{"OutputPastTheSizeLimit",
+                 {"-o", "@out.png", "@in.png"},
+                 1,
+                 "out.png': File too large",
+                 {{{RLIMIT_FSIZE, 16 * 1024}}, {}, {}}},
+    TMessageCase{"OutputPastTheSizeLimitNamedTemporary",
+                 {"-o", "@out.png", "@in.png"},
+                 1,
+                 "out.png': File too large",
+                 {{{RLIMIT_FSIZE, 16 * 1024}}, {}, {}, true}},
+    TMessageCase{"OutputPastTheSizeLimitTiffNamedTemporary",
+                 {"-o", "@out.tif", "@in.png"},
+                 1,
+                 "File too large",
+                 {{{RLIMIT_FSIZE, 16 * 1024}}, {}, {}, true}}),
   [](const ::testing::TestParamInfo<TMessageCase>& Info) { return std::string(Info.param.Name); });
 
 // Polls Ready until it holds; false when the tool ended first or a minute passed.
@@ -279,8 +295,9 @@ bool HasOpenIn(pid_t Tool, const fs::path& Folder)
 struct TSignalCase {
   const char* Name;
   int Signal;
-  bool IgnoredAtStart; // as under nohup
-  bool MultiPage;      // signalled between pages of a multi-page file, else while writing
+  bool IgnoredAtStart;         // as under nohup
+  bool MultiPage;              // signalled between pages of a multi-page file, else while writing
+  bool NoUnnamedFiles = false; // the output's temporary file has a name from the start
 };
 
 void PrintTo(const TSignalCase& Case, std::ostream* Out)
@@ -325,7 +342,7 @@ TEST_P(ToolOutputSignals, LeaveNothingBehind)
   const TSignalCase& Case = GetParam();
   fs::create_directory(Path("out"));
   fs::create_directory(Path("tmp"));
-  TChildSetup Setup{{}, {}, {"TMPDIR=" + Path("tmp")}};
+  TChildSetup Setup{{}, {}, {"TMPDIR=" + Path("tmp")}, Case.NoUnnamedFiles};
   if (Case.IgnoredAtStart)
     Setup.Ignored.push_back(Case.Signal);
   const pid_t Tool = StartBusy(Setup);
@@ -353,7 +370,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TSignalCase{"TermBetweenPages", SIGTERM, false, true},
                     TSignalCase{"IntBetweenPages", SIGINT, false, true},
                     TSignalCase{"KillBetweenPages", SIGKILL, false, true},
-                    TSignalCase{"HupUnderNohupBetweenPages", SIGHUP, true, true}),
+                    TSignalCase{"HupUnderNohupBetweenPages", SIGHUP, true, true},
+                    // Every signal that ends the tool unless caught, where the temporary file
+                    // has a name that would stay.
+                    TSignalCase{"TermNamedTemporary", SIGTERM, false, false, true},
+                    TSignalCase{"IntNamedTemporary", SIGINT, false, false, true},
+                    TSignalCase{"HupNamedTemporary", SIGHUP, false, false, true},
+                    TSignalCase{"QuitNamedTemporary", SIGQUIT, false, false, true},
+                    TSignalCase{"XcpuNamedTemporary", SIGXCPU, false, false, true},
+                    TSignalCase{"AlrmNamedTemporary", SIGALRM, false, false, true},
+                    TSignalCase{"Usr1NamedTemporary", SIGUSR1, false, false, true},
+                    TSignalCase{"Usr2NamedTemporary", SIGUSR2, false, false, true},
+                    TSignalCase{"VtalrmNamedTemporary", SIGVTALRM, false, false, true},
+                    TSignalCase{"ProfNamedTemporary", SIGPROF, false, false, true},
+                    TSignalCase{"Usr1NamedTemporaryBetweenPages", SIGUSR1, false, true, true},
+                    TSignalCase{"HupUnderNohupNamedTemporary", SIGHUP, true, false, true}),
   [](const ::testing::TestParamInfo<TSignalCase>& Info) { return std::string(Info.param.Name); });
 
 } // namespace
