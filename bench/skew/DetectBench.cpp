@@ -24,11 +24,13 @@
 
 namespace {
 
-// Which method decided, as one word for bench/skew/summarise.py.
+// Which method decided, or why none did, as one word for bench/skew/summarise.py.
 [[nodiscard]] const char* Decided(const skew::TSkewResult& Found)
 {
-  if (Found.Verdict != skew::TSkewVerdict::Found)
-    return "none";
+  if (Found.Verdict == skew::TSkewVerdict::Blank)
+    return "none-blank";
+  if (Found.Verdict == skew::TSkewVerdict::NotConfident)
+    return "none-not-confident";
   return Found.Method == skew::TSkewMethod::Edges ? "edges" : "text-lines";
 }
 
@@ -61,7 +63,7 @@ int main(int argc, char** argv)
     CpuSeconds += CpuTook;
     Errors.push_back(std::abs(Found.Angle - Truth));
     std::printf("%-14s %-18s truth %8.3f found %8.3f error %6.3f conf %5.2f decided %s lines %s "
-                "%5.0f ms %5.0f cpu ms\n",
+                "%7.1f ms %7.1f cpu ms\n",
                 Name.c_str(), Kind.c_str(), Truth, Found.Angle, Errors.back(), Found.Confidence,
                 Decided(Found),
                 Found.Lines == skew::TLineDirection::Vertical ? "vertical" : "horizontal",

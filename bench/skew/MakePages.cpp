@@ -3,7 +3,10 @@
 // known angles, some degraded the way scans are. Writes the images and manifest.txt
 // ("file angle kind" per line; angle positive = content turned counter-clockwise).
 //
-//   make-skew-pages FOLDER [COUNT] [SEED]
+// With "real-kinds", the pages are of the kinds real scans showed the detector refusing
+// (tests/unslant/RealKindPages.h) instead.
+//
+//   make-skew-pages FOLDER [COUNT] [SEED] [real-kinds]
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 
 #include <vips/vips8>
 
+#include "RealKindPages.h"
 #include "SkewedPage.h"
 #include "VerticalText.h"
 
@@ -505,6 +509,62 @@ struct TJob {
   return Name;
 }
 
+// Toned paper: yellowed, or darkened until faded ink is not much darker.
+[[nodiscard]] VImage Toned(const VImage& Page, bool Dark, int Seed)
+{
+  const VImage Grey = fixtures::OnTonedPaper(Page, Dark ? 150.0 : 205.0, Dark ? 60.0 : 45.0, Seed);
+  return (Grey.colourspace(VIPS_INTERPRETATION_sRGB) * std::vector<double>{1.0, 0.92, 0.74})
+    .cast(VIPS_FORMAT_UCHAR)
+    .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// A page of one of the kinds real scans showed refused, and the grey of its corners once
+// turned (-1: the paper's own).
+struct TRealKind {
+  VImage Page;
+  double Corners;
+};
+
+[[nodiscard]] TRealKind MakeRealKind(const std::string& Kind, int Index)
+{
+  const fixtures::TSheet Sheet{300};
+  if (Kind == "chinese")
+    return {fixtures::ChinesePage(Sheet), 255.0};
+  if (Kind == "cover")
+    return {fixtures::CoverPage(Sheet), 255.0};
+  if (Kind == "hatching")
+    return {fixtures::HatchedDrawing(Sheet), 255.0};
+  if (Kind == "toned")
+    return {Toned(fixtures::OldPrintPage(Sheet), false, Index), -1.0};
+  if (Kind == "darktoned" || Kind == "whitecorners")
+    return {Toned(fixtures::OldPrintPage(Sheet), true, Index), Kind == "darktoned" ? -1.0 : 255.0};
+  if (Kind == "small75")
+    return {fixtures::SmallContentsPage(), 255.0};
+  return {fixtures::MusicPage(Sheet), 255.0};
+}
+
+[[nodiscard]] std::string RealKindFor(int Index)
+{
+  static const std::vector<std::string> Kinds{"chinese", "cover",     "hatching",     "toned",
+                                              "darktoned", "small75", "whitecorners", "music"};
+  return Kinds[static_cast<std::size_t>(Index) % Kinds.size()];
+}
+
+// The real kinds' pages, each turned with its own corners.
+void MakeRealKinds(TPageMaker& Maker, const std::string& Folder, int Count, std::ostream& Manifest)
+{
+  for (int Index = 0; Index < Count; ++Index) {
+    const std::string Kind = RealKindFor(Index);
+    const double Angle = std::round(Maker.Uniform(-10.0, 10.0) * 1000.0) / 1000.0;
+    const TRealKind Made = MakeRealKind(Kind, Index);
+    const VImage Page = Made.Page.copy_memory();
+    const double Corners = Made.Corners >= 0.0 ? Made.Corners : Page.extract_band(0).percent(90.0);
+    const std::string Name =
+      Save(fixtures::Skewed(Page, Angle, Corners), Folder, Index, "none", Maker);
+    Manifest << Name << ' ' << Angle << ' ' << Kind << "-none\n";
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -518,6 +578,10 @@ int main(int argc, char** argv)
   TPageMaker Maker(argc > 3 ? static_cast<unsigned>(std::stoul(argv[3])) : 7u);
   std::ofstream Manifest(Folder + "/manifest.txt");
   try {
+    if (argc > 4 && std::string(argv[4]) == "real-kinds") {
+      MakeRealKinds(Maker, Folder, Count, Manifest);
+      return 0;
+    }
     for (int Index = 0; Index < Count; ++Index) {
       const TJob Job = JobFor(Index);
       const double Angle = Unskewed(Job.Kind) ? 0.0 : AngleFor(Index, Maker);

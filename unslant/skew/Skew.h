@@ -130,6 +130,14 @@ struct TEdgePoints {
 [[nodiscard]] int OtsuThreshold(const TGreyRows& Image, double* Separation = nullptr,
                                 unsigned Threads = 0);
 
+// Otsu's threshold of a page inside a light surround (the white corners of an earlier turn,
+// a scanner's lid around toned paper), where Otsu's threshold of all the pixels takes the
+// page's paper for ink: of the pixels other than the lighter ones that touch the buffer's
+// edge. None where the lighter pixels are no surround.
+[[nodiscard]] std::optional<int> SurroundedPageThreshold(const TGreyRows& Image,
+                                                         double* Separation = nullptr,
+                                                         unsigned Threads = 0);
+
 // Otsu's threshold of the page within a dark border: of the pixels other than the ink (at
 // Otsu's threshold of all of them) that touches the buffer's edge. A scanner's dark
 // background would otherwise take the place of the ink, and faint print would pass for paper.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace skew {
@@ -24,6 +25,13 @@ constexpr double MedianDifferencePerDeviation = 0.9539;
 constexpr int NoiseRowStep = 4;
 // Ink that touches the buffer's edge is left out this many rows above and below a step.
 constexpr int BorderReach = 2;
+// A light surround (white corners of an earlier turn, a scanner's lid around a page of toned
+// paper) holds at least this share of the pixels lighter than the threshold, all of them
+// connected to the buffer's edge, while the darker ones are the most of the buffer: then the
+// page itself, its paper with its ink, is what Otsu's threshold took for ink. A white page's
+// paper is as much connected to the edge, but its ink is never the most of it.
+constexpr double MinSurroundShare = 0.75;
+constexpr double MinPageShare = 0.5;
 
 void Append(TEdgePoints& To, const TEdgePoints& From)
 {
@@ -135,17 +143,26 @@ public:
   [[nodiscard]] bool At(int X, int Y) const { return At(static_cast<std::size_t>(Y) * Pitch() + X); }
   void Clear(std::size_t Index) { FWords[Index / 64] &= ~(std::uint64_t{1} << (Index % 64)); }
 
-  // Row Y's pixels from Row: ink where the grey is Threshold or less. Each word is made in a
-  // register: a store through the row's bytes could otherwise change it.
-  void SetRow(int Y, const std::uint8_t* Row, int Threshold)
+  // Row Y's pixels from Row: set where the grey is Threshold or less (ink), or with Light
+  // where it is above. Each word is made in a register: a store through the row's bytes
+  // could otherwise change it.
+  void SetRow(int Y, const std::uint8_t* Row, int Threshold, bool Light = false)
   {
     std::uint64_t* Words = FWords.data() + static_cast<std::size_t>(Y) * FRowWords;
     for (int First = 0; First < FWidth; First += 64) {
       std::uint64_t Word = 0;
       for (int Bit = 0, Count = std::min(64, FWidth - First); Bit < Count; ++Bit)
-        Word |= std::uint64_t{Row[First + Bit] <= Threshold} << Bit;
+        Word |= std::uint64_t{(Row[First + Bit] <= Threshold) != Light} << Bit;
       Words[First / 64] = Word;
     }
+  }
+  // How many pixels are set.
+  [[nodiscard]] std::size_t Count() const
+  {
+    std::size_t Set = 0;
+    for (const std::uint64_t Word : FWords)
+      Set += static_cast<std::size_t>(std::popcount(Word));
+    return Set;
   }
   // Row Y as bytes, 1 where it is ink.
   void RowBytes(int Y, std::uint8_t* Out) const
@@ -171,8 +188,9 @@ private:
   std::vector<std::uint64_t> FWords;
 };
 
-// The buffer binarised.
-[[nodiscard]] TInkMap Binarised(const TGreyRows& Image, int Threshold, unsigned Threads)
+// The buffer binarised: its ink, or with Light the pixels lighter than Threshold.
+[[nodiscard]] TInkMap Binarised(const TGreyRows& Image, int Threshold, unsigned Threads,
+                                bool Light = false)
 {
   TInkMap Ink(Image.Width(), Image.Height());
   const auto RowWork = static_cast<std::size_t>(Image.Width());
@@ -180,7 +198,7 @@ private:
                  [&](std::size_t, std::size_t Begin, std::size_t End) {
                    std::vector<std::uint8_t> Room(RowWork);
                    for (auto Y = static_cast<int>(Begin); Y < static_cast<int>(End); ++Y)
-                     Ink.SetRow(Y, Image.Row(Y, Room.data()), Threshold);
+                     Ink.SetRow(Y, Image.Row(Y, Room.data()), Threshold, Light);
                  });
   return Ink;
 }
@@ -224,10 +242,12 @@ void ClearBorderInk(TInkMap& Ink)
   }
 }
 
-// The ink at Threshold that touches the buffer's edge.
-[[nodiscard]] TInkMap BorderInk(const TGreyRows& Image, int Threshold, unsigned Threads = 0)
+// The ink at Threshold that touches the buffer's edge, or with Light the pixels lighter
+// than Threshold that do.
+[[nodiscard]] TInkMap BorderInk(const TGreyRows& Image, int Threshold, unsigned Threads = 0,
+                                bool Light = false)
 {
-  TInkMap Inside = Binarised(Image, Threshold, Threads);
+  TInkMap Inside = Binarised(Image, Threshold, Threads, Light);
   TInkMap Border = Inside;
   ClearBorderInk(Inside);
   Border.Remove(Inside);
@@ -459,6 +479,25 @@ void AddColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Wi
 int OtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 {
   return OtsuOf(GreyHistogram(Image, Threads), Separation);
+}
+
+std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, double* Separation,
+                                           unsigned Threads)
+{
+  const int Threshold = OtsuThreshold(Image, nullptr, Threads);
+  const TInkMap Light = Binarised(Image, Threshold, Threads, true);
+  const auto Pixels = static_cast<double>(Image.Width()) * Image.Height();
+  const auto Lighter = static_cast<double>(Light.Count());
+  if (Pixels - Lighter < MinPageShare * Pixels)
+    return std::nullopt;
+  const TInkMap Surround = BorderInk(Image, Threshold, Threads, true);
+  if (static_cast<double>(Surround.Count()) < MinSurroundShare * Lighter)
+    return std::nullopt;
+  return OtsuOf(GreyHistogram(Image, Threads,
+                              [&](std::size_t Y, int X) -> std::uint32_t {
+                                return Surround.At(X, static_cast<int>(Y)) ? 0 : 1;
+                              }),
+                Separation);
 }
 
 int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)

@@ -30,6 +30,12 @@ constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
 // justified text has straight margins, and characters set in a grid line up both ways.
 constexpr double VerticalMargin = 1.05;
+// Nor where horizontal lines are confident and the vertical ones have fewer than this share
+// of their points: the upright strokes of a page whose lines run across it (the stems and bar
+// lines of music on its staves: about a quarter), which stand out the more as they are few.
+// Text turned sideways has more points along its lines than across, and the strokes of its
+// letters, now horizontal, are no fewer than they.
+constexpr double MinVerticalShare = 0.5;
 // Straight edges of the content (no text lines): steps of at least this many grey levels,
 // and this many times the pixel noise, so that paper grain and JPEG noise make none.
 constexpr int MinEdgeStep = 12;
@@ -67,10 +73,20 @@ constexpr TStage MediumStage{0.1, 0.01};
 constexpr TStage FineStage{0.02, 0.002};
 // Edge points sit at fractions of a pixel, so quarter-pixel bins sharpen the peak further.
 constexpr double FineBinHeight = 0.25;
-// Straight lines score, in quarter-pixel bins, this many times more at their angle than half
-// a degree beside it (text at least 1.5, rules and frames far more); the edges of the
-// blobs a photograph breaks into at the ink threshold hardly more than 1.
-constexpr double SharpnessOffset = 0.5;
+// Straight lines score, in quarter-pixel bins, this many times more at their angle than
+// turned by as much as moves their ends by a shift of some pixels; the edges of the blobs a
+// photograph breaks into at the ink threshold hardly more than 1. The straight edges of a
+// picture are turned by half a degree for lines across half a reduced page (1000 pixels
+// long; rules and frames score far more); text lines by twice that shift (half a degree for
+// lines across a whole reduced page, 2000 pixels: text at least 1.5), as a line of text is
+// rougher than a rule, so that the lines of small pages and narrow columns (a 75 dpi scan,
+// old print), which half a degree beside their angle still lie within their own height, are
+// asked no more than those of a large one. The text lines of a photograph without edges at
+// 300 dpi stay far below (1.06 on the benchmark's, 0.8 degrees beside its peak).
+constexpr double EdgeSharpnessShift = 4.36;
+constexpr double LineSharpnessShift = 8.73;
+constexpr double MinSharpnessOffset = 0.5;
+constexpr double MaxSharpnessOffset = 3.0;
 constexpr double MinSharpness = 1.25;
 
 // A gutter between columns: at least this many pixels wide, each of its bins holding at most
@@ -484,8 +500,21 @@ struct TPeak {
   double Sharpness;
 };
 
+// How far beside a peak its sharpness is measured, for lines as long as the widest set of
+// points (a column of text) is wide.
+[[nodiscard]] double SharpnessOffset(const std::vector<TScoredPoints>& Sets, double Shift)
+{
+  double HalfLength = 0.0;
+  for (const TScoredPoints& Set : Sets)
+    HalfLength = std::max(HalfLength, 0.5 * (Set.Extent.MaxX - Set.Extent.MinX));
+  const double Offset =
+    std::atan(Shift / std::max(HalfLength, 1.0)) * 180.0 / std::numbers::pi;
+  return std::clamp(Offset, MinSharpnessOffset, MaxSharpnessOffset);
+}
+
 // The best local peak refined with all points and the columns seen there.
-[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, const TScoring& Scoring)
+[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, double Shift,
+                                const TScoring& Scoring)
 {
   const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
@@ -495,8 +524,9 @@ struct TPeak {
     AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
   const std::vector<double> FineScores = ScoreAngles(Sets, Fine, FineBinHeight, Scoring);
   const double Angle = InterpolatedPeak(Fine, FineScores);
+  const double Offset = SharpnessOffset(Sets, Shift);
   const std::vector<double> Beside =
-    ScoreAngles(Sets, {Angle - SharpnessOffset, Angle + SharpnessOffset}, FineBinHeight, Scoring);
+    ScoreAngles(Sets, {Angle - Offset, Angle + Offset}, FineBinHeight, Scoring);
   const double Highest = std::max(Beside[0], Beside[1]);
   return {Angle, Highest > 0.0 ? FineScores[BestIndex(FineScores)] / Highest : 0.0};
 }
@@ -535,7 +565,7 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
 }
 
 // The best of the sweep's peaks, refined on all points.
-[[nodiscard]] TPeak SearchedPeak(const TEdgePoints& Points, const TSweep& Sweep,
+[[nodiscard]] TPeak SearchedPeak(const TEdgePoints& Points, const TSweep& Sweep, double Shift,
                                  const TScoring& Scoring)
 {
   std::vector<double> Starts;
@@ -551,7 +581,7 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
       BestScore = Whole;
     }
   }
-  return RefinedPeak(Points, Best, Scoring);
+  return RefinedPeak(Points, Best, Shift, Scoring);
 }
 
 // A page's lines in one direction: their edge points, how many were found and their
@@ -586,6 +616,23 @@ void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TS
   ScoreCoarseSweeps(Measured, Scoring);
 }
 
+// Whether ink and paper this far apart are ink on a page with this pixel noise.
+[[nodiscard]] bool HoldsInk(double Separation, double Noise)
+{
+  return Separation >= std::max(MinInkSeparation, MinSeparationToNoise * Noise);
+}
+
+// Whether the page's lines run vertically: their sweep stands out further than that of
+// horizontal lines, and they are no stray strokes across confident horizontal lines.
+[[nodiscard]] bool VerticalLinesWin(const TLines& Horizontal, const TLines& Vertical)
+{
+  if (Vertical.Sweep.Confidence <= VerticalMargin * Horizontal.Sweep.Confidence)
+    return false;
+  return Horizontal.Sweep.Confidence < MinConfidence
+         || static_cast<double>(Vertical.Found)
+              >= MinVerticalShare * static_cast<double>(Horizontal.Found);
+}
+
 // The ink threshold to use, or none when the page holds no ink.
 [[nodiscard]] std::optional<int> InkThreshold(const TGreyRows& Image, int Given, double Noise,
                                               unsigned Threads)
@@ -594,7 +641,7 @@ void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TS
     return Given;
   double Separation = 0.0;
   const int Threshold = PageOtsuThreshold(Image, &Separation, Threads);
-  if (Separation < std::max(MinInkSeparation, MinSeparationToNoise * Noise))
+  if (!HoldsInk(Separation, Noise))
     return std::nullopt;
   return Threshold;
 }
@@ -631,7 +678,7 @@ struct TEdgeSkew {
   ScoreCoarseSweeps({&Sweep}, Scoring);
   if (Sweep.Confidence < MinEdgeConfidence)
     return std::nullopt;
-  const TPeak Peak = SearchedPeak(Steps, Sweep, Scoring);
+  const TPeak Peak = SearchedPeak(Steps, Sweep, EdgeSharpnessShift, Scoring);
   if (Peak.Sharpness < MinSharpness)
     return std::nullopt;
   return TEdgeSkew{Peak.Angle, Sweep.Confidence};
@@ -704,32 +751,18 @@ struct TContentEdges {
   return Result;
 }
 
-} // namespace
-
-double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight)
+// The page's skew with ink at Threshold.
+[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
+                                   const TSkewSettings& Settings, const TScoring& Scoring)
 {
-  TBins Bins;
-  return Score({Points, ExtentOf(Points)}, AngleDeg, BinHeight, Bins);
-}
-
-TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
-{
-  const double Noise = NoiseLevel(Image, Settings.Threads);
-  const std::optional<int> Threshold =
-    InkThreshold(Image, Settings.Threshold, Noise, Settings.Threads);
   TSkewResult Result;
-  if (!Threshold)
-    return Result;
-  Result.Threshold = *Threshold;
-  TBinStore Bins;
-  const TScoring Scoring{Settings.Threads, Bins};
+  Result.Threshold = Threshold;
   TLines Horizontal;
   TLines Vertical;
-  SweepLines(Image, *Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
+  SweepLines(Image, Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
   const bool Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
   if (Ink) {
-    const bool UseVertical =
-      Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
+    const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
     const TLines& Best = UseVertical ? Vertical : Horizontal;
     (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
     Result.Verdict = TSkewVerdict::NotConfident;
@@ -738,8 +771,8 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
     if (Best.Sweep.Confidence >= MinConfidence) {
       if (UseVertical) // found again: SweepLines let them go
         Vertical.Points =
-          FindEdgePoints(Image, *Threshold, TLineDirection::Vertical, Settings.Threads);
-      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, Scoring);
+          FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
+      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
       if (Peak.Sharpness >= MinSharpness)
         return Found(Result, Peak.Angle, Settings.MaxAngle);
     }
@@ -753,7 +786,7 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   const std::optional<TGreyView> Held = Image.Held();
   const TGreyImage Made = Held ? TGreyImage{} : Whole(Image);
   const TContentEdges Edges =
-    ContentEdges(Held ? *Held : Made.View(), Noise, *Threshold, Settings, Scoring);
+    ContentEdges(Held ? *Held : Made.View(), Noise, Threshold, Settings, Scoring);
   if (!Edges.Skew) {
     Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
     return Result;
@@ -762,6 +795,37 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   Result.Lines = TLineDirection::Horizontal;
   Result.Confidence = Edges.Skew->Confidence;
   return Found(Result, Edges.Skew->Angle, Settings.MaxAngle);
+}
+
+} // namespace
+
+double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight)
+{
+  TBins Bins;
+  return Score({Points, ExtentOf(Points)}, AngleDeg, BinHeight, Bins);
+}
+
+TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
+{
+  const double Noise = NoiseLevel(Image, Settings.Threads);
+  const std::optional<int> Threshold =
+    InkThreshold(Image, Settings.Threshold, Noise, Settings.Threads);
+  if (!Threshold)
+    return {};
+  TBinStore Bins;
+  const TScoring Scoring{Settings.Threads, Bins};
+  const TSkewResult Result = DetectAt(Image, *Threshold, Noise, Settings, Scoring);
+  if (Result.Verdict == TSkewVerdict::Found || Settings.Threshold >= 0)
+    return Result;
+  // A page of toned paper in a light surround is told from the surround, not from its own
+  // ink: what the page holds is then measured on the page alone.
+  double Separation = 0.0;
+  const std::optional<int> Inner = SurroundedPageThreshold(Image, &Separation, Settings.Threads);
+  if (!Inner)
+    return Result;
+  if (!HoldsInk(Separation, Noise))
+    return {};
+  return DetectAt(Image, *Inner, Noise, Settings, Scoring);
 }
 
 } // namespace skew

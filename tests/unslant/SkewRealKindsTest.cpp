@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// The skew detector on pages of the kinds real scans are made of (RealKindPages.h): found
+// where there is something to align to, whatever the paper's tone, the page's size or its
+// surround; left alone where the page within its surround holds nothing.
+
+#include "RealKindPages.h"
+#include "Skew.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vips::VImage;
+
+constexpr double White = 255.0;
+// The page's own paper: the corners take the grey of the page's 90th percentile.
+constexpr double OwnPaper = -1.0;
+
+// A grey copy of Image's pixels and the view the detector reads.
+struct TGreyCopy {
+  std::vector<std::uint8_t> Pixels;
+  int Width = 0;
+  int Height = 0;
+
+  explicit TGreyCopy(const VImage& Image)
+  {
+    const VImage Grey = Image.bands() == 1 ? Image : Image.colourspace(VIPS_INTERPRETATION_B_W);
+    const VImage Bytes = Grey.cast(VIPS_FORMAT_UCHAR);
+    std::size_t Size = 0;
+    void* Data = Bytes.write_to_memory(&Size);
+    Pixels.assign(static_cast<std::uint8_t*>(Data), static_cast<std::uint8_t*>(Data) + Size);
+    g_free(Data);
+    Width = Bytes.width();
+    Height = Bytes.height();
+  }
+
+  [[nodiscard]] skew::TGreyView View() const { return {Pixels.data(), Width, Height, Width}; }
+};
+
+// Page turned by AngleDeg, its corners White or its OwnPaper.
+[[nodiscard]] skew::TSkewResult DetectTurned(const VImage& Page, double AngleDeg, double Corners)
+{
+  const VImage Made = Page.copy_memory();
+  const double Fill = Corners >= 0.0 ? Corners : Made.extract_band(0).percent(90.0);
+  const TGreyCopy Turned(fixtures::Skewed(Made, AngleDeg, Fill));
+  return skew::DetectSkew(Turned.View(), {});
+}
+
+// Old print on paper yellowed (light) or darkened until faded ink is not much darker.
+[[nodiscard]] VImage Toned(const VImage& Page, bool Dark)
+{
+  return fixtures::OnTonedPaper(Page, Dark ? 150.0 : 205.0, Dark ? 60.0 : 45.0, 17);
+}
+
+// Three short lines on an otherwise empty 75 dpi page, as a book's last page.
+[[nodiscard]] VImage NearlyEmptySmallPage()
+{
+  const fixtures::TSheet Sheet{75};
+  const VImage Lines =
+    fixtures::SetText("Here ends the second part\nof the book of the roads\nand the rivers.", 300,
+                      "DejaVu Serif 12", Sheet.Dpi);
+  return fixtures::Blank(Sheet.Width(), Sheet.Height()).insert(Lines, 160, 230);
+}
+
+struct TKindCase {
+  const char* Name;
+  std::function<VImage()> Page;
+  double Angle;
+  double Corners;
+  std::optional<skew::TLineDirection> Lines; // none where either direction is right
+};
+
+void PrintTo(const TKindCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class SkewOfRealKinds : public ::testing::TestWithParam<TKindCase> {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("skew_real_kinds_test"), 0); }
+};
+
+TEST_P(SkewOfRealKinds, IsFound)
+{
+  const TKindCase& Case = GetParam();
+  const skew::TSkewResult Found = DetectTurned(Case.Page(), Case.Angle, Case.Corners);
+  ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+  EXPECT_NEAR(Found.Angle, Case.Angle, 0.05);
+  if (Case.Lines) {
+    EXPECT_EQ(Found.Lines, *Case.Lines);
+  }
+}
+
+constexpr auto Horizontal = skew::TLineDirection::Horizontal;
+constexpr std::nullopt_t Either = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+  PageKinds, SkewOfRealKinds,
+  ::testing::Values(
+    TKindCase{"ChineseWithLatinWords", [] { return fixtures::ChinesePage(); }, -6.0, White,
+              Horizontal},
+    TKindCase{"CoverPicture", [] { return fixtures::CoverPage(); }, 8.0, White, Either},
+    TKindCase{"HatchedDrawing", [] { return fixtures::HatchedDrawing(); }, 2.3, White, Either},
+    TKindCase{"YellowedPaper", [] { return Toned(fixtures::OldPrintPage(), false); }, -4.5,
+              OwnPaper, Horizontal},
+    TKindCase{"DarkTonedPaper", [] { return Toned(fixtures::OldPrintPage(), true); }, 2.8,
+              OwnPaper, Horizontal},
+    TKindCase{"DarkTonedPaperInWhiteCorners", [] { return Toned(fixtures::OldPrintPage(), true); },
+              7.0, White, Horizontal},
+    TKindCase{"ContentsAt75Dpi", [] { return fixtures::SmallContentsPage(); }, 2.8, White,
+              Horizontal},
+    TKindCase{"NearlyEmptyAt75Dpi", [] { return NearlyEmptySmallPage(); }, -3.4, White,
+              Horizontal},
+    TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
+    TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
+  [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
+
+// Toned paper with nothing printed on it, turned by 6 degrees: with white corners the
+// paper's edge is the only line, with corners of its own tone there is none; either way
+// there is nothing on the page to align.
+TEST_F(SkewOfRealKinds, BlankTonedPaperIsLeftAlone)
+{
+  const fixtures::TSheet Sheet;
+  const VImage Paper = Toned(fixtures::Blank(Sheet.Width(), Sheet.Height()), true);
+  for (const double Corners : {White, OwnPaper}) {
+    SCOPED_TRACE(Corners);
+    const skew::TSkewResult Found = DetectTurned(Paper, 6.0, Corners);
+    EXPECT_NE(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_EQ(Found.Angle, 0.0);
+  }
+}
+
+} // namespace
