@@ -4,6 +4,7 @@
 #include "ExifBlock.h"
 #include "OrderedTasks.h"
 #include "RowSink.h"
+#include "SaveSettings.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -23,8 +24,6 @@ namespace {
 
 using vips::VImage;
 
-// libvips' default quality.
-constexpr int DefaultQuality = 75;
 // Raw bytes a band holds at most (at least one MCU row): the bands in flight add little
 // memory, and a band's restart marker and padding next to nothing to the file.
 constexpr std::size_t BandBytes = 256 * 1024;
@@ -204,7 +203,7 @@ public:
     FWidth(Image.width()),
     FHeight(Image.height()),
     FBands(Image.bands()),
-    FQuality(Quality > 0 ? Quality : DefaultQuality),
+    FQuality(QualityOf(Quality)),
     FLayout(LayoutOf(Image, FQuality)),
     FBandRows(BandRowsFor(FWidth, FBands, FLayout)),
     FCompressing(static_cast<std::size_t>(FBandRows) * FWidth * FBands, vips_concurrency_get())

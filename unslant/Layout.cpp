@@ -5,28 +5,6 @@
 
 namespace unslant {
 
-bool IsGreySpace(VipsInterpretation Space)
-{
-  return Space == VIPS_INTERPRETATION_B_W || Space == VIPS_INTERPRETATION_GREY16;
-}
-
-bool IsRgbSpace(VipsInterpretation Space)
-{
-  return Space == VIPS_INTERPRETATION_sRGB || Space == VIPS_INTERPRETATION_RGB16;
-}
-
-TLayout LayoutOf(const TPage& Page)
-{
-  const vips::VImage& Image = Page.Image;
-  TLayout Layout;
-  Layout.Alpha = Image.has_alpha();
-  Layout.Colour = Image.bands() - (Layout.Alpha ? 1 : 0) >= 3;
-  Layout.OneBit = Page.OneBit && Image.bands() == 1;
-  Layout.SixteenBits =
-    !Layout.OneBit && Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_CHAR;
-  return Layout;
-}
-
 TLayout CommonLayout(const std::vector<TLayout>& Layouts)
 {
   TLayout Common;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "OutputFormat.h"
-#include "PageSource.h"
-#include "ToolArguments.h"
+// How a page's pixels are stored and which layout an output type writes them in. No image
+// library types here.
+
+#include "ToolFormats.h"
 
 #include <string>
 #include <vector>
-
-#include <vips/vips8>
 
 namespace unslant {
 
@@ -22,8 +21,6 @@ struct TLayout {
   bool operator==(const TLayout&) const = default;
 };
 
-[[nodiscard]] TLayout LayoutOf(const TPage& Page);
-
 // The layout that holds every one of Layouts (a multi-page file is written in one layout):
 // colour if any is colour, one bit only if all are.
 [[nodiscard]] TLayout CommonLayout(const std::vector<TLayout>& Layouts);
@@ -33,9 +30,5 @@ struct TLayout {
                                    const TOutputType& Type);
 
 [[nodiscard]] std::string Describe(const TLayout& Layout);
-
-// One grey band or three colour bands, at 8 or 16 bits.
-[[nodiscard]] bool IsGreySpace(VipsInterpretation Space);
-[[nodiscard]] bool IsRgbSpace(VipsInterpretation Space);
 
 } // namespace unslant

@@ -6,11 +6,11 @@
 #include "LibraryMessages.h"
 #include "OneBit.h"
 #include "OneBitTiffReader.h"
-#include "OutputFormat.h"
 #include "OutputType.h"
 #include "PageReport.h"
 #include "PathNames.h"
 #include "SafeOutput.h"
+#include "SaveSettings.h"
 #include "Thumbnails.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
@@ -204,7 +204,7 @@ struct TPlan {
     return std::nullopt;
   TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
   TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Kinds.Thumbnails)};
-  TTiffContents Contents{0, 1, false, true, TTiffWriter::CompressionFor(SettingsOf(Arguments))};
+  TTiffContents Contents{0, 1, false, true, TiffCompressionFor(SettingsOf(Arguments))};
   const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
   for (const std::size_t Index : Kinds.Pages) {
     std::optional<TBitPage>& Page = Directories[Index];

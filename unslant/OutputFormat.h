@@ -2,7 +2,7 @@
 #pragma once
 
 #include "OutputType.h"
-#include "ToolArguments.h"
+#include "SaveSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,12 +11,6 @@
 #include <vips/vips8>
 
 namespace unslant {
-
-struct TSaveSettings {
-  int Quality = 0; // 0 = the library's
-  TTiffCompression Compression = TTiffCompression::Default;
-  bool OneBit = false; // the image holds only 0 and the top value: write one bit per pixel
-};
 
 class TTiffWriter;
 class TWebpWriter;

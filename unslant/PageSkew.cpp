@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "PageSkew.h"
 
+#include "ColourSpaces.h"
 #include "DecodeSink.h"
 #include "Detection.h"
-#include "Layout.h"
 #include "ReductionProgress.h"
 
 #include <vector>

@@ -259,6 +259,18 @@ TResolution ResolutionOf(const VImage& Image)
   return {Unit, Image.xres(), Image.yres()};
 }
 
+TLayout LayoutOf(const TPage& Page)
+{
+  const VImage& Image = Page.Image;
+  TLayout Layout;
+  Layout.Alpha = Image.has_alpha();
+  Layout.Colour = Image.bands() - (Layout.Alpha ? 1 : 0) >= 3;
+  Layout.OneBit = Page.OneBit && Image.bands() == 1;
+  Layout.SixteenBits =
+    !Layout.OneBit && Image.format() != VIPS_FORMAT_UCHAR && Image.format() != VIPS_FORMAT_CHAR;
+  return Layout;
+}
+
 TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   FPath(std::move(Path)),
   FMaxPixels(std::int64_t{MaxMegapixels} * 1'000'000)

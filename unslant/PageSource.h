@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Layout.h"
 #include "Resolution.h"
 #include "StreamedPage.h"
 
@@ -24,6 +25,8 @@ struct TPage {
   vips::VImage Image;
   bool OneBit = false; // stored with one bit per pixel (only 0 and the top value)
 };
+
+[[nodiscard]] TLayout LayoutOf(const TPage& Page);
 
 // The pages of an input file: several for a multi-page TIFF, one for anything else. The file
 // is read under its name exactly as given, never as libvips' "name[options]", and only in the

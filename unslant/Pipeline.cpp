@@ -11,8 +11,9 @@
 #include "PageSource.h"
 #include "PathNames.h"
 #include "RotatedImage.h"
-#include "SafeOutput.h"
 #include "PageSkew.h"
+#include "SafeOutput.h"
+#include "SaveSettings.h"
 #include "Straighten.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
@@ -150,27 +151,7 @@ struct TPagesPlan {
   const TLayout& Layout = Plan.Layout;
   return TTiffWriter::NeedsBig({Plan.Pixels, (Layout.Colour ? 3 : 1) + (Layout.Alpha ? 1 : 0),
                                 Layout.SixteenBits, Layout.OneBit,
-                                TTiffWriter::CompressionFor(Settings), Plan.TagBytes});
-}
-
-// The settings to write with; a TIFF compression that cannot hold the layout is said, and JPEG
-// in TIFF makes the layout 8-bit, all it holds.
-[[nodiscard]] TSaveSettings SaveSettings(const TToolArguments& Arguments, TLayout& Layout,
-                                         const TOutputType& Type)
-{
-  const TSaveSettings Settings{Arguments.JpegQuality, Arguments.Compression, Layout.OneBit};
-  if (Type.Kind != TFileKind::Tiff)
-    return Settings;
-  const TTiffCompression Used = TTiffWriter::CompressionFor(Settings);
-  if (Arguments.Compression == TTiffCompression::G4 && Used != TTiffCompression::G4)
-    std::cout << "TIFF compression: g4 holds only 1-bit images, lzw used\n";
-  if (Arguments.Compression == TTiffCompression::Jpeg && Used != TTiffCompression::Jpeg)
-    std::cout << "TIFF compression: jpeg holds no 1-bit images, none used\n";
-  if (Used == TTiffCompression::Jpeg && Layout.SixteenBits) {
-    std::cout << "TIFF compression: jpeg holds 8 bits a sample, 8-bit written\n";
-    Layout.SixteenBits = false;
-  }
-  return Settings;
+                                TiffCompressionFor(Settings), Plan.TagBytes});
 }
 
 // The output file being written: a temporary file until Commit.
@@ -266,7 +247,7 @@ int Run(const TToolArguments& Arguments)
   if (Type) {
     Plan = PlanPages(Source, Count, Arguments, *Type);
     // The layout as the settings leave it decides the file's form.
-    const TSaveSettings Settings = SaveSettings(Arguments, Plan.Layout, *Type);
+    const TSaveSettings Settings = SaveSettingsFor(Arguments, Plan.Layout, *Type);
     Written = std::make_unique<TOutput>(
       Output, *Type, Settings, Count, Type->Kind == TFileKind::Tiff && NeedsBigTiff(Plan, Settings));
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Straighten.h"
 
+#include "ColourSpaces.h"
 #include "Rotate.h"
 #include "RotatedImage.h"
 

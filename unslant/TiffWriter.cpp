@@ -17,8 +17,6 @@ namespace unslant {
 
 namespace {
 
-constexpr int DefaultJpegQuality = 75;
-
 // libtiff's message, with the system's reason where a write failed: every call that writes
 // clears errno first.
 int KeepError(TIFF*, void* State, const char*, const char* Format, va_list Arguments)
@@ -83,7 +81,7 @@ void SetLayout(TIFF* Tiff, const TTiffPage& Page, TTiffCompression Compression, 
   TIFFSetField(Tiff, TIFFTAG_PHOTOMETRIC,
                YCbCr ? PHOTOMETRIC_YCBCR : (Bands >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
   if (Jpeg)
-    TIFFSetField(Tiff, TIFFTAG_JPEGQUALITY, Quality > 0 ? Quality : DefaultJpegQuality);
+    TIFFSetField(Tiff, TIFFTAG_JPEGQUALITY, Quality);
   if (YCbCr)
     TIFFSetField(Tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   if (!OneBit && (Compression == TTiffCompression::Lzw || Compression == TTiffCompression::Deflate))
@@ -215,22 +213,6 @@ void TTiffWriter::TRawStrips::Write(const std::string& Bytes)
     Fail(FState);
 }
 
-TTiffCompression TTiffWriter::CompressionFor(const TSaveSettings& Settings)
-{
-  switch (Settings.Compression) {
-  case TTiffCompression::G4:
-  case TTiffCompression::Default:
-    return Settings.OneBit ? TTiffCompression::G4 : TTiffCompression::Lzw;
-  case TTiffCompression::Jpeg:
-    return Settings.OneBit ? TTiffCompression::None : TTiffCompression::Jpeg;
-  case TTiffCompression::None:
-  case TTiffCompression::Lzw:
-  case TTiffCompression::Deflate:
-    break;
-  }
-  return Settings.Compression;
-}
-
 bool TTiffWriter::NeedsBig(const TTiffContents& Contents)
 {
   // At worst LZW takes a code of 12 bits for a byte, deflate 5 bytes more for 64 KiB stored,
@@ -280,7 +262,7 @@ std::size_t TTiffWriter::BeginPage(const TTiffPage& Page, const TSaveSettings& S
                                    int Count)
 {
   TIFF* Tiff = FState->Tiff;
-  SetLayout(Tiff, Page, CompressionFor(Settings), Settings.Quality);
+  SetLayout(Tiff, Page, TiffCompressionFor(Settings), QualityOf(Settings.Quality));
   SetFacts(Tiff, Page);
   // The page number tag holds 16 bits.
   if (Count > 1) {
@@ -304,7 +286,7 @@ void TTiffWriter::AddStrips(const TTiffPage& Page, const TSaveSettings& Settings
                             const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows)
 {
   const std::size_t RowBytes = BeginPage(Page, Settings, Number, Count);
-  const TTiffCompression Compression = CompressionFor(Settings);
+  const TTiffCompression Compression = TiffCompressionFor(Settings);
   TRawStrips Strips(*FState, RowBytes * RowsPerStrip, Threads);
   for (std::uint32_t Strip = 0; Strip * std::int64_t{RowsPerStrip} < Page.Height; ++Strip) {
     const int Top = static_cast<int>(Strip) * RowsPerStrip;
@@ -312,7 +294,7 @@ void TTiffWriter::AddStrips(const TTiffPage& Page, const TSaveSettings& Settings
     Strips.Add([&Page, &Rows, &Settings, Compression, RowBytes, Strip, Top, Height] {
       std::vector<unsigned char> Bytes(RowBytes * static_cast<std::size_t>(Height));
       Rows(Top, Height, Bytes.data());
-      return CodecStrip(Page, Compression, Settings.Quality, Strip, Height, RowBytes, Bytes);
+      return CodecStrip(Page, Compression, QualityOf(Settings.Quality), Strip, Height, RowBytes, Bytes);
     });
   }
   Strips.Finish();

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "OrderedTasks.h"
-#include "OutputFormat.h"
 #include "Resolution.h"
+#include "SaveSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,7 @@ struct TTiffPage {
 [[nodiscard]] TTiffPage TiffPageOf(const vips::VImage& Image, bool OneBit);
 
 // What bounds the size of a TIFF file before it is written: its pages' pixels in the one layout
-// they are written in, the compression CompressionFor gives them, and the bytes their tags hold
+// they are written in, the compression TiffCompressionFor gives them, and the bytes their tags hold
 // (TTiffPage::TagBytes).
 struct TTiffContents {
   std::uint64_t Pixels = 0;
@@ -91,10 +91,6 @@ public:
   // the compression adds at worst, and the tags' values beside them.
   [[nodiscard]] static bool NeedsBig(const TTiffContents& Contents);
   static constexpr std::uint64_t ClassicBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
-
-  // The compression a page of this depth gets with Settings: g4 only for 1-bit pages, JPEG
-  // only for others.
-  [[nodiscard]] static TTiffCompression CompressionFor(const TSaveSettings& Settings);
 
   // One strip's height, as libvips writes strips; a multiple of 16, as JPEG in YCbCr needs.
   static constexpr int RowsPerStrip = 128;

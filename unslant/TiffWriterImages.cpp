@@ -137,7 +137,7 @@ void TTiffWriter::AddPage(const VImage& Page, const TSaveSettings& Settings, int
     FState->Tiff,
     OneBit,
     std::vector<unsigned char>(RowBytes),
-    ParallelCodec(CompressionFor(Settings), OneBit),
+    ParallelCodec(TiffCompressionFor(Settings), OneBit),
     Layout,
     {},
     TRawStrips(*FState, StripCost(static_cast<std::size_t>(Layout.RowBytes) * RowsPerStrip),

@@ -3,6 +3,7 @@
 
 #include "ExifBlock.h"
 #include "RowSink.h"
+#include "SaveSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +24,6 @@ namespace {
 
 using vips::VImage;
 
-// libvips' default quality.
-constexpr int DefaultQuality = 75;
 // libvips' default effort, which is libwebp's method.
 constexpr int Method = 4;
 // The largest side a WebP file holds.
@@ -275,7 +274,7 @@ struct TWebpWriter::TPage {
 
 TWebpWriter::TWebpWriter(int Descriptor, int Quality) :
   FDescriptor(Descriptor),
-  FQuality(Quality > 0 ? Quality : DefaultQuality)
+  FQuality(QualityOf(Quality))
 {
 }
 
