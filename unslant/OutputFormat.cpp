@@ -5,7 +5,7 @@
 #include "LibraryStart.h"
 #include "PngWriter.h"
 #include "RowSink.h"
-#include "TiffWriter.h"
+#include "TiffPageWriter.h"
 #include "WebpWriter.h"
 
 #include <memory>
@@ -105,7 +105,7 @@ TPageWriter::~TPageWriter() = default;
 void TPageWriter::Add(const vips::VImage& Page)
 {
   if (FTiff)
-    FTiff->AddPage(Page, FSettings, FAdded, FPageCount);
+    AddTiffPage(*FTiff, Page, FSettings, FAdded, FPageCount);
   else if (FType.Kind == Magick)
     SaveMagick(Page, FDescriptor, FType, FSettings);
   else if (FType.Kind == Png && !FSettings.OneBit && WritesPng(Page))

@@ -15,12 +15,13 @@
 #include "SafeOutput.h"
 #include "SaveSettings.h"
 #include "Straighten.h"
-#include "TiffWriter.h"
+#include "TiffPageWriter.h"
 #include "ToolError.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -37,13 +38,17 @@ namespace {
 
 using vips::VImage;
 
-// Runs Work, turning a libvips error into a TToolError about Path.
+// Runs Work, turning a library's error into a TToolError about Path.
 template <typename TWork>
 auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
 {
   try {
     return Work();
-  } catch (const vips::VError& Error) {
+  } catch (const TToolError&) {
+    throw;
+  } catch (const TUsageError&) {
+    throw;
+  } catch (const std::exception& Error) {
     throw TToolError(std::string(What) + " '" + Path + "': " + OneLine(Error.what()));
   }
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "TiffStrips.h"
 
+#include "TiffError.h"
+
 #include <cstdint>
 #include <cstring>
 
-#include <vips/vips8>
 #include <zlib.h>
 
 namespace unslant {
@@ -134,7 +135,7 @@ private:
   if (compress2(reinterpret_cast<Bytef*>(Out.data()), &OutSize, In, static_cast<uLong>(Size),
                 Z_DEFAULT_COMPRESSION)
       != Z_OK)
-    throw vips::VError("zlib could not compress");
+    throw TTiffError("zlib could not compress");
   Out.resize(OutSize);
   return Out;
 }

@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "TiffWriter.h"
 
+#include "OrderedTasks.h"
 #include "Platform.h"
+#include "TiffStrips.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <tiffio.h>
 
 namespace unslant {
+
+struct TTiffWriter::TState {
+  TIFF* Tiff = nullptr;
+  std::string Error; // libtiff's last error message
+};
 
 namespace {
 
@@ -39,8 +48,8 @@ int DropWarning(TIFF*, void*, const char*, const char*, va_list)
 // libtiff's message; libtiff gives one for every failure.
 [[noreturn]] void Fail(const TTiffWriter::TState& State)
 {
-  throw vips::VError(State.Error.empty() ? std::string("the TIFF file could not be written")
-                                         : State.Error);
+  throw TTiffError(State.Error.empty() ? std::string("the TIFF file could not be written")
+                                       : State.Error);
 }
 
 [[nodiscard]] std::uint16_t LibtiffCompression(TTiffCompression Compression)
@@ -165,7 +174,7 @@ struct TMemoryFile {
 
 // Strip number Strip of Page, Count rows of RowBytes in Rows, compressed by libtiff's codec in
 // a file of its own in memory, the rows given one at a time as the file's writer gives them:
-// the same bytes, since the codecs start each strip afresh. Throws vips::VError.
+// the same bytes, since the codecs start each strip afresh. Throws TTiffError.
 [[nodiscard]] std::string CodecStrip(const TTiffPage& Page, TTiffCompression Compression,
                                      int Quality, std::uint32_t Strip, int Count,
                                      std::size_t RowBytes, std::vector<unsigned char>& Rows)
@@ -202,7 +211,58 @@ struct TMemoryFile {
   return Bytes;
 }
 
+// What a strip of StripBytes holds while it is compressed: its rows, its result (no more than
+// them, give or take), and the codec's tables or deflate's memory.
+[[nodiscard]] std::size_t StripCost(std::size_t StripBytes)
+{
+  return 2 * StripBytes + 256 * 1024;
+}
+
+// The codec to compress strips with on several threads, where it is one of them.
+[[nodiscard]] std::optional<TStripCodec> ParallelCodec(TTiffCompression Compression, bool OneBit)
+{
+  if (OneBit)
+    return std::nullopt;
+  if (Compression == TTiffCompression::Lzw)
+    return TStripCodec::Lzw;
+  if (Compression == TTiffCompression::Deflate)
+    return TStripCodec::Deflate;
+  return std::nullopt;
+}
+
 } // namespace
+
+// The strips of the page being written, each compressed by a task of its own on a thread of
+// its own, a few at once (see TOrderedTasks), and written raw in order.
+class TTiffWriter::TRawStrips {
+public:
+  // StripBytes and PageBytes as TOrderedTasks takes them.
+  TRawStrips(TState& State, std::size_t StripBytes, int Threads, std::size_t PageBytes = 0) :
+    FState(State),
+    FTasks(StripBytes, Threads, PageBytes)
+  {
+  }
+
+  // Starts Encode, which returns the bytes of the next strip. Throws TTiffError where a strip
+  // done before it cannot be written, and what a task threw.
+  template <typename TEncode>
+  void Add(TEncode&& Encode)
+  {
+    FTasks.Add(std::forward<TEncode>(Encode), [this](const std::string& Bytes) { Write(Bytes); });
+  }
+  // Writes the strips still pending; throws as Add does.
+  void Finish()
+  {
+    FTasks.Finish([this](const std::string& Bytes) { Write(Bytes); });
+  }
+
+private:
+  void Write(const std::string& Bytes);
+
+  TState& FState;
+  std::uint32_t FWritten = 0;
+  TOrderedTasks<std::string> FTasks;
+};
 
 void TTiffWriter::TRawStrips::Write(const std::string& Bytes)
 {
@@ -212,6 +272,66 @@ void TTiffWriter::TRawStrips::Write(const std::string& Bytes)
       < 0)
     Fail(FState);
 }
+
+// The rows of one page on their way to libtiff, in order: LZW and Deflate strips gathered and
+// compressed on threads of their own, then written raw in order; other compressions row by row
+// through libtiff's codec.
+class TTiffWriter::TPageRows {
+public:
+  TPageRows(TState& State, const TTiffPage& Page, TTiffCompression Compression,
+            std::size_t RowBytes, int Threads) :
+    FState(State),
+    FHeight(Page.Height),
+    FRow(RowBytes),
+    FCodec(ParallelCodec(Compression, Page.OneBit)),
+    FLayout{static_cast<int>(RowBytes), Page.Bands, Page.SixteenBits}
+  {
+    if (FCodec)
+      FStrips.emplace(State, StripCost(RowBytes * RowsPerStrip), Threads,
+                      RowBytes * static_cast<std::size_t>(Page.Height));
+  }
+
+  [[nodiscard]] std::size_t RowBytes() const { return FRow.size(); }
+
+  void Add(const unsigned char* Row)
+  {
+    const int Y = FY++;
+    if (!FCodec) {
+      // A copy: libtiff's predictor works in place on the row it is given.
+      std::memcpy(FRow.data(), Row, FRow.size());
+      errno = 0;
+      if (TIFFWriteScanline(FState.Tiff, FRow.data(), static_cast<std::uint32_t>(Y), 0) < 0)
+        Fail(FState);
+      return;
+    }
+    // The strip's room, whole: grown row by row it would take up to twice its bytes.
+    if (FStrip.empty())
+      FStrip.reserve(FRow.size() * RowsPerStrip);
+    FStrip.insert(FStrip.end(), Row, Row + FRow.size());
+    if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != FHeight)
+      return;
+    FStrips->Add([Rows = std::move(FStrip), Layout = FLayout, Codec = *FCodec]() mutable {
+      return EncodedStrip(std::move(Rows), Layout, Codec);
+    });
+    FStrip.clear();
+  }
+
+  void Finish()
+  {
+    if (FStrips)
+      FStrips->Finish();
+  }
+
+private:
+  TState& FState;
+  int FHeight;
+  int FY = 0;
+  std::vector<unsigned char> FRow;
+  std::optional<TStripCodec> FCodec;
+  TStripLayout FLayout;
+  std::vector<unsigned char> FStrip; // the rows of the strip being gathered
+  std::optional<TRawStrips> FStrips;
+};
 
 bool TTiffWriter::NeedsBig(const TTiffContents& Contents)
 {
@@ -239,7 +359,7 @@ TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :
   try {
     Copy = platform::DuplicateFile(Descriptor);
   } catch (const std::system_error& Error) {
-    throw vips::VError(Error.code().message());
+    throw TTiffError(Error.code().message());
   }
   TIFFOpenOptions* Options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(Options, KeepError, FState.get());
@@ -254,6 +374,7 @@ TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :
 
 TTiffWriter::~TTiffWriter()
 {
+  FRows.reset();
   if (FState->Tiff)
     TIFFClose(FState->Tiff);
 }
@@ -279,6 +400,30 @@ void TTiffWriter::EndPage()
   errno = 0;
   if (!TIFFWriteDirectory(FState->Tiff))
     Fail(*FState);
+}
+
+void TTiffWriter::BeginRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number,
+                            int Count, int Threads)
+{
+  const std::size_t Bytes = BeginPage(Page, Settings, Number, Count);
+  FRows = std::make_unique<TPageRows>(*FState, Page, TiffCompressionFor(Settings), Bytes, Threads);
+}
+
+std::size_t TTiffWriter::RowBytes() const
+{
+  return FRows->RowBytes();
+}
+
+void TTiffWriter::AddRow(const unsigned char* Row)
+{
+  FRows->Add(Row);
+}
+
+void TTiffWriter::EndRows()
+{
+  FRows->Finish();
+  FRows.reset();
+  EndPage();
 }
 
 void TTiffWriter::AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number,

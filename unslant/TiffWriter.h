@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "OrderedTasks.h"
 #include "Resolution.h"
 #include "SaveSettings.h"
+#include "TiffError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +11,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
-
-#include <vips/vips8>
-
-typedef struct tiff TIFF;
 
 namespace unslant {
 
@@ -43,10 +38,6 @@ struct TTiffPage {
   }
 };
 
-// The facts of Image (8 or 16 bits a sample, 0 / 255 where OneBit) as a page's tags; Image
-// holds what they point to.
-[[nodiscard]] TTiffPage TiffPageOf(const vips::VImage& Image, bool OneBit);
-
 // What bounds the size of a TIFF file before it is written: its pages' pixels in the one layout
 // they are written in, the compression TiffCompressionFor gives them, and the bytes their tags hold
 // (TTiffPage::TagBytes).
@@ -59,30 +50,40 @@ struct TTiffContents {
   std::uint64_t TagBytes = 0;
 };
 
-// A TIFF file written page after page with libtiff, each page's pixels computed by libvips'
-// workers while the rows before them are compressed, so that neither the pages nor a
+// A TIFF file written page after page with libtiff, a page's strips compressed on several
+// threads while the rows after them are still being made, so that neither the pages nor a
 // temporary copy of them pile up, however many there are.
 class TTiffWriter {
 public:
   // Writes to the open file Descriptor (a copy of it; the caller keeps its own) from its
   // start, as BigTIFF when Big. Name is the file's name for libtiff's messages. Throws
-  // vips::VError.
+  // TTiffError.
   TTiffWriter(int Descriptor, const std::string& Name, bool Big);
   ~TTiffWriter();
   TTiffWriter(const TTiffWriter&) = delete;
   TTiffWriter& operator=(const TTiffWriter&) = delete;
 
-  // Appends Page, number Number (from 0) of Count, with Settings. Throws vips::VError.
-  void AddPage(const vips::VImage& Page, const TSaveSettings& Settings, int Number, int Count);
+  // Begins Page, number Number (from 0) of Count, with Settings; its rows follow in order
+  // through AddRow, then EndRows. LZW and Deflate strips are compressed on up to Threads
+  // threads at once, other compressions row by row. Throws TTiffError.
+  void BeginRows(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
+                 int Threads);
+  // The bytes of one row of the page begun, as Page says its pixels are stored.
+  [[nodiscard]] std::size_t RowBytes() const;
+  // The page's next row, RowBytes() bytes; throws TTiffError.
+  void AddRow(const unsigned char* Row);
+  // Completes the page whose rows were all added; throws TTiffError.
+  void EndRows();
+
   // The same for a 1-bit page whose strips are filled in and compressed by libtiff's codec on
   // up to Threads threads at once, then written in order: the file libtiff writes from the
-  // same rows given one by one, as AddPage does. Rows(Y, Count, Bytes) writes rows
+  // same rows given one by one, as AddRow gives them. Rows(Y, Count, Bytes) writes rows
   // Y .. Y + Count - 1 as Page says they are stored, one after another, and is called for
   // several strips at once.
   void AddStrips(const TTiffPage& Page, const TSaveSettings& Settings, int Number, int Count,
                  int Threads,
                  const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows);
-  // Completes the file. Throws vips::VError.
+  // Completes the file. Throws TTiffError.
   void Finish();
 
   // A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read:
@@ -95,42 +96,9 @@ public:
   // One strip's height, as libvips writes strips; a multiple of 16, as JPEG in YCbCr needs.
   static constexpr int RowsPerStrip = 128;
 
-  struct TState {
-    TIFF* Tiff = nullptr;
-    std::string Error; // libtiff's last error message
-  };
-
-  // The strips of the page being written, each compressed by a task of its own on a thread of
-  // its own, a few at once (see TOrderedTasks), and written raw in order.
-  class TRawStrips {
-  public:
-    // StripBytes and PageBytes as TOrderedTasks takes them.
-    TRawStrips(TState& State, std::size_t StripBytes, int Threads, std::size_t PageBytes = 0) :
-      FState(State),
-      FTasks(StripBytes, Threads, PageBytes)
-    {
-    }
-
-    // Starts Encode, which returns the bytes of the next strip. Throws vips::VError where a
-    // strip done before it cannot be written, and what a task threw.
-    template <typename TEncode>
-    void Add(TEncode&& Encode)
-    {
-      FTasks.Add(std::forward<TEncode>(Encode), [this](const std::string& Bytes) { Write(Bytes); });
-    }
-    // Writes the strips still pending; throws as Add does.
-    void Finish()
-    {
-      FTasks.Finish([this](const std::string& Bytes) { Write(Bytes); });
-    }
-
-  private:
-    void Write(const std::string& Bytes);
-
-    TState& FState;
-    std::uint32_t FWritten = 0;
-    TOrderedTasks<std::string> FTasks;
-  };
+  struct TState;
+  class TRawStrips;
+  class TPageRows;
 
 private:
   // Sets the tags of the next page; the bytes of its rows.
@@ -139,6 +107,7 @@ private:
   void EndPage();
 
   std::unique_ptr<TState> FState;
+  std::unique_ptr<TPageRows> FRows; // the page being written row by row
 };
 
 } // namespace unslant

@@ -3,7 +3,7 @@
 // them back as the pixels given, for every layout, strip length and code-table state, and
 // the file does not depend on the number of threads.
 
-#include "TiffWriter.h"
+#include "TiffPageWriter.h"
 
 #include "DescriptorFile.h"
 #include "ImageBytes.h"
@@ -27,7 +27,7 @@ void WriteTiff(const std::string& Path, const VImage& Image, TTiffCompression Co
 {
   fixtures::WriteThroughDescriptor(Path, [&](int File) {
     unslant::TTiffWriter Writer(File, Path, false);
-    Writer.AddPage(Image, {0, Compression, false}, 0, 1);
+    unslant::AddTiffPage(Writer, Image, {0, Compression, false}, 0, 1);
     Writer.Finish();
   });
 }
