@@ -3,7 +3,6 @@
 
 #include "PathNames.h"
 #include "Platform.h"
-#include "ToolError.h"
 
 #include <functional>
 #include <string_view>
@@ -15,14 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs Step; a system error becomes a TToolError that says what failed on which path.
+// Runs Step; a system error becomes a TOutputError that says what failed on which path.
 template <typename TStep>
 auto Reporting(const std::string& What, const std::string& Path, TStep&& Step)
 {
   try {
     return std::invoke(std::forward<TStep>(Step));
   } catch (const std::system_error& Error) {
-    throw TToolError(What + " '" + Path + "': " + Error.code().message());
+    throw TOutputError(What + " '" + Path + "': " + Error.code().message());
   }
 }
 
@@ -46,13 +45,13 @@ auto Reporting(const std::string& What, const std::string& Path, TStep&& Step)
 {
   const fs::path Path = FsPath(Text);
   if (const std::string Reason = platform::NotRegularReason(Path); !Reason.empty())
-    throw TToolError("cannot write '" + Text + "': " + Reason);
+    throw TOutputError("cannot write '" + Text + "': " + Reason);
   std::error_code Error;
   if (!fs::is_symlink(fs::symlink_status(Path, Error)))
     return Path;
   return Reporting("cannot write", Text, [&] {
     if (!fs::exists(fs::status(Path)))
-      throw TToolError("cannot write '" + Text + "': a link to a file that does not exist");
+      throw TOutputError("cannot write '" + Text + "': a link to a file that does not exist");
     return fs::canonical(Path);
   });
 }

@@ -2,9 +2,17 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace unslant {
+
+// Why an output cannot be written, naming its path: "cannot write 'PATH': reason" or "cannot
+// write in the folder of 'PATH': reason".
+class TOutputError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // A file written through a temporary file in the target's folder and put in place only when
 // complete, so a failed or interrupted run leaves neither a partial file nor a damaged older
@@ -14,7 +22,7 @@ namespace unslant {
 // is written through: the file it leads to is replaced, in that file's folder.
 class TSafeOutput {
 public:
-  // Creates the temporary file; throws TToolError when the folder takes no new file, or when
+  // Creates the temporary file; throws TOutputError when the folder takes no new file, or when
   // the final path names something other than a regular file or a link to one.
   explicit TSafeOutput(const std::string& FinalPath);
   ~TSafeOutput();
@@ -24,7 +32,7 @@ public:
   // The open temporary file, for reading and writing.
   [[nodiscard]] int Descriptor() const { return FDescriptor; }
   // Flushes the temporary file to disc and puts it in place of the final path; throws
-  // TToolError.
+  // TOutputError.
   void Commit();
 
 private:

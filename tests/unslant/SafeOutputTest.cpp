@@ -6,7 +6,6 @@
 #include "Platform.h"
 #include "SafeOutput.h"
 #include "TempDir.h"
-#include "ToolError.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +100,7 @@ TEST_F(SafeOutput, MissingFolderIsReportedWithThePath)
   try {
     unslant::TSafeOutput Output(Path);
     FAIL() << "no error";
-  } catch (const unslant::TToolError& Error) {
+  } catch (const unslant::TOutputError& Error) {
     EXPECT_EQ(std::string(Error.what()).rfind("cannot write in the folder of '" + Path + "': ", 0),
               0u)
       << Error.what();
