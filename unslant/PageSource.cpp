@@ -5,7 +5,8 @@
 #include "LibraryStart.h"
 #include "PathNames.h"
 #include "Platform.h"
-#include "TiffPages.h"
+#include "TiffDirectories.h"
+#include "TiffPageViews.h"
 #include "ToolFormats.h"
 #include "WebpReader.h"
 #include "WholeData.h"
@@ -287,7 +288,7 @@ TPageSource::TPageSource(std::string Path, int MaxMegapixels) :
   if (!IsAllowedSourceLoader(FLoader) && !FContents)
     throw Unsupported();
   if (FLoader == "tiffload_source") {
-    FTiffPages = std::make_shared<const TTiffPages>(FPath);
+    FTiffPages = std::make_shared<const TTiffDirectories>(FPath);
     FPageCount = FTiffPages->Count();
   }
   FOneBitFile = (FLoader == "pngload_source" && IsOneBitPng(FPath))
@@ -333,7 +334,7 @@ VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
   if (FContents)
     Options->set("buffer", FContents.get());
   else if (FTiffPages)
-    Options->set("source", FTiffPages->Page(Index));
+    Options->set("source", TiffPageView(FTiffPages, Index));
   else
     Options->set("source", vips::VSource::new_from_file(FPath.c_str()));
   VImage Image;

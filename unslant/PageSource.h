@@ -14,7 +14,7 @@
 
 namespace unslant {
 
-class TTiffPages;
+class TTiffDirectories;
 
 // The resolution of a page of TPageSource, or of an image made from one, as its file says it
 // (libvips gives every page one in pixels a millimetre): a TIFF page may say none, or a ratio
@@ -36,11 +36,12 @@ struct TPage {
 class TPageSource {
 public:
   // Reads the file's header; throws vips::VError when libvips cannot read it, when its format
-  // is not one of those, or when its first page has more than MaxMegapixels.
+  // is not one of those, or when its first page has more than MaxMegapixels, and TTiffError
+  // for a TIFF file whose chain of directories cannot be walked.
   TPageSource(std::string Path, int MaxMegapixels);
 
   [[nodiscard]] int PageCount() const { return FPageCount; }
-  // The directories of a TIFF file left out as thumbnails (see TTiffPages).
+  // The directories of a TIFF file left out as thumbnails (see TTiffDirectories).
   [[nodiscard]] std::vector<int> Thumbnails() const;
   // The extension of the output type that writes the file's own format ("png", "tif", "pgm",
   // ...), or empty for a format that is read but never written (PFM).
@@ -82,7 +83,7 @@ private:
   std::string FLoader;                 // the loader's nickname
   std::shared_ptr<VipsBlob> FContents; // the file, for ImageMagick, which reads from memory
   std::string FMagickFormat;           // what ImageMagick calls the file's format
-  std::shared_ptr<const TTiffPages> FTiffPages; // the pages of a TIFF file
+  std::shared_ptr<const TTiffDirectories> FTiffPages; // the pages of a TIFF file
   bool FOneBitFile = false; // a one-page file that stores one bit per pixel, read from its header
   int FPageCount = 1;
 };

@@ -3,24 +3,25 @@
 
 #include "Resolution.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <vips/vips8>
-
 namespace unslant {
 
 // The pages of a TIFF file, found by one walk along its chain of directories, its thumbnails
-// left out (see DirectoryKinds). Each page is handed to libvips as a file holding that page
-// alone, so that opening page N costs the same for every N (libtiff would walk the chain from
-// the start, and count all pages, on every open) and all pages share one open file.
-class TTiffPages {
+// left out (see DirectoryKinds), on one open file. A page can be read as a file holding that
+// page alone (a view: the file with a few bytes changed), so that opening page N costs the
+// same for every N (libtiff would walk the chain from the start, and count all pages, on every
+// open) and all pages share the one open file.
+class TTiffDirectories {
 public:
-  // Opens the file by its literal name and walks its directories; throws vips::VError when
-  // it is not a TIFF file whose chain can be read.
-  explicit TTiffPages(const std::string& Path);
+  // Opens the file by its literal name and walks its directories; throws TTiffError when it
+  // is not a TIFF file whose chain can be read.
+  explicit TTiffDirectories(const std::string& Path);
 
   [[nodiscard]] int Count() const { return static_cast<int>(FPages.size()); }
   // Whether page Index stores one bit per pixel in one sample.
@@ -32,10 +33,22 @@ public:
   }
   // Where page Index's directory starts in the file.
   [[nodiscard]] std::uint64_t Directory(int Index) const { return FPages.at(Index).Directory; }
-  // Page Index (from 0) as a one-page TIFF file.
-  [[nodiscard]] vips::VSource Page(int Index) const;
   // The numbers of the directories left out as thumbnails, counted from 1 along the chain.
   [[nodiscard]] const std::vector<int>& Thumbnails() const { return FThumbnails; }
+
+  // A few bytes of the file that a page's view shows changed.
+  struct TPatch {
+    std::uint64_t At;
+    std::array<unsigned char, 8> Bytes;
+    int Length;
+  };
+  // What the view of page Index shows otherwise than the file: the header pointing to the
+  // page's directory, and that directory pointing to no next one.
+  [[nodiscard]] std::array<TPatch, 2> ViewPatches(int Index) const;
+  // Up to Length bytes of the file at Offset, less only at its end; the count read, or -1. From
+  // any thread.
+  [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t Offset, void* Data, std::size_t Length) const;
+  [[nodiscard]] std::uint64_t FileSize() const;
 
   struct TFile;
 

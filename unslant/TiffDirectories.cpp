@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "TiffPages.h"
+#include "TiffDirectories.h"
 
 #include "PathNames.h"
 #include "Platform.h"
 #include "Thumbnails.h"
+#include "TiffError.h"
 
 #include <array>
 #include <cstddef>
@@ -12,7 +13,7 @@
 
 namespace unslant {
 
-struct TTiffPages::TFile {
+struct TTiffDirectories::TFile {
   int Descriptor = -1;
   std::uint64_t Size = 0;
   bool BigEndian = false;
@@ -62,65 +63,11 @@ struct TTiffPages::TFile {
 
 namespace {
 
-using TFile = TTiffPages::TFile;
+using TFile = TTiffDirectories::TFile;
 
 [[noreturn]] void Fail(const std::string& Problem)
 {
-  throw vips::VError(Problem);
-}
-
-// A few bytes of the file that a page's view shows changed.
-struct TPatch {
-  std::uint64_t At;
-  std::array<unsigned char, 8> Bytes;
-  int Length;
-};
-
-// What libvips reads as the file of one page: the file itself, with the header pointing to
-// the page's directory and that directory pointing to no next one.
-struct TPageView {
-  std::shared_ptr<const TFile> File;
-  std::array<TPatch, 2> Patches;
-  std::int64_t Position = 0;
-};
-
-gint64 ReadPageView(VipsSourceCustom*, void* Buffer, gint64 Length, gpointer Data)
-{
-  TPageView& View = *static_cast<TPageView*>(Data);
-  const std::ptrdiff_t Got = View.File->ReadAt(static_cast<std::uint64_t>(View.Position), Buffer,
-                                               static_cast<std::size_t>(Length));
-  if (Got < 0)
-    return -1;
-  auto* Bytes = static_cast<unsigned char*>(Buffer);
-  for (const TPatch& Patch : View.Patches)
-    for (int I = 0; I < Patch.Length; ++I) {
-      const std::int64_t At = static_cast<std::int64_t>(Patch.At) + I - View.Position;
-      if (At >= 0 && At < Got)
-        Bytes[At] = Patch.Bytes[static_cast<std::size_t>(I)];
-    }
-  View.Position += Got;
-  return Got;
-}
-
-gint64 SeekPageView(VipsSourceCustom*, gint64 Offset, int Whence, gpointer Data)
-{
-  TPageView& View = *static_cast<TPageView*>(Data);
-  std::int64_t Base = 0;
-  if (Whence == SEEK_CUR)
-    Base = View.Position;
-  else if (Whence == SEEK_END)
-    Base = static_cast<std::int64_t>(View.File->Size);
-  else if (Whence != SEEK_SET)
-    return -1;
-  if (Base + Offset < 0)
-    return -1;
-  View.Position = Base + Offset;
-  return View.Position;
-}
-
-void FreePageView(gpointer Data, GClosure*)
-{
-  delete static_cast<TPageView*>(Data);
+  throw TTiffError(Problem);
 }
 
 void ReadHeader(TFile& File)
@@ -154,7 +101,7 @@ void ReadHeader(TFile& File)
 
 } // namespace
 
-TTiffPages::TTiffPages(const std::string& Path)
+TTiffDirectories::TTiffDirectories(const std::string& Path)
 {
   auto File = std::make_shared<TFile>();
   try {
@@ -226,19 +173,22 @@ TTiffPages::TTiffPages(const std::string& Path)
   FFile = std::move(File);
 }
 
-vips::VSource TTiffPages::Page(int Index) const
+std::array<TTiffDirectories::TPatch, 2> TTiffDirectories::ViewPatches(int Index) const
 {
   const TPage& Page = FPages.at(static_cast<std::size_t>(Index));
   const int PointerSize = FFile->PointerSize();
-  auto* View = new TPageView{
-    FFile,
-    {{{FFile->FirstPointerAt, FFile->Encoded(Page.Directory, PointerSize), PointerSize},
-      {Page.NextPointerAt, FFile->Encoded(0, PointerSize), PointerSize}}}};
-  VipsSourceCustom* Source = vips_source_custom_new();
-  g_signal_connect_data(Source, "read", G_CALLBACK(ReadPageView), View, FreePageView,
-                        GConnectFlags(0));
-  g_signal_connect(Source, "seek", G_CALLBACK(SeekPageView), View);
-  return vips::VSource(VIPS_SOURCE(Source));
+  return {{{FFile->FirstPointerAt, FFile->Encoded(Page.Directory, PointerSize), PointerSize},
+           {Page.NextPointerAt, FFile->Encoded(0, PointerSize), PointerSize}}};
+}
+
+std::ptrdiff_t TTiffDirectories::ReadAt(std::uint64_t Offset, void* Data, std::size_t Length) const
+{
+  return FFile->ReadAt(Offset, Data, Length);
+}
+
+std::uint64_t TTiffDirectories::FileSize() const
+{
+  return FFile->Size;
 }
 
 } // namespace unslant
