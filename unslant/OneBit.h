@@ -4,8 +4,6 @@
 // 1-bit pages held packed, one bit a pixel, and turned straight from the bits, so that no
 // full-size grey image of them is ever made. No image library types here.
 
-#include "Skew.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,11 +39,6 @@ private:
   std::ptrdiff_t FStride;
   std::vector<std::uint8_t> FBits;
 };
-
-// The rows of the grey copy skew::ReducedGrey makes of the same page in 8-bit grey, each pixel
-// the mean of a Factor x Factor block, each row counted from the bits when it is asked for:
-// the copy is never held whole. Bits must outlive the rows.
-[[nodiscard]] skew::TGreyRows ReducedGreyRows(const TBitImage& Bits, int Factor);
 
 // Bits turned clockwise by ClockwiseDeg about the centre, as TBicubicRotation turns other
 // images (same positions), keeping the size: each output pixel is white where the bilinear

@@ -4,6 +4,7 @@
 #include "Detection.h"
 #include "Heap.h"
 #include "LibraryMessages.h"
+#include "BitRows.h"
 #include "OneBit.h"
 #include "OneBitTiffReader.h"
 #include "OutputType.h"

@@ -3,6 +3,7 @@
 // skew, turns it back and writes the result through a temporary file.
 #include "Pipeline.h"
 
+#include "BitRows.h"
 #include "Detection.h"
 #include "Heap.h"
 #include "LibraryMessages.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // 1-bit pages turned straight from their packed bits, against a turn of a finer rendering.
 
+#include "BitRows.h"
 #include "ImageBytes.h"
 #include "OneBit.h"
 #include "Rotate.h"
