@@ -4,23 +4,26 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <glib.h>
-
 namespace unslant {
+
+struct TRunMessages::TState {
+  std::string Last;
+  std::string Damage;
+  long MoreJpegWarnings = 0; // after the first, of the read whose first warning comes next
+};
 
 namespace {
 
 // Messages come from libvips' worker threads too.
 std::mutex Lock;
-std::string Last;
-std::string Damage;
-long MoreJpegWarnings = 0; // after the first, of the read whose first warning comes next
+TRunMessages::TState* Current = nullptr; // the open run's
 
 // libjpeg decodes past damaged data as far as it can, fills the rest of the page with grey and
 // only warns; libvips passes on the first warning of a read, and their count when the read
@@ -47,8 +50,10 @@ template <std::size_t N>
   });
 }
 
-// The damage a message reports, or nothing.
-[[nodiscard]] std::string DamageIn(std::string_view Domain, const std::string& Message)
+// The damage a message reports, or nothing. MoreJpegWarnings: the warnings libvips counted
+// after the first of a read, said with the first when it comes.
+[[nodiscard]] std::string DamageIn(std::string_view Domain, const std::string& Message,
+                                   long& MoreJpegWarnings)
 {
   // GLib rejects property values that libvips took from a header, such as a width of 0, and
   // libvips goes on with its defaults.
@@ -66,35 +71,31 @@ template <std::size_t N>
   return ReportsTiffDamage(Message) ? Message : std::string();
 }
 
-void Keep(const gchar* Domain, GLogLevelFlags Level, const gchar* Message, gpointer)
-{
-  if (!Message || !(Level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)))
-    return;
-  const std::lock_guard Guard(Lock);
-  // libvips may add its error buffer after the first line.
-  Last = std::string(Message).substr(0, std::string_view(Message).find('\n'));
-  if (Damage.empty())
-    Damage = DamageIn(Domain ? Domain : "", Last);
-}
-
-// The same for messages that GLib sends as structured fields.
-GLogWriterOutput KeepFields(GLogLevelFlags Level, const GLogField* Fields, gsize Count, gpointer)
-{
-  const gchar* Domain = nullptr;
-  const gchar* Message = nullptr;
-  for (gsize I = 0; I < Count; ++I) {
-    const std::string_view Key = Fields[I].key;
-    const auto* Value = static_cast<const gchar*>(Fields[I].value);
-    if (Key == "GLIB_DOMAIN" && Fields[I].length < 0)
-      Domain = Value;
-    if (Key == "MESSAGE" && Fields[I].length < 0)
-      Message = Value;
-  }
-  Keep(Domain, Level, Message, nullptr);
-  return G_LOG_WRITER_HANDLED;
-}
-
 } // namespace
+
+TRunMessages::TRunMessages() :
+  FState(std::make_unique<TState>())
+{
+  const std::lock_guard Guard(Lock);
+  FBefore = std::exchange(Current, FState.get());
+}
+
+TRunMessages::~TRunMessages()
+{
+  const std::lock_guard Guard(Lock);
+  Current = FBefore;
+}
+
+void KeepLibraryWarning(std::string_view Domain, const std::string& Message)
+{
+  const std::lock_guard Guard(Lock);
+  if (!Current)
+    return;
+  // libvips may add its error buffer after the first line.
+  Current->Last = Message.substr(0, Message.find('\n'));
+  if (Current->Damage.empty())
+    Current->Damage = DamageIn(Domain, Current->Last, Current->MoreJpegWarnings);
+}
 
 bool ReportsTiffDamage(const std::string& Warning)
 {
@@ -120,22 +121,16 @@ std::string OneLine(const std::string& Message)
   return Text;
 }
 
-void CaptureLibraryMessages()
-{
-  g_log_set_default_handler(Keep, nullptr);
-  g_log_set_writer_func(KeepFields, nullptr, nullptr);
-}
-
 std::string LastLibraryWarning()
 {
   const std::lock_guard Guard(Lock);
-  return Last;
+  return Current ? Current->Last : std::string();
 }
 
 std::string ReadDamage()
 {
   const std::lock_guard Guard(Lock);
-  return Damage;
+  return Current ? Current->Damage : std::string();
 }
 
 } // namespace unslant

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LibraryStart.h"
 
+#include "GlibMessages.h"
 #include "Heap.h"
 
 #include <mutex>
@@ -22,6 +23,7 @@ constexpr const char* PrefixWithoutModules = "/dev/null";
 
 bool StartLibvips(const char* Argv0)
 {
+  CaptureGlibMessages();
   LimitHeapArenas();
   // libvips loads every module of the module folder under its prefix, which it takes from
   // VIPSHOME when that is set; the variable is restored after, for the processes ImageMagick

@@ -5,6 +5,7 @@
 
 #include "BitRows.h"
 #include "Detection.h"
+#include "GlibMessages.h"
 #include "Heap.h"
 #include "LibraryMessages.h"
 #include "OutputFormat.h"
@@ -234,6 +235,8 @@ void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
 
 int Run(const TToolArguments& Arguments)
 {
+  CaptureGlibMessages();
+  const TRunMessages Messages;
   const std::string Output = OutputPathOf(Arguments);
   std::optional<TOutputType> Type;
   if (!Arguments.DetectOnly)

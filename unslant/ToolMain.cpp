@@ -26,7 +26,6 @@ void ReportError(const std::string& Message)
 int ToolMain(int Argc, char** Argv, const std::function<int(const TToolArguments&)>& Straighten)
 {
   platform::OpenClosedStandardStreams();
-  CaptureLibraryMessages();
   platform::InstallSignalCleanup();
   try {
     const TParsedCommandLine Parsed = ParseCommandLine(platform::CommandLineArguments(Argc, Argv));

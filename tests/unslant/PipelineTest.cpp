@@ -259,6 +259,36 @@ TEST_F(Pipeline, UnreadableInputThrowsAndWritesNothing)
   EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 
+// A page the decoder could not read whole (libjpeg fills in what it lost and only warns) fails
+// in this process as in the tool, in either output format, and what the libraries said belongs to
+// that run alone: the next run, of a whole page, is told nothing of it.
+TEST_F(Pipeline, DamagedPageFailsAndTheNextRunHearsNothingOfIt)
+{
+  const std::string Whole = SavePage("whole.jpg", 2.0);
+  std::string Bytes = ReadFile(Whole);
+  std::mt19937 Random(7);
+  for (std::size_t At = Bytes.size() / 2, End = At + 2000; At < End; ++At)
+    Bytes[At] = static_cast<char>(Random());
+  WriteFile(Path("damaged.jpg"), Bytes);
+  for (const char* Output : {"out.png", "out.jpg"}) {
+    SCOPED_TRACE(Output);
+    try {
+      (void)RunInProcess({"-o", Path(Output), Path("damaged.jpg")});
+      ADD_FAILURE() << "no error";
+    } catch (const unslant::TToolError& Error) {
+      EXPECT_EQ(std::string(Error.what()).rfind("cannot read '" + Path("damaged.jpg") + "': ", 0),
+                0u)
+        << Error.what();
+      EXPECT_NE(std::string(Error.what()).find("Corrupt JPEG data"), std::string::npos)
+        << Error.what();
+    }
+    EXPECT_FALSE(fs::exists(Path(Output)));
+    const TRun Next = RunInProcess({"-o", Path(Output), Whole});
+    EXPECT_EQ(Next.ExitCode, 0);
+    EXPECT_NEAR(Next.Skew(), 2.0, 0.1) << Next.Out;
+  }
+}
+
 // Pages of several strips are read on several threads, their reduced copies made strip by
 // strip (and the blocks across the end of a strip after), and written strip by strip on
 // several threads: the pipeline's facts and file, whatever the number of threads, in every
