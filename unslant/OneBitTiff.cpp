@@ -222,16 +222,16 @@ struct TPlan {
   return Plan;
 }
 
-// libvips' and libtiff's errors while writing as the tool's error about Output.
+// Runs Work, turning libtiff's and the system's errors into the tool's error about Path.
 template <typename TWork>
-void Writing(const std::string& Output, TWork&& Work)
+auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
 {
   try {
-    Work();
+    return Work();
   } catch (const TToolError&) {
     throw;
   } catch (const std::exception& Error) {
-    throw TToolError("cannot write '" + Output + "': " + OneLine(Error.what()));
+    throw TToolError(std::string(What) + " '" + Path + "': " + OneLine(Error.what()));
   }
 }
 
@@ -245,8 +245,8 @@ public:
     FSettings(Settings),
     FCount(Count)
   {
-    Writing(FPath,
-            [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, Big); });
+    Reporting("cannot write", FPath,
+              [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, Big); });
   }
 
   // Page's Bits turned by TOneBitRotation strip by strip, each strip turned and compressed
@@ -255,7 +255,7 @@ public:
            bool Background, int Threads)
   {
     const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
-    Writing(FPath, [&] {
+    Reporting("cannot write", FPath, [&] {
       FWriter->AddStrips(FactsOf(Page), FSettings, Number, FCount, Threads,
                          [&](int Y, int Rows, unsigned char* Bytes) {
                            for (int Row = 0; Row < Rows; ++Row)
@@ -265,7 +265,7 @@ public:
   }
   void Commit()
   {
-    Writing(FPath, [&] { FWriter->Finish(); });
+    Reporting("cannot write", FPath, [&] { FWriter->Finish(); });
     FFile.Commit();
   }
 
@@ -304,7 +304,8 @@ std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigne
   for (int Index = 0; Index < Count; ++Index) {
     const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
     PrintPageHeading(Index, Count);
-    const TBitImage Bits = Reader.ReadBits(Page, Threads);
+    const TBitImage Bits =
+      Reporting("cannot read", Input, [&] { return Reader.ReadBits(Page, Threads); });
     PrintPageFacts(Page.Width, Page.Height, Layout, Page.Resolution);
     std::optional<skew::TSkewResult> Found;
     if (!Arguments.ForcedAngle)

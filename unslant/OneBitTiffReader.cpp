@@ -5,7 +5,7 @@
 #include "PathNames.h"
 #include "Platform.h"
 #include "SkewThreads.h"
-#include "ToolError.h"
+#include "TiffError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -201,8 +201,7 @@ const TReadMessages& TTiffReader::Messages() const
 void TTiffReader::Fail(const TReadMessages& Said) const
 {
   const std::string& Reason = Said.Damage.empty() ? Said.Error : Said.Damage;
-  throw TToolError("cannot read '" + FPath + "': "
-                   + (Reason.empty() ? std::string("a strip could not be decoded whole") : Reason));
+  throw TTiffError(Reason.empty() ? std::string("a strip could not be decoded whole") : Reason);
 }
 
 TBitImage TTiffReader::ReadBits(const TStoredBits& Page, unsigned Threads) const

@@ -46,9 +46,9 @@ public:
   [[nodiscard]] const TReadMessages& Messages() const;
 
   // Page's bits, white 1, its strips decoded on up to Threads threads (0: the machine's),
-  // which change nothing in them. Throws TToolError "cannot read 'PATH': ..." with libtiff's complaint where the
-  // page cannot be read whole: its error, or damage a decoder went on past, in the first
-  // strip that has either.
+  // which change nothing in them. Throws TTiffError with libtiff's complaint where the page
+  // cannot be read whole: its error, or damage a decoder went on past, in the first strip that
+  // has either.
   [[nodiscard]] TBitImage ReadBits(const TStoredBits& Page, unsigned Threads) const;
 
   class THandle;
