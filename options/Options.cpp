@@ -8,6 +8,7 @@
 #include "ValueText.h"
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -47,6 +48,39 @@ std::int32_t ReadParallelFiles(const TIniFile& Ini)
 {
   const std::int32_t Value = ReadInteger(Ini, SectionAdvanced, "ParallelFiles");
   return Value >= MinParallelFiles && Value <= MaxParallelFiles ? Value : 1;
+}
+
+// Where the output for an input goes, and its file name before any prefix.
+struct TOutputPlace {
+  std::string Folder;
+  std::string Name;
+};
+
+TOutputPlace OutputPlace(const TOptions& Options, const std::string& Input)
+{
+  std::string Name = ExtractFileName(Input);
+  if (Options.DefaultOutputFileOptions)
+    return {ExtractFilePath(Input), Name};
+  if (Options.OutputFileFormat != TFileFormat::ffSameAsInput)
+    Name = ChangeFileExt(Name, FileFormatExts[static_cast<std::size_t>(Options.OutputFileFormat)]);
+  // No output folder means the input's own folder, never the root folder.
+  return {Options.OutputFolder.empty() ? ExtractFilePath(Input)
+                                       : IncludeTrailingPathDelimiter(Options.OutputFolder),
+          Name};
+}
+
+// The first numbered name in the output's place that no file of the batch takes and no entry has;
+// it joins Taken, the keys (SamePathKey) of the names the batch takes.
+std::string FreeOutputFileName(const TOptions& Options, const std::string& Input,
+                               std::set<std::string>& Taken)
+{
+  const TOutputPlace Place = OutputPlace(Options, Input);
+  for (int Number = 2;; ++Number) {
+    std::string Candidate =
+      Place.Folder + std::string(OutputPrefix) + std::to_string(Number) + "-" + Place.Name;
+    if (!AnyEntryExists(Candidate) && Taken.insert(SamePathKey(Candidate)).second)
+      return Candidate;
+  }
 }
 
 template <typename T>
@@ -128,25 +162,37 @@ void TOptions::SaveToIni(TIniFile& Ini) const
 
 std::string TOptions::GetOutputFileName(const std::string& InputFileName) const
 {
-  std::string Name = ExtractFileName(InputFileName);
+  const TOutputPlace Place = OutputPlace(*this, InputFileName);
+  std::string Prefixed = Place.Folder + std::string(OutputPrefix) + Place.Name;
   if (DefaultOutputFileOptions)
-    return ExtractFilePath(InputFileName) + std::string(OutputPrefix) + Name;
-
-  if (OutputFileFormat != TFileFormat::ffSameAsInput)
-    Name = ChangeFileExt(Name, FileFormatExts[static_cast<std::size_t>(OutputFileFormat)]);
-
-  // No output folder means the input's own folder, never the root folder.
-  const std::string Folder = OutputFolder.empty() ? ExtractFilePath(InputFileName)
-                                                  : IncludeTrailingPathDelimiter(OutputFolder);
-  const std::string Candidate = Folder + Name;
-  return OutputEntryExists(Candidate) ? Folder + std::string(OutputPrefix) + Name : Candidate;
+    return Prefixed;
+  std::string Candidate = Place.Folder + Place.Name;
+  return OutputEntryExists(Candidate) ? Prefixed : Candidate;
 }
 
-void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIndex) const
+std::vector<std::string> TOptions::GetOutputFileNames() const
 {
-  const std::string& Input = Files.at(static_cast<std::size_t>(FileIndex));
+  std::set<std::string> Taken;
+  for (const std::string& Input : Files)
+    Taken.insert(SamePathKey(Input));
+  std::vector<std::string> Names;
+  Names.reserve(Files.size());
+  for (const std::string& Input : Files) {
+    std::string Name = GetOutputFileName(Input);
+    if (!Taken.insert(SamePathKey(Name)).second)
+      Name = FreeOutputFileName(*this, Input, Taken);
+    Names.push_back(std::move(Name));
+  }
+  return Names;
+}
+
+void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIndex,
+                                    const std::vector<std::string>& OutputFileNames) const
+{
+  const auto Index = static_cast<std::size_t>(FileIndex);
+  const std::string& Input = Files.at(Index);
   Params.clear();
-  Params.insert(Params.end(), {"-o", GetOutputFileName(Input)});
+  Params.insert(Params.end(), {"-o", OutputFileNames.at(Index)});
   if (BackgroundColor != ToolDefaultBackground)
     Params.insert(Params.end(), {"-b", ColorToHex(BackgroundColor)});
   if (!IsClose(MaxAngle, ToolDefaultMaxAngle, 0.1))

@@ -123,10 +123,17 @@ public:
   // Every member compared, Files included.
   [[nodiscard]] bool operator==(const TOptions&) const = default;
 
-  // The path under which the tool is told to write the output for InputFileName.
+  // The output path for InputFileName taken by itself.
   [[nodiscard]] std::string GetOutputFileName(const std::string& InputFileName) const;
-  // Replaces Params with the tool's arguments for Files[FileIndex], one entry per argument.
-  void PrepareToolArguments(std::vector<std::string>& Params, int FileIndex) const;
+  // The output path of every entry of Files, all given before a batch starts so that no two name
+  // one file: GetOutputFileName's path, unless an earlier entry was given it or it names an input
+  // of the batch. Then the name goes into its folder with the first of "unslanted-2-",
+  // "unslanted-3-", ... before it that is neither given, nor an input, nor an existing entry.
+  [[nodiscard]] std::vector<std::string> GetOutputFileNames() const;
+  // Replaces Params with the tool's arguments for Files[FileIndex], one entry per argument, the
+  // output path taken from OutputFileNames (GetOutputFileNames of the batch).
+  void PrepareToolArguments(std::vector<std::string>& Params, int FileIndex,
+                            const std::vector<std::string>& OutputFileNames) const;
 
   std::vector<std::string> Files;
   bool DefaultOutputFileOptions;

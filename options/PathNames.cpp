@@ -31,6 +31,18 @@ std::size_t FileNameStart(std::string_view Path)
   return 0;
 }
 
+#ifdef _WIN32
+// Upper case as the file system compares names: the same for every language.
+std::wstring UpperCase(const std::wstring& Text)
+{
+  std::wstring Upper(Text.size(), L'\0');
+  const int Length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, Text.data(),
+                                   static_cast<int>(Text.size()), Upper.data(),
+                                   static_cast<int>(Upper.size()), nullptr, nullptr, 0);
+  return Length == static_cast<int>(Text.size()) ? Upper : Text;
+}
+#endif
+
 } // namespace
 
 std::string ExtractFileName(std::string_view Path)
@@ -78,6 +90,27 @@ bool OutputEntryExists(const std::string& Path)
   return std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
 #else
   return std::filesystem::exists(Status);
+#endif
+}
+
+bool AnyEntryExists(const std::string& Path)
+{
+  std::error_code Error;
+  return std::filesystem::exists(std::filesystem::symlink_status(FsPath(Path), Error));
+}
+
+std::string SamePathKey(const std::string& Path)
+{
+  std::error_code Error;
+  std::filesystem::path Key = std::filesystem::absolute(FsPath(Path), Error);
+  if (!Error)
+    Key = std::filesystem::weakly_canonical(Key, Error);
+  if (Error)
+    Key = FsPath(Path).lexically_normal();
+#ifdef _WIN32
+  return Utf8Path(UpperCase(Key.wstring()));
+#else
+  return Key.native();
 #endif
 }
 

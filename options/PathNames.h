@@ -26,6 +26,12 @@ inline constexpr char PathDelim = '/';
 
 // Whether an entry of that name exists: any entry on Linux, only non-folders on Windows.
 [[nodiscard]] bool OutputEntryExists(const std::string& Path);
+// Whether an entry of that name exists, of any kind, on every platform.
+[[nodiscard]] bool AnyEntryExists(const std::string& Path);
+// A text that two spellings of one path share: absolute, with ".", ".." and doubled separators
+// gone and the symbolic links of its existing part followed. Windows, whose file systems ignore
+// the case of names, compares them in upper case; Linux compares them as they are.
+[[nodiscard]] std::string SamePathKey(const std::string& Path);
 [[nodiscard]] bool DirectoryExists(const std::string& Path);
 [[nodiscard]] bool FileExists(const std::string& Path);
 

@@ -71,9 +71,10 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
 
 // The program as it is handed to the process. On Linux a relative path that names no existing
 // file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
-// there (QProcess itself searches only for names without a "/"); the first folder holding an
-// executable file of that name wins. An absolute path, a path that finds nothing, and every path
-// on Windows, where the system's own search rules apply, stay unchanged.
+// there (QProcess itself searches only for names without a "/"); the first folder holding a file
+// of that name wins, executable or not: one that cannot be executed fails its runs. An absolute
+// path, a path that finds nothing, and every path on Windows, where the system's own search rules
+// apply, stay unchanged.
 [[nodiscard]] QString ResolveToolProgram(const QString& Path)
 {
 #ifdef Q_OS_WIN
@@ -86,7 +87,7 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
     QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
   for (const QString& Folder : Folders) {
     const QFileInfo Candidate(QDir(Folder), Path);
-    if (Candidate.isFile() && Candidate.isExecutable())
+    if (Candidate.isFile())
       return QDir::cleanPath(Candidate.filePath());
   }
   return Path;
@@ -141,6 +142,10 @@ TRunner::~TRunner()
 {
   for (TRun& Run : FRuns)
     Run.Process->Abandon();
+  // The process objects go first, then the timer.
+  FBusy.clear();
+  FRuns.clear();
+  FTimer.reset();
 }
 
 void TRunner::Run(TOptions& Options)
@@ -162,6 +167,8 @@ void TRunner::Run(TOptions& Options)
     Run.Output = TLogLines({LogLimits.MaxLines / FParallel, LogLimits.MaxChars / FParallel});
   // Worked out once: the whole batch runs the same executable.
   FProgram = ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath()));
+  // Given before the first file starts, so that no two files, also at once, write one output.
+  FOutputFileNames = Options.GetOutputFileNames();
   StartFiles();
   FinishIfIdle();
   if (FRunning)
@@ -224,7 +231,7 @@ void TRunner::StartFile(TRun& Run)
     FOnProgress(*this, FCurrentIndex);
 
   std::vector<std::string> Params;
-  FOptions->PrepareToolArguments(Params, FCurrentIndex);
+  FOptions->PrepareToolArguments(Params, FCurrentIndex, FOutputFileNames);
   Run.Process->setProgram(FProgram);
   Run.Process->setArguments(ToQStringList(Params));
   Run.ExecFailed = false;
@@ -238,39 +245,71 @@ void TRunner::StartFile(TRun& Run)
       return;
     }
     // A tool file that is there but cannot be executed: its run ends at once and fails, as an
-    // exec failure with code 127 does, and the batch goes on. The log says why.
+    // exec failure with code 127 does, and the batch goes on. Like such a run, it adds nothing
+    // to the log.
     Run.ExecFailed = true;
-    AddToLog(Run, ProcessErrorLine(Run));
   }
   Run.Index = FCurrentIndex;
   FBusy.push_back(&Run);
 }
 
-void TRunner::AddToLog(TRun& Run, const QString& Piece)
+// One run at a time writes straight into the log, each piece read one log entry as it is: a line
+// read in two ticks shows as two lines. Runs at once each keep their output until they end, so that
+// one file's lines stay together, and show it as one block, with no line broken where it was read.
+void TRunner::AddOutput(TRun& Run, const QString& Piece)
 {
-  // One run at a time writes straight into the log; runs at once each keep theirs until they end,
-  // so that one file's lines stay together.
+  if (Piece.isEmpty())
+    return;
   if (FParallel == 1)
     FLog.AddPiece(Piece);
   else
-    Run.Output.AddPiece(Piece);
+    Run.Output.AddContinuation(Piece);
+}
+
+// What the end of a tool's output leaves, a character cut off, belongs to the piece read last.
+void TRunner::AddOutputEnd(TRun& Run, const QString& Rest)
+{
+  if (Rest.isEmpty())
+    return;
+  if (FParallel == 1)
+    FLog.AddContinuation(Rest);
+  else
+    Run.Output.AddContinuation(Rest);
+}
+
+// A line of the runner's own about a run, after its output.
+void TRunner::AddLine(TRun& Run, const QString& Line)
+{
+  if (FParallel == 1)
+    FLog.AddPiece(Line);
+  else
+    Run.Output.AddPiece(Line);
 }
 
 void TRunner::ReadOutput(TRun& Run)
 {
-  // Each piece becomes one log entry as it is: a line read in two ticks shows as two lines.
   const qint64 Available = std::min(Run.Process->bytesAvailable(), ReadBytesPerTick / FParallel);
   if (Available > 0)
-    AddToLog(Run, QString::fromUtf8(Run.Process->read(Available)));
+    AddOutput(Run, Run.Text.Decode(Run.Process->read(Available)));
 }
 
 void TRunner::EndRun(TRun& Run)
 {
   Run.Ended = true;
+  AddOutputEnd(Run, Run.Text.Finish());
   if (!Run.ExecFailed && Run.Process->exitStatus() == QProcess::CrashExit)
-    AddToLog(Run, CrashLine(*Run.Process));
+    AddLine(Run, CrashLine(*Run.Process));
   if (FParallel > 1)
     FLog.Add(Run.Output);
+}
+
+std::vector<std::int32_t> TRunner::RunningIndexes() const
+{
+  std::vector<std::int32_t> Indexes;
+  for (const TRun* Run : FBusy)
+    if (!Run->Ended)
+      Indexes.push_back(Run->Index);
+  return Indexes;
 }
 
 bool TRunner::AnyRunBusy() const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,8 @@ class TRunner {
 public:
   // The log is only ever appended to and must outlive the runner.
   explicit TRunner(QPlainTextEdit& OutputMemo);
-  // Fires no callback; a tool that still runs is left running, only our ends of its pipes close.
+  // Frees the process objects, then the timer. Fires no callback; a tool that still runs is left
+  // running, only our ends of its pipes close.
   ~TRunner();
   TRunner(const TRunner&) = delete;
   TRunner& operator=(const TRunner&) = delete;
@@ -60,6 +62,10 @@ public:
   [[nodiscard]] std::int32_t EndedCount() const { return FEndedCount; }
   // Tools run at once in the current or last batch.
   [[nodiscard]] std::int32_t ParallelFiles() const { return FParallel; }
+  // The files whose tools are running, in list order.
+  [[nodiscard]] std::vector<std::int32_t> RunningIndexes() const;
+  // Whether Stop was called during the current or last batch.
+  [[nodiscard]] bool StopRequested() const { return FStopRequested; }
   // Number of ended runs that did not succeed (a non-zero exit code, ended by a signal, or a tool
   // file that could not be executed).
   [[nodiscard]] std::int32_t FailedCount() const { return FFailedCount; }
@@ -87,13 +93,16 @@ private:
     std::int32_t Index = -1; // the file it runs; -1 while the slot is free
     bool ExecFailed = false; // the tool file was found but could not be executed
     bool Ended = false;      // its end was seen and its output handed to the log
+    TUtf8Stream Text;        // its output as it is read
     TLogLines Output;        // with several runs at once: its output until it ends
   };
 
   void TimerTick();
   void StartFiles();
   void StartFile(TRun& Run);
-  void AddToLog(TRun& Run, const QString& Piece);
+  void AddOutput(TRun& Run, const QString& Piece);
+  void AddOutputEnd(TRun& Run, const QString& Rest);
+  void AddLine(TRun& Run, const QString& Line);
   void ReadOutput(TRun& Run);
   void EndRun(TRun& Run);
   [[nodiscard]] bool AnyRunBusy() const;
@@ -122,5 +131,6 @@ private:
   std::int32_t FEndedCount = 0; // runs of this batch that have ended
   std::int32_t FParallel = 1;   // runs at once in this batch
   QString FProgram;             // the executable of this batch
+  std::vector<std::string> FOutputFileNames; // each file's output in this batch
   TStartFailureBox FStartFailureBox;
 };

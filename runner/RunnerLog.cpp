@@ -38,7 +38,44 @@ public:
   return Length;
 }
 
+// How many bytes at the end of Bytes start a character that the next bytes complete: a lead byte of
+// a sequence of two to four bytes, followed by fewer continuation bytes than it needs.
+[[nodiscard]] qsizetype CutOffLength(QByteArrayView Bytes)
+{
+  for (qsizetype Back = 1; Back <= std::min<qsizetype>(3, Bytes.size()); ++Back) {
+    const auto Byte = static_cast<unsigned char>(Bytes[Bytes.size() - Back]);
+    if ((Byte & 0xC0) == 0x80)
+      continue;
+    const qsizetype Needed = Byte >= 0xF0 && Byte <= 0xF4   ? 4
+                             : Byte >= 0xE0 && Byte <= 0xEF ? 3
+                             : Byte >= 0xC2 && Byte <= 0xDF ? 2
+                                                            : 1;
+    return Needed > Back ? Back : 0;
+  }
+  return 0;
+}
+
 } // namespace
+
+// --- TUtf8Stream ---------------------------------------------------------------------------------
+
+QString TUtf8Stream::Decode(QByteArrayView Bytes)
+{
+  QByteArray Joined;
+  if (!FCutOff.isEmpty()) {
+    Joined = std::exchange(FCutOff, {});
+    Joined += Bytes;
+    Bytes = Joined;
+  }
+  const qsizetype CutOff = CutOffLength(Bytes);
+  FCutOff = Bytes.last(CutOff).toByteArray();
+  return FDecoder.decode(Bytes.first(Bytes.size() - CutOff));
+}
+
+QString TUtf8Stream::Finish()
+{
+  return FDecoder.decode(std::exchange(FCutOff, {}));
+}
 
 // --- TLogLines -----------------------------------------------------------------------------------
 
@@ -80,11 +117,31 @@ void TLogLines::AddPiece(const QString& Piece)
     FChars += Chars;
     FChunks.push_back(std::move(Chunk));
   }
+  FLastPieceEndHeld = First != Spans.end();
   DropBeyondLimits();
+}
+
+void TLogLines::AddContinuation(const QString& Piece)
+{
+  if (Empty() || !FLastPieceEndHeld) {
+    AddPiece(Piece);
+    return;
+  }
+  // The last line leaves the list and comes back in front of the piece.
+  TChunk& Last = FChunks.back();
+  const TSpan Line = Last.Spans.back();
+  const QString Joined = Line.Length == 0 ? Piece : Last.Text.mid(Line.Start, Line.Length) + Piece;
+  Last.Spans.pop_back();
+  --FLines;
+  FChars -= Line.Length;
+  if (Last.First == Last.Spans.size())
+    FChunks.pop_back();
+  AddPiece(Joined);
 }
 
 void TLogLines::Append(TLogLines& Other)
 {
+  FLastPieceEndHeld = false;
   FDropped += Other.TakeDropped();
   FLines += std::exchange(Other.FLines, 0);
   FChars += std::exchange(Other.FChars, 0);

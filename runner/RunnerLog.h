@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +27,25 @@ inline constexpr TLogLimits LogLimits = {200000, 20000000};
 // whole, and a tool writing without line breaks would otherwise freeze it.
 inline constexpr qsizetype MaxLogLineChars = 1024;
 
+// A tool's output read as UTF-8 however it is cut into pieces: a character split between two pieces
+// comes whole with the second, and the text is that of the whole output. Every byte is kept: those
+// that are not UTF-8 show as U+FFFD, a byte order mark as the character it encodes.
+class TUtf8Stream {
+public:
+  [[nodiscard]] QString Decode(QByteArrayView Bytes);
+  // The text of what is left at the end of the stream: a character cut off. The next call starts
+  // a new stream.
+  [[nodiscard]] QString Finish();
+
+private:
+  // Each piece is decoded on its own, without the bytes of a character it cuts off. (The stateful
+  // decoder of Qt 6.4 drops the byte after a lead byte that a piece ends with when that byte is no
+  // continuation.)
+  QStringDecoder FDecoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                    | QStringConverter::Flag::ConvertInitialBom};
+  QByteArray FCutOff; // the start of a character that the next piece goes on with
+};
+
 // A bounded list of log lines: the newest lines within the limits, and how many older ones were
 // dropped to stay within them.
 class TLogLines {
@@ -36,6 +58,9 @@ public:
   // Adds a piece of output as one log entry: it starts a new line, its own line breaks split it
   // further, and a trailing line break gives an empty last line.
   void AddPiece(const QString& Piece);
+  // Adds a piece that goes on from the last one: its first line joins the last line of that piece,
+  // so that pieces added this way give the lines of their joined text.
+  void AddContinuation(const QString& Piece);
   // Moves every line of Other behind these, and its dropped count into this one's.
   void Append(TLogLines& Other);
 
@@ -69,6 +94,8 @@ private:
   qsizetype FLines = 0;
   qsizetype FChars = 0;
   std::int64_t FDropped = 0;
+  // Whether the last line held is the last line of the last piece added.
+  bool FLastPieceEndHeld = false;
 };
 
 // The runner's log: output handed to it is appended to the memo a slice at a time, so that no
@@ -79,6 +106,8 @@ public:
   explicit TRunnerLog(QPlainTextEdit& Memo, TLogLimits Limits = LogLimits);
 
   void AddPiece(const QString& Piece) { FPending.AddPiece(Piece); }
+  // Goes on from the last piece while that is pending, else starts a line as a piece does.
+  void AddContinuation(const QString& Piece) { FPending.AddContinuation(Piece); }
   void Add(TLogLines& Lines) { FPending.Append(Lines); }
 
   // Appends pending lines for about Budget; returns whether any are still pending.

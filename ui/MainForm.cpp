@@ -64,6 +64,14 @@ constexpr int LogPixelSize = 12;
   return Plain && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter);
 }
 
+// A file of the batch as the current-file label names it: "scan03.png [3/12]".
+[[nodiscard]] QString FileAndPosition(const std::vector<std::string>& Files, std::int32_t Index)
+{
+  return QStringLiteral("%1 [%2/%3]")
+    .arg(QString::fromStdString(ExtractFileName(Files[static_cast<std::size_t>(Index)])),
+         QString::number(Index + 1), QString::number(Files.size()));
+}
+
 [[nodiscard]] QStringList DraggedFiles(const QMimeData* Data)
 {
   QStringList Files;
@@ -252,6 +260,7 @@ void TFormMain::ActFinishExecute()
     FUi->ActFinish->setEnabled(false);
     FUi->ActFinish->setText(QString::fromUtf8(StoppingCaption));
     FRunner->Stop();
+    ShowStillRunning();
   } else {
     FUi->Notebook->setCurrentWidget(FUi->PageIn);
   }
@@ -379,16 +388,21 @@ void TFormMain::AppendFileLines(const QStringList& FileNames)
   Cursor.endEditBlock();
 }
 
+void TFormMain::ShowStillRunning()
+{
+  QStringList Running;
+  for (const std::int32_t Index : FRunner->RunningIndexes())
+    Running << FileAndPosition(Module->AppOptions->Files, Index);
+  FUi->LabStillRunning->setText(QStringLiteral("Still running: %1").arg(Running.join(", ")));
+  FUi->LabStillRunning->setVisible(!Running.isEmpty());
+}
+
 void TFormMain::RunnerProgress(TRunner& Sender, std::int32_t Index)
 {
-  const std::vector<std::string>& Files = Module->AppOptions->Files;
   // One file at a time, the bar counts the file being started; several at once, the ended runs.
   if (Sender.ParallelFiles() == 1)
     FUi->ProgressBar->setValue(Index + 1);
-  FUi->LabCurrentFile->setText(
-    QStringLiteral("%1 [%2/%3]")
-      .arg(QString::fromStdString(ExtractFileName(Files[static_cast<std::size_t>(Index)])),
-           QString::number(Index + 1), QString::number(Files.size())));
+  FUi->LabCurrentFile->setText(FileAndPosition(Module->AppOptions->Files, Index));
   FUi->LabCurrentFile->show();
   FUi->LabProgressTitle->show();
 }
@@ -397,11 +411,14 @@ void TFormMain::RunnerRunEnded(TRunner& Sender)
 {
   if (Sender.ParallelFiles() > 1)
     FUi->ProgressBar->setValue(Sender.EndedCount());
+  if (Sender.StopRequested())
+    ShowStillRunning();
 }
 
 void TFormMain::RunnerFinished(TRunner& Sender, TFinishReason Reason)
 {
   FUi->LabCurrentFile->hide();
+  FUi->LabStillRunning->hide();
   FUi->ActFinish->setEnabled(true);
   FUi->ActFinish->setText(QString::fromUtf8(BackToInputCaption));
   FUi->LabUnslantProgressTitle->setText(

@@ -63,6 +63,9 @@ private:
   void FormDropFiles(const QStringList& FileNames);
   void AppendFileLines(const QStringList& FileNames);
 
+  // While a stop waits for them, the files whose tools still run.
+  void ShowStillRunning();
+
   void RunnerProgress(TRunner& Sender, std::int32_t Index);
   void RunnerRunEnded(TRunner& Sender);
   void RunnerFinished(TRunner& Sender, TFinishReason Reason);

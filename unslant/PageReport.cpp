@@ -7,6 +7,32 @@
 
 namespace unslant {
 
+namespace {
+
+// A path on one line of the report: control characters, a line break in a file name above all,
+// written as escapes; every other byte as it is.
+std::string PrintablePath(const std::string& Path)
+{
+  std::string Text;
+  for (const char C : Path) {
+    const auto Byte = static_cast<unsigned char>(C);
+    char Escape[8];
+    if (C == '\n')
+      Text += "\\n";
+    else if (C == '\r')
+      Text += "\\r";
+    else if (C == '\t')
+      Text += "\\t";
+    else if (Byte < 0x20 || Byte == 0x7F)
+      Text.append(Escape, std::snprintf(Escape, sizeof Escape, "\\x%02X", Byte));
+    else
+      Text += C;
+  }
+  return Text;
+}
+
+} // namespace
+
 std::string Degrees(double Value, const char* Format)
 {
   char Text[64];
@@ -16,7 +42,7 @@ std::string Degrees(double Value, const char* Format)
 
 void PrintInput(const std::string& Input)
 {
-  std::cout << "Input: " << Input << '\n';
+  std::cout << "Input: " << PrintablePath(Input) << '\n';
 }
 
 void PrintPageHeading(int Index, int Count)
@@ -46,7 +72,7 @@ void PrintOutcome(const std::string& Layout, const std::string& Output)
     return;
   }
   std::cout << "Output pixel format: " << Layout << '\n';
-  std::cout << "Output: " << Output << '\n';
+  std::cout << "Output: " << PrintablePath(Output) << '\n';
 }
 
 void PrintPageFacts(int Width, int Height, const std::string& Layout,

@@ -101,7 +101,7 @@ protected:
   void ExpectReadBack(const TOptions& Options, const TFileFormatCase& File, TPixelFormat Pixels)
   {
     std::vector<std::string> Args;
-    Options.PrepareToolArguments(Args, 0);
+    Options.PrepareToolArguments(Args, 0, Options.GetOutputFileNames());
     SCOPED_TRACE(Joined(Args));
     unslant::TParsedCommandLine Parsed;
     ASSERT_NO_THROW(Parsed = unslant::ParseCommandLine(Args));
@@ -150,7 +150,7 @@ TEST_F(ToolContract, DefaultOptionsMeanTheToolsDefaultsExceptTheWhiteBackground)
   TOptions Options;
   Options.Files = {FInput};
   std::vector<std::string> Args;
-  Options.PrepareToolArguments(Args, 0);
+  Options.PrepareToolArguments(Args, 0, Options.GetOutputFileNames());
   const unslant::TToolArguments Read = unslant::ParseCommandLine(Args).Arguments;
   EXPECT_EQ(Read.MaxAngle, Options.MaxAngle);
   EXPECT_EQ(Read.SkipAngle, Options.SkipAngle);

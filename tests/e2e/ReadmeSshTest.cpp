@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -112,6 +113,24 @@ void EndSession(pid_t Session)
   }
 }
 
+// GNU parallel gives this machine (`:`) a job slot for each CPU it may run on: pinned to one, it
+// sends most pages to the hosts, however loaded this machine is and however slow their logins.
+void PinToOneCpu()
+{
+  cpu_set_t Allowed;
+  if (::sched_getaffinity(0, sizeof Allowed, &Allowed) != 0)
+    return;
+  for (int Cpu = 0; Cpu < CPU_SETSIZE; ++Cpu) {
+    if (CPU_ISSET(Cpu, &Allowed)) {
+      cpu_set_t One;
+      CPU_ZERO(&One);
+      CPU_SET(Cpu, &One);
+      ::sched_setaffinity(0, sizeof One, &One);
+      return;
+    }
+  }
+}
+
 // Runs Command with bash in Dir, in a session of its own, ended whole if it outlives TimeoutMs.
 TShellRun RunShell(const QString& Command, const std::filesystem::path& Dir,
                    const QProcessEnvironment& Environment, int TimeoutMs = RunTimeoutMs)
@@ -120,7 +139,10 @@ TShellRun RunShell(const QString& Command, const std::filesystem::path& Dir,
   Shell.setProcessEnvironment(Environment);
   Shell.setWorkingDirectory(QString::fromStdString(Dir.string()));
   Shell.setStandardInputFile(QProcess::nullDevice());
-  Shell.setChildProcessModifier([] { ::setsid(); });
+  Shell.setChildProcessModifier([] {
+    ::setsid();
+    PinToOneCpu();
+  });
   Shell.start("bash", {"-c", Command});
   TShellRun Run;
   Run.Ended = Shell.waitForFinished(TimeoutMs);
@@ -247,8 +269,8 @@ void ExpectJobLogNamesTheFailedPage(const std::vector<TJob>& Jobs)
     OnHosts += OnHost && !NamesNoImage ? 1 : 0;
   }
   EXPECT_EQ(Failed, 1);
-  // GNU parallel starts the first jobs one on each machine in turn, so the hosts straighten some
-  // of the pages, whichever machine is quicker.
+  // This machine has one job slot (the shell runs pinned to one CPU), so the hosts straighten
+  // most of the pages.
   EXPECT_GE(OnHosts, 1);
 }
 

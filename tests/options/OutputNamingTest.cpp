@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 #include "PathNames.h"
+#include "ScopedCurrentDir.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class OutputNaming : public ::testing::Test {
 protected:
@@ -20,6 +22,18 @@ protected:
   {
     std::filesystem::create_directories((FTemp.Path() / RelativePath).parent_path());
     FTemp.WriteFile(RelativePath, "x");
+  }
+  // The names given when Inputs, in the test folder, make a batch, relative to that folder.
+  std::vector<std::string> NamesFor(const std::vector<std::string>& Inputs)
+  {
+    FOptions.Files.clear();
+    for (const std::string& Input : Inputs)
+      FOptions.Files.push_back(FTemp.Dir() + Input);
+    std::vector<std::string> Names = FOptions.GetOutputFileNames();
+    for (std::string& Name : Names)
+      if (Name.starts_with(FTemp.Dir()))
+        Name.erase(0, FTemp.Dir().size());
+    return Names;
   }
 };
 
@@ -119,3 +133,135 @@ TEST_F(OutputNaming, BackslashFolderGetsNoExtraSeparator)
   FOptions.DefaultOutputFileOptions = true;
   EXPECT_EQ(FOptions.GetOutputFileName("D:\\scans\\a.tif"), "D:\\scans\\unslanted-a.tif");
 }
+
+// --- Names given to a whole batch ----------------------------------------------------------------
+
+struct TBatchNamingCase {
+  const char* Name;
+  bool DefaultOptions;
+  TFileFormat Format;
+  const char* Folder;                // the output folder in the test folder; "" for none
+  std::vector<std::string> Existing; // files made first, in the test folder
+  std::vector<std::string> Inputs;   // in the test folder
+  std::vector<std::string> Outputs;
+};
+
+class BatchOutputNaming : public OutputNaming,
+                          public ::testing::WithParamInterface<TBatchNamingCase> {};
+
+const TBatchNamingCase BatchNamingCases[] = {
+  {"DistinctNamesAsTheyAre",
+   false,
+   TFileFormat::ffSameAsInput,
+   "out/",
+   {},
+   {"a/x.png", "b/y.png"},
+   {"out/x.png", "out/y.png"}},
+  {"SameNameFromThreeFolders",
+   false,
+   TFileFormat::ffSameAsInput,
+   "out/",
+   {"a/page.png", "b/page.png", "c/page.png"},
+   {"a/page.png", "b/page.png", "c/page.png"},
+   {"out/page.png", "out/unslanted-2-page.png", "out/unslanted-3-page.png"}},
+  {"SameNameWhereTheFirstExists",
+   false,
+   TFileFormat::ffSameAsInput,
+   "out/",
+   {"out/page.png"},
+   {"a/page.png", "b/page.png"},
+   {"out/unslanted-page.png", "out/unslanted-2-page.png"}},
+  {"ExistingNumberedNamesArePassedOver",
+   false,
+   TFileFormat::ffSameAsInput,
+   "out/",
+   {"out/unslanted-2-page.png", "out/unslanted-3-page.png"},
+   {"a/page.png", "b/page.png"},
+   {"out/page.png", "out/unslanted-4-page.png"}},
+  {"TwoFormatsMadeOne",
+   false,
+   TFileFormat::ffPng,
+   "",
+   {"d/scan.png", "d/scan.jpg"},
+   {"d/scan.png", "d/scan.jpg"},
+   {"d/unslanted-scan.png", "d/unslanted-2-scan.png"}},
+  {"OneInputListedTwice",
+   true,
+   TFileFormat::ffSameAsInput,
+   "",
+   {"d/a.png"},
+   {"d/a.png", "d/a.png"},
+   {"d/unslanted-a.png", "d/unslanted-2-a.png"}},
+  {"SpellingsOfOneFile",
+   true,
+   TFileFormat::ffSameAsInput,
+   "",
+   {"d/a.png", "e/b.png"},
+   {"d/a.png", "d/./a.png", "d//a.png", "e/../d/a.png"},
+   {"d/unslanted-a.png", "d/./unslanted-2-a.png", "d//unslanted-3-a.png",
+    "e/../d/unslanted-4-a.png"}},
+  // An output never replaces a file that the batch reads.
+  {"OutputNamingAnInput",
+   true,
+   TFileFormat::ffSameAsInput,
+   "",
+   {"d/a.png", "d/unslanted-a.png"},
+   {"d/a.png", "d/unslanted-a.png"},
+   {"d/unslanted-2-a.png", "d/unslanted-unslanted-a.png"}},
+  {"InputInTheOutputFolder",
+   false,
+   TFileFormat::ffSameAsInput,
+   "out/",
+   {"a/a.png", "out/a.png"},
+   {"a/a.png", "out/a.png"},
+   {"out/unslanted-a.png", "out/unslanted-2-a.png"}},
+  // Windows' file systems take names that differ only in case for one name.
+  {"NamesDifferingInCase",
+   false,
+   TFileFormat::ffSameAsInput,
+   "out/",
+   {},
+   {"a/Page.png", "b/page.png", "c/\xC3\x89t\xC3\xA9.png", "d/\xC3\xA9T\xC3\x89.png"},
+#ifdef _WIN32
+   {"out/Page.png", "out/unslanted-2-page.png", "out/\xC3\x89t\xC3\xA9.png",
+    "out/unslanted-2-\xC3\xA9T\xC3\x89.png"}},
+#else
+   {"out/Page.png", "out/page.png", "out/\xC3\x89t\xC3\xA9.png", "out/\xC3\xA9T\xC3\x89.png"}},
+#endif
+};
+
+TEST_P(BatchOutputNaming, NoTwoFilesOfABatchShareAnOutput)
+{
+  const TBatchNamingCase& Case = GetParam();
+  FOptions.DefaultOutputFileOptions = Case.DefaultOptions;
+  FOptions.OutputFileFormat = Case.Format;
+  FOptions.OutputFolder = *Case.Folder ? FTemp.Dir() + Case.Folder : "";
+  for (const std::string& File : Case.Existing)
+    Touch(File);
+
+  EXPECT_EQ(NamesFor(Case.Inputs), Case.Outputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputNaming, BatchOutputNaming, ::testing::ValuesIn(BatchNamingCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(OutputNaming, RelativeAndAbsoluteSpellingsOfOneFileAreOne)
+{
+  FOptions.DefaultOutputFileOptions = true;
+  Touch("d/a.png");
+  const TScopedCurrentDir Current(FTemp.Path());
+  FOptions.Files = {"d/a.png", FTemp.Dir() + "d/a.png"};
+  EXPECT_EQ(FOptions.GetOutputFileNames(),
+            (std::vector<std::string>{"d/unslanted-a.png", FTemp.Dir() + "d/unslanted-2-a.png"}));
+}
+
+#ifndef _WIN32
+TEST_F(OutputNaming, FolderReachedThroughALinkIsTheFolder)
+{
+  FOptions.DefaultOutputFileOptions = true;
+  Touch("d/a.png");
+  std::filesystem::create_directory_symlink("d", FTemp.Path() / "link");
+  EXPECT_EQ(NamesFor({"d/a.png", "link/a.png"}),
+            (std::vector<std::string>{"d/unslanted-a.png", "link/unslanted-2-a.png"}));
+}
+#endif

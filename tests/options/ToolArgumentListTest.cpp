@@ -20,7 +20,7 @@ TArgs ArgumentsFor(const std::function<void(TOptions&)>& Change,
   Options.Files = {Input};
   Change(Options);
   TArgs Params;
-  Options.PrepareToolArguments(Params, 0);
+  Options.PrepareToolArguments(Params, 0, Options.GetOutputFileNames());
   return Params;
 }
 
@@ -109,10 +109,11 @@ TEST(ToolArgumentList, SecondCallReplacesTheFirst)
 {
   TOptions Options;
   Options.Files = {"/a/one.png", "/b/two.png"};
+  const TArgs Outputs = Options.GetOutputFileNames();
   TArgs Params = {"stale"};
-  Options.PrepareToolArguments(Params, 0);
+  Options.PrepareToolArguments(Params, 0, Outputs);
   Options.BackgroundColor = 0xFF000000;
-  Options.PrepareToolArguments(Params, 1);
+  Options.PrepareToolArguments(Params, 1, Outputs);
   EXPECT_EQ(Params, (TArgs{"-o", "/b/unslanted-two.png", "/b/two.png"}));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QStringDecoder>
 #include <QTextDocument>
 #include <QStringList>
 
@@ -53,6 +54,91 @@ TEST(LogLinesTest, PiecesBecomeLinesAsTheMemoShowsThem)
     EXPECT_EQ(TakeEach(Lines), Case.Lines);
     EXPECT_EQ(Lines.Dropped(), 0);
   }
+}
+
+// Continued pieces give the lines of their joined text, as one piece of it would.
+TEST(LogLinesTest, ContinuedPiecesGiveTheLinesOfTheirJoinedText)
+{
+  const QString Long = QString(MaxLogLineChars - 2, u'x');
+  const TSplitCase Cases[] = {
+    {"LinesFlushedOneByOne", {"a\n", "b\n"}, {"a", "b", ""}},
+    {"LineCutBetweenPieces", {"ab", "c\nd", "e"}, {"abc", "de"}},
+    {"CutAfterALineBreak", {"a\n", "\nb"}, {"a", "", "b"}},
+    {"EmptyPieces", {"", "a", "", "b"}, {"ab"}},
+    {"LongLineCutAsInOnePiece", {Long, "yyyy\nz"}, {Long + "yy", "yy", "z"}},
+  };
+  for (const TSplitCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TLogLines Continued;
+    QString Joined;
+    for (const QString& Piece : Case.Pieces) {
+      Continued.AddContinuation(Piece);
+      Joined += Piece;
+    }
+    TLogLines Whole;
+    Whole.AddPiece(Joined);
+    EXPECT_EQ(Continued.Lines(), Case.Lines.size());
+    EXPECT_EQ(TakeEach(Continued), Case.Lines);
+    EXPECT_EQ(TakeEach(Whole), Case.Lines);
+  }
+}
+
+// A piece goes on from the last one only: not from lines the bound dropped, nor from lines moved
+// in from elsewhere.
+TEST(LogLinesTest, ContinuationJoinsOnlyTheLastPiecesLastLine)
+{
+  TLogLines Bounded({10, 4});
+  Bounded.AddPiece("ab");
+  Bounded.AddPiece("cdefgh"); // longer than the bound: dropped whole
+  Bounded.AddContinuation("i");
+  EXPECT_EQ(TakeEach(Bounded), (QStringList{"ab", "i"}));
+
+  TLogLines Other;
+  Other.AddPiece("x");
+  TLogLines Lines;
+  Lines.AddPiece("a");
+  Lines.Append(Other);
+  Lines.AddContinuation("b");
+  EXPECT_EQ(TakeEach(Lines), (QStringList{"a", "x", "b"}));
+}
+
+TEST(Utf8StreamTest, PiecesCutAnywhereReadAsTheWholeOutput)
+{
+  const QByteArray Outputs[] = {
+    "caf\xC3\xA9 \xE2\x9C\x93 \xE9\xA0\x81 \xF0\x9F\x98\x80\n",
+    "\xEF\xBB\xBFwith a byte order mark",
+    "invalid \xFF and \xC3( and \xE2\x9C( and \xED\xA0\x80 and \x80\x80\x80\x80 bytes\xF0\x9F",
+  };
+  for (const QByteArray& Output : Outputs) {
+    SCOPED_TRACE(Output.toStdString());
+    QStringDecoder WholeDecoder(QStringConverter::Utf8,
+                                QStringConverter::Flag::Stateless
+                                  | QStringConverter::Flag::ConvertInitialBom);
+    const QString Whole = WholeDecoder.decode(Output);
+    for (qsizetype Cut = 0; Cut <= Output.size(); ++Cut) {
+      TUtf8Stream Stream;
+      QString Text = Stream.Decode(Output.first(Cut));
+      Text += Stream.Decode(Output.sliced(Cut));
+      Text += Stream.Finish();
+      EXPECT_EQ(Text, Whole) << "cut after byte " << Cut;
+    }
+    TUtf8Stream ByteByByte;
+    QString Text;
+    for (const char Byte : Output)
+      Text += ByteByByte.Decode(QByteArrayView(&Byte, 1));
+    EXPECT_EQ(Text + ByteByByte.Finish(), Whole);
+  }
+}
+
+TEST(Utf8StreamTest, CharacterCutOffAtTheEndShowsAsReplacementsAndTheNextStreamStartsAfresh)
+{
+  const QString Replacement(QChar::ReplacementCharacter);
+  TUtf8Stream Stream;
+  EXPECT_EQ(Stream.Decode("x\xE2\x9C"), "x");
+  EXPECT_EQ(Stream.Finish(), Replacement + Replacement);
+  EXPECT_EQ(Stream.Decode("\x93y"), Replacement + "y");
+  EXPECT_EQ(Stream.Finish(), "");
+  EXPECT_EQ(Stream.Decode("\xEF\xBB\xBFz"), QString(QChar(0xFEFF)) + "z");
 }
 
 TEST(LogLinesTest, KeepsTheNewestLinesWithinBothLimitsAndCountsTheDropped)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -26,6 +28,10 @@
 // The fake tools here are shell scripts that play unslant. Each run's input "image" is itself a
 // shell snippet that the fake tool sources, so every file of a batch says what its run does:
 // print in pieces, sleep, wait for a release file, exit with a code, end by a signal.
+
+// Qt's object hooks, the interface debuggers use: once set, the function at index 3 is called as
+// each QObject is made and the one at index 4 as each is destroyed.
+extern quintptr qtHookData[]; // NOLINT(readability-identifier-naming): Qt's own name
 
 namespace {
 
@@ -269,22 +275,26 @@ TEST_P(RunnerStartFailureTest, FirstStartFailureIsReportedBeforeRunReturns)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerStartFailureTest, ::testing::ValuesIn(StartFailureCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(RunnerTest, ToolFileThatCannotBeExecutedFailsEachRunWithoutABox)
+TEST_F(RunnerTest, ToolFileThatCannotBeExecutedFailsEachRunWithoutABoxOrALogLine)
 {
   FOptions.CustomExecutablePath = WriteFile("plain/unslant", ToolScript()).toStdString();
-  AddInput("exit 0\n");
-  AddInput("exit 0\n");
+  for (int I = 0; I < 4; ++I)
+    AddInput("exit 0\n");
+  for (const std::int32_t Parallel : {1, 3}) {
+    SCOPED_TRACE(Parallel);
+    FOptions.ParallelFiles = Parallel;
+    FEvents.clear();
+    FFinishes.clear();
 
-  FRunner->Run(FOptions);
-  ASSERT_TRUE(WaitForFinish());
+    FRunner->Run(FOptions);
+    ASSERT_TRUE(WaitForFinish());
 
-  EXPECT_EQ(FEvents, ProgressThenFinish(2, TFinishReason::frFinishedWithFailures));
-  EXPECT_TRUE(FBoxes.empty());
-  EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
-  EXPECT_EQ(FFinishes[0].FailedCount, 2);
-  const QStringList Log = FMemo.toPlainText().split('\n');
-  ASSERT_EQ(Log.size(), 2);
-  EXPECT_TRUE(Log[0].startsWith("EProcess: ")) << Log[0].toStdString();
+    EXPECT_EQ(FEvents, ProgressThenFinish(4, TFinishReason::frFinishedWithFailures));
+    EXPECT_TRUE(FBoxes.empty());
+    EXPECT_EQ(FFinishes[0].CurrentIndex, 4);
+    EXPECT_EQ(FFinishes[0].FailedCount, 4);
+    EXPECT_EQ(FMemo.toPlainText(), "");
+  }
 }
 
 TEST_F(RunnerTest, LaterStartFailureEndsTheBatchKeepingEarlierFailures)
@@ -528,6 +538,75 @@ TEST_F(RunnerTest, DestroyingTheRunnerLeavesTheToolRunningAndFiresNothing)
   EXPECT_EQ(FEvents, std::vector<std::string>{Progress(0)});
 }
 
+// Records the QObjects made and destroyed while it lives.
+class TObjectHooks {
+public:
+  TObjectHooks()
+  {
+    Instance = this;
+    qtHookData[AddQObject] = reinterpret_cast<quintptr>(&Added);
+    qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(&Removed);
+  }
+  ~TObjectHooks()
+  {
+    qtHookData[AddQObject] = 0;
+    qtHookData[RemoveQObject] = 0;
+    Instance = nullptr;
+  }
+  TObjectHooks(const TObjectHooks&) = delete;
+  TObjectHooks& operator=(const TObjectHooks&) = delete;
+
+  // Made and not destroyed since, without a parent, of type T.
+  template <typename T>
+  [[nodiscard]] std::vector<QObject*> AliveWithoutParent() const
+  {
+    std::vector<QObject*> Found;
+    for (QObject* Object : Made)
+      if (std::find(Destroyed.begin(), Destroyed.end(), Object) == Destroyed.end()
+          && !Object->parent() && qobject_cast<T*>(Object))
+        Found.push_back(Object);
+    return Found;
+  }
+
+  std::vector<QObject*> Made;
+  std::vector<QObject*> Destroyed;
+
+private:
+  static constexpr int AddQObject = 3;
+  static constexpr int RemoveQObject = 4;
+  static void Added(QObject* Object) { Instance->Made.push_back(Object); }
+  static void Removed(QObject* Object) { Instance->Destroyed.push_back(Object); }
+  static inline TObjectHooks* Instance = nullptr;
+};
+
+TEST_F(RunnerTest, DestroyingTheRunnerFreesItsProcessObjectsThenItsTimer)
+{
+  FRunner.reset();
+  TObjectHooks Hooks;
+  auto Runner = std::make_unique<TRunner>(FMemo);
+  FOptions.ParallelFiles = 3;
+  for (int I = 0; I < 3; ++I)
+    AddInput("exit 0\n");
+  Runner->Run(FOptions);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Runner->Running(); }, WaitMs));
+  const std::vector<QObject*> Processes = Hooks.AliveWithoutParent<QProcess>();
+  const std::vector<QObject*> Timers = Hooks.AliveWithoutParent<QTimer>();
+  ASSERT_EQ(Processes.size(), 3u);
+  ASSERT_EQ(Timers.size(), 1u);
+  Hooks.Destroyed.clear();
+
+  Runner.reset();
+
+  const auto Position = [&](QObject* Object) {
+    return std::find(Hooks.Destroyed.begin(), Hooks.Destroyed.end(), Object)
+           - Hooks.Destroyed.begin();
+  };
+  const auto TimerAt = Position(Timers[0]);
+  EXPECT_LT(TimerAt, static_cast<std::ptrdiff_t>(Hooks.Destroyed.size()));
+  for (QObject* Process : Processes)
+    EXPECT_LT(Position(Process), TimerAt);
+}
+
 // --- Output --------------------------------------------------------------------------------------
 
 struct TOutputCase {
@@ -556,6 +635,18 @@ const TOutputCase OutputCases[] = {
    {"printf 'caf\\303\\251 \\377!\\n'\n"},
    QString::fromUtf8("café \xEF\xBF\xBD!\n")},
   {"SilentToolLeavesLogEmpty", {"exit 0\n"}, ""},
+  // A character read in two pieces comes whole with the second; a piece of part of a character
+  // alone adds no line.
+  {"CharacterSplitBetweenReads",
+   {"printf 'caf\\303'\nsleep 0.5\nprintf '\\251!\\n'\n"},
+   QString::fromUtf8("caf\né!\n")},
+  {"CharacterReadByteByByte",
+   {"printf '\\342'\nsleep 0.3\nprintf '\\202'\nsleep 0.3\nprintf '\\254\\n'\n"},
+   QString::fromUtf8("€\n")},
+  // What a tool's end cuts off shows with the piece it was read with.
+  {"CharacterCutOffByTheEnd",
+   {"printf 'x\\342\\202'\n", "printf next\n"},
+   QString::fromUtf8("x\uFFFD\uFFFD\nnext")},
 };
 
 TEST_P(RunnerOutputTest, LogShowsEverythingInOrder)
@@ -711,7 +802,7 @@ TEST_F(RunnerTest, EveryArgumentReachesTheToolUnchanged)
   for (std::size_t I = 0; I < Names.size(); ++I) {
     SCOPED_TRACE(Names[I].toStdString());
     std::vector<std::string> Expected;
-    FOptions.PrepareToolArguments(Expected, static_cast<int>(I));
+    FOptions.PrepareToolArguments(Expected, static_cast<int>(I), FOptions.GetOutputFileNames());
     QFile Args(PathOf(QString("args-%1").arg(I)));
     ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
     QList<QByteArray> Got = Args.readAll().split('\0');
@@ -762,8 +853,14 @@ const TLookupCase LookupCases[] = {
    {{"bin1/unslant", true}, {"bin2/unslant", true}},
    "./unslant",
    "bin1/unslant"},
-  {"NonExecutableOnPathIsPassedOver",
+  // The first file found is the tool, executable or not.
+  {"NonExecutableFirstOnPathFailsItsRun",
    {{"bin1/unslant", false}, {"bin2/unslant", true}},
+   "./unslant",
+   nullptr},
+  {"OnlyNonExecutableOnPathFailsItsRun", {{"bin2/unslant", false}}, "./unslant", nullptr},
+  {"FolderOnPathIsPassedOver",
+   {{"bin1/unslant/x", true}, {"bin2/unslant", true}},
    "./unslant",
    "bin2/unslant"},
   {"ExistingFileIsNotLookedUp",
@@ -788,21 +885,29 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
   const QString Program = QString(Case.Program).replace("@", FDir.path());
   FOptions.CustomExecutablePath = Program.toStdString();
   AddInput("exit 0\n");
+  AddInput("exit 0\n");
 
   FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
 
   if (Case.Ran) {
-    EXPECT_EQ(FMemo.toPlainText(), QString("ran ") + Case.Ran + "\n");
+    EXPECT_EQ(FMemo.toPlainText().split('\n', Qt::SkipEmptyParts),
+              QStringList(2, QString("ran ") + Case.Ran));
     EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinished);
+    return;
+  }
+  EXPECT_FALSE(FMemo.toPlainText().contains("ran "));
+  EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinishedWithFailures);
+  ASSERT_EQ(FBoxes.size(), Case.Box ? 1u : 0u);
+  if (Case.Box) {
+    EXPECT_TRUE(FBoxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
+      << FBoxes[0].Text.toStdString();
+    EXPECT_EQ(FFinishes[0].CurrentIndex, 0);
   } else {
-    EXPECT_FALSE(FMemo.toPlainText().contains("ran "));
-    EXPECT_EQ(FFinishes[0].Reason, TFinishReason::frFinishedWithFailures);
-    ASSERT_EQ(FBoxes.size(), Case.Box ? 1u : 0u);
-    if (Case.Box) {
-      EXPECT_TRUE(FBoxes[0].Text.endsWith("\n\nExecutable path used: " + Program))
-        << FBoxes[0].Text.toStdString();
-    }
+    // A tool file that cannot be executed fails each input, and the batch goes on.
+    EXPECT_EQ(FFinishes[0].CurrentIndex, 2);
+    EXPECT_EQ(FFinishes[0].FailedCount, 2);
+    EXPECT_EQ(FMemo.toPlainText(), "");
   }
 }
 
@@ -917,6 +1022,26 @@ TEST_F(RunnerParallelTest, EachRunsOutputIsOneBlockInTheOrderTheRunsEnd)
   EXPECT_EQ(FEvents, ProgressThenFinish(Files, TFinishReason::frFinished));
 }
 
+// A block holds its run's output as one piece of it would: no line is broken where the tool
+// flushed or where a read ended, also not inside a character.
+TEST_F(RunnerParallelTest, BlocksHaveNoLinesBrokenWhereTheToolFlushed)
+{
+  constexpr int Runs = 3;
+  for (int I = 0; I < Runs; ++I)
+    AddInput("printf '" + QByteArray::number(I)
+             + ":a\\n'\nsleep 0.2\nprintf 'b\\n'\nsleep 0.2\n"
+               "printf 'caf\\303'\nsleep 0.2\nprintf '\\251\\n'\n");
+
+  FRunner->Run(FOptions);
+  ASSERT_TRUE(WaitForFinish());
+
+  ASSERT_EQ(FEnded.size(), static_cast<std::size_t>(Runs));
+  QStringList Blocks;
+  for (const std::int32_t Index : FEnded)
+    Blocks << QString::fromUtf8("%1:a\nb\ncafé\n").arg(Index);
+  EXPECT_EQ(FMemo.toPlainText(), Blocks.join('\n'));
+}
+
 TEST_F(RunnerParallelTest, FailingFilesAreCountedAndTheBatchGoesOn)
 {
   for (int I = 0; I < Files; ++I)
@@ -956,6 +1081,28 @@ TEST_F(RunnerParallelTest, StopStartsNothingMoreAndWaitsForTheRunningOnes)
   EXPECT_EQ(FFinishes[0].FailedCount, 1);
   for (int I = 0; I < 3; ++I)
     EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("completed-%1").arg(I))));
+}
+
+TEST_F(RunnerParallelTest, RunningIndexesNameTheFilesWhoseToolsRunInListOrder)
+{
+  for (int I = 0; I < 5; ++I)
+    AddInput(HeldRun(I));
+  EXPECT_EQ(FRunner->RunningIndexes(), std::vector<std::int32_t>{});
+  FRunner->Run(FOptions);
+  EXPECT_EQ(FRunner->RunningIndexes(), (std::vector<std::int32_t>{0, 1, 2}));
+  Release(1);
+  ASSERT_TRUE(WaitForStart(3));
+  EXPECT_EQ(FRunner->RunningIndexes(), (std::vector<std::int32_t>{0, 2, 3}));
+
+  FRunner->Stop();
+  EXPECT_TRUE(FRunner->StopRequested());
+  Release(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FEnded.size() == 2; }, WaitMs));
+  EXPECT_EQ(FRunner->RunningIndexes(), (std::vector<std::int32_t>{2, 3}));
+  Release(2);
+  Release(3);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(FRunner->RunningIndexes(), std::vector<std::int32_t>{});
 }
 
 TEST_F(RunnerParallelTest, StopAfterTheLastStartEndsAsFinished)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -115,13 +116,14 @@ TEST_F(AdvOptionsFormTest, ShowsTitleControlsAndCaptions)
   EXPECT_EQ(Child<QLabel>(FormAdvOptions, "LabTitle").font().pixelSize(), 24);
 }
 
-TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
+// The row of "Files at once" comes after the tool's rows, and its controls after all others.
+TEST_F(AdvOptionsFormTest, TabVisitsTheControlsInOrderWithFilesAtOnceLast)
 {
   DefaultExecutable().setChecked(false); // every control usable
   QStringList Visited;
   WhenModal<TFormAdvOptions>(FContext, [&](TFormAdvOptions& Dialog) {
     ForcedFormat().setFocus();
-    for (int I = 0; I < 9; ++I) {
+    for (int I = 0; I < 10; ++I) {
       Visited.append(QApplication::focusWidget()->objectName());
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
@@ -129,10 +131,32 @@ TEST_F(AdvOptionsFormTest, TabVisitsTheControlsTopToBottom)
   });
   FormAdvOptions->exec();
   const QStringList Expected = {
-    "ComboOutputFormat",     "SpinEditMaxAngle",        "SpinEditSkipAngle",
-    "SpinEditParallelFiles", "BtnUseAllCores",          "CheckDefaultExecutable",
-    "EdUnslantExePath",      "BtnBrowseUnslantExePath", "BtnResetOptions"};
+    "ComboOutputFormat", "SpinEditMaxAngle",        "SpinEditSkipAngle", "CheckDefaultExecutable",
+    "EdUnslantExePath",  "BtnBrowseUnslantExePath", "BtnResetOptions",   "SpinEditParallelFiles",
+    "BtnUseAllCores",    "ComboOutputFormat"};
   EXPECT_EQ(Visited, Expected);
+}
+
+TEST_F(AdvOptionsFormTest, RowsFollowEachOtherWithFilesAtOnceAfterTheToolAndResetLast)
+{
+  const auto* Grid = qobject_cast<QGridLayout*>(Child<QWidget>(FormAdvOptions, "Panel1").layout());
+  ASSERT_NE(Grid, nullptr);
+  const auto Row = [Grid](const char* Name) {
+    int Row = -1, Column = 0, RowSpan = 0, ColumnSpan = 0;
+    const int Index = Grid->indexOf(&Child<QWidget>(FormAdvOptions, Name));
+    if (Index >= 0)
+      Grid->getItemPosition(Index, &Row, &Column, &RowSpan, &ColumnSpan);
+    return Row;
+  };
+  const std::vector<const char*> Rows = {
+    "LabTitle",      "LabForcedFormat", "LabMaxAngle", "LabSkipAngle", "CheckDefaultExecutable",
+    "LabUnslantExe", "LabParallelFiles"};
+  for (std::size_t I = 0; I < Rows.size(); ++I) {
+    SCOPED_TRACE(Rows[I]);
+    EXPECT_EQ(Row(Rows[I]), static_cast<int>(I));
+  }
+  EXPECT_GT(Row("BtnResetOptions"), Row("LabParallelFiles"));
+  EXPECT_EQ(Row("BtnResetOptions"), Grid->rowCount() - 1);
 }
 
 TEST_F(AdvOptionsFormTest, ForcedFormatListHoldsFiveEntriesWithTheirValues)

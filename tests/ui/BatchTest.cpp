@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
@@ -171,6 +172,52 @@ TEST_F(BatchTest, StopDuringFileTwoOfFiveWaitsForItThenStops)
   EXPECT_EQ(Text("LabProgressTitle"), "2 files processed");
   EXPECT_EQ(BarPosition(), 2);
   EXPECT_FALSE(Log().contains(QString::fromStdString(Inputs[2])));
+}
+
+// A tool that does not end keeps the batch stopping; the page names the files it waits for.
+TEST_F(BatchTest, StoppingNamesTheFilesStillRunningUntilTheyEnd)
+{
+  struct TCase {
+    int AtOnce;
+    QString Running;      // when Stop is pressed
+    QString AfterOneEnds; // once the second file's tool has ended, if it runs
+  };
+  const TCase Cases[] = {
+    {1, "Still running: 1-a.png [1/5]", ""},
+    {3, "Still running: 3-a.png [1/5], 3-b.png [2/5], 3-c.png [3/5]",
+     "Still running: 3-a.png [1/5], 3-c.png [3/5]"},
+  };
+  const auto& StillRunning = Child<QLabel>(FormMain, "LabStillRunning");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.AtOnce);
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(C.AtOnce);
+    const std::string Prefix = std::to_string(C.AtOnce) + "-";
+    const auto Inputs = ListInputs(
+      {Prefix + "a.png", Prefix + "b.png", Prefix + "c.png", Prefix + "d.png", Prefix + "e.png"});
+    RunBatch();
+    const QString Current = Text("LabCurrentFile");
+    EXPECT_FALSE(StillRunning.isVisible());
+
+    Click(BigButton());
+    EXPECT_TRUE(StillRunning.isVisible());
+    EXPECT_EQ(StillRunning.text(), C.Running);
+    // The texts of a stopping batch stay as they were.
+    EXPECT_EQ(BigButton().text(), "Stopping");
+    EXPECT_EQ(Text("LabProgressTitle"), "Current file:");
+    EXPECT_EQ(Text("LabCurrentFile"), Current);
+    if (C.AtOnce > 1) {
+      OpenGate(Inputs[1]);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return StillRunning.text() == C.AfterOneEnds; }, 20000))
+        << StillRunning.text().toStdString();
+      EXPECT_EQ(BigButton().text(), "Stopping");
+    }
+    for (const auto& Input : Inputs)
+      OpenGate(Input);
+    ASSERT_TRUE(WaitForBatchEnd());
+    EXPECT_FALSE(StillRunning.isVisible());
+    EXPECT_EQ(Text("LabUnslantProgressTitle"), "Unslanting Stopped");
+    Click(BigButton());
+  }
 }
 
 // The second click of a double click on "Unslant!" lands on the big button of the output page,

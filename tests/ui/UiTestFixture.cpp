@@ -13,11 +13,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <sstream>
+#include <vector>
 
 #ifndef _WIN32
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -39,15 +43,48 @@ exit "$(cat "$last.go")"
 constexpr int FakeToolEndTimeoutMs = 5000;
 
 #ifndef _WIN32
-// Whether the process still runs: a zombie has ended and only waits for its parent to notice.
-bool IsRunning(pid_t Pid)
+struct TProcessState {
+  char State; // "Z" once it has ended and only waits for its parent to notice
+  pid_t Parent;
+};
+
+std::optional<TProcessState> ProcessState(pid_t Pid)
 {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
   std::string Line;
   if (!std::getline(Stat, Line))
-    return false;
+    return std::nullopt;
+  // The fields after the name, which is in parentheses and may hold anything.
   const std::size_t Close = Line.rfind(')');
-  return Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] != 'Z';
+  if (Close == std::string::npos)
+    return std::nullopt;
+  std::istringstream Fields(Line.substr(Close + 1));
+  TProcessState Process{};
+  if (!(Fields >> Process.State >> Process.Parent))
+    return std::nullopt;
+  return Process;
+}
+
+bool IsRunning(pid_t Pid)
+{
+  const auto Process = ProcessState(Pid);
+  return Process && Process->State != 'Z';
+}
+
+std::vector<pid_t> RunningChildren()
+{
+  std::vector<pid_t> Children;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc", Error)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t Pid = std::stoi(Name);
+    const auto Process = ProcessState(Pid);
+    if (Process && Process->Parent == getpid() && Process->State != 'Z')
+      Children.push_back(Pid);
+  }
+  return Children;
 }
 
 // Whether the process runs this script, so that a reused process id is never signalled.
@@ -62,6 +99,22 @@ bool RunsScript(pid_t Pid, const std::filesystem::path& Script)
 constexpr int BatchTimeoutMs = 20000;
 
 } // namespace
+
+bool WaitForChildProcessesToEnd(int TimeoutMs)
+{
+#ifdef _WIN32
+  static_cast<void>(TimeoutMs);
+  return true;
+#else
+  if (QTest::qWaitFor([] { return RunningChildren().empty(); }, TimeoutMs))
+    return true;
+  for (const pid_t Pid : RunningChildren())
+    ::kill(Pid, SIGKILL);
+  static_cast<void>(
+    QTest::qWaitFor([] { return RunningChildren().empty(); }, FakeToolEndTimeoutMs));
+  return false;
+#endif
+}
 
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action)
 {

@@ -38,6 +38,10 @@ T& Child(const QWidget* Window, const char* Name)
   return *Child;
 }
 
+// Waits until every process this program started has ended, at most TimeoutMs; kills those still
+// running then and returns false.
+[[nodiscard]] bool WaitForChildProcessesToEnd(int TimeoutMs);
+
 // Polls from the event loop until Action takes the active modal window (returns true).
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action);
 
