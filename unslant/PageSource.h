@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Layout.h"
-#include "Resolution.h"
 #include "StreamedPage.h"
 
 #include <vips/vips8>
@@ -15,11 +14,6 @@
 namespace unslant {
 
 class TTiffDirectories;
-
-// The resolution of a page of TPageSource, or of an image made from one, as its file says it
-// (libvips gives every page one in pixels a millimetre): a TIFF page may say none, or a ratio
-// without a unit; none either where a direction is not positive.
-[[nodiscard]] TResolution ResolutionOf(const vips::VImage& Image);
 
 struct TPage {
   vips::VImage Image;

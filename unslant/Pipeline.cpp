@@ -10,6 +10,7 @@
 #include "LibraryMessages.h"
 #include "OutputFormat.h"
 #include "PageReport.h"
+#include "PageResolution.h"
 #include "PageSource.h"
 #include "PathNames.h"
 #include "RotatedImage.h"

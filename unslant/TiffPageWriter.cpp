@@ -2,7 +2,7 @@
 #include "TiffPageWriter.h"
 
 #include "OneBit.h"
-#include "PageSource.h"
+#include "PageResolution.h"
 
 #include <exception>
 #include <span>
