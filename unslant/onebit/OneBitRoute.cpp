@@ -12,7 +12,6 @@
 #include "PathNames.h"
 #include "SafeOutput.h"
 #include "SaveSettings.h"
-#include "Thumbnails.h"
 #include "TiffWriter.h"
 #include "ToolError.h"
 
@@ -27,108 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include <tiffio.h>
 
 namespace unslant {
 
 namespace {
-
-// A 1-bit page as its directory describes it.
-struct TBitPage : TStoredBits {
-  TResolution Resolution; // pixels a millimetre as libvips keeps them
-  std::vector<std::uint8_t> Profile;
-  std::vector<std::uint8_t> Xmp;
-  std::vector<std::uint8_t> Iptc;
-  std::optional<std::string> Description;
-};
-
-// The bytes of the directory's tag Tag, a count and a pointer as libtiff gives them; empty
-// where it has none.
-[[nodiscard]] std::vector<std::uint8_t> BytesOf(TIFF* Tiff, std::uint32_t Tag)
-{
-  std::uint32_t Size = 0;
-  const std::uint8_t* Bytes = nullptr;
-  if (!TIFFGetField(Tiff, Tag, &Size, &Bytes) || !Bytes)
-    return {};
-  return {Bytes, Bytes + Size};
-}
-
-// The resolution as a TIFF directory says it, in libvips' terms: none unless both directions
-// are given and positive; false for a unit libvips does not know.
-[[nodiscard]] bool ReadResolution(TIFF* Tiff, TBitPage& Page)
-{
-  std::uint16_t Unit = RESUNIT_INCH;
-  float X = 0;
-  float Y = 0;
-  TResolution& Resolution = Page.Resolution;
-  if (!TIFFGetFieldDefaulted(Tiff, TIFFTAG_RESOLUTIONUNIT, &Unit)
-      || !TIFFGetField(Tiff, TIFFTAG_XRESOLUTION, &X)
-      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0)) {
-    Resolution.Unit = TResolutionUnit::None;
-    return true;
-  }
-  if (Unit == RESUNIT_INCH) {
-    X /= 25.4f;
-    Y /= 25.4f;
-  } else if (Unit == RESUNIT_CENTIMETER) {
-    X /= 10.0f;
-    Y /= 10.0f;
-    Resolution.Unit = TResolutionUnit::Centimetre;
-  } else if (Unit == RESUNIT_NONE) {
-    Resolution.Unit = TResolutionUnit::Unitless;
-  } else {
-    return false;
-  }
-  Resolution.X = X;
-  Resolution.Y = Y;
-  return true;
-}
-
-// The page of the directory just read, where it is one this route reads as libvips would: one
-// sample of one bit, black or white is zero, in strips, upright, in a compression libtiff
-// decodes.
-[[nodiscard]] std::optional<TBitPage> CurrentBitPage(TIFF* Tiff)
-{
-  std::uint32_t Width = 0;
-  std::uint32_t Height = 0;
-  std::uint16_t Bits = 0;
-  std::uint16_t Samples = 0;
-  std::uint16_t Photometric = 0;
-  std::uint16_t Orientation = 0;
-  std::uint16_t Format = 0;
-  std::uint16_t Compression = 0;
-  std::uint16_t Extra = 0;
-  const std::uint16_t* ExtraKinds = nullptr;
-  if (!TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &Width)
-      || !TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &Height)
-      || !TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric)
-      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_BITSPERSAMPLE, &Bits)
-      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLESPERPIXEL, &Samples)
-      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_ORIENTATION, &Orientation)
-      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLEFORMAT, &Format)
-      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression)
-      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_EXTRASAMPLES, &Extra, &ExtraKinds))
-    return std::nullopt;
-  const bool Fits = Width > 0 && Height > 0 && Width <= 0x7FFFFFFF && Height <= 0x7FFFFFFF;
-  if (!Fits || Bits != 1 || Samples != 1 || Extra != 0 || Orientation != ORIENTATION_TOPLEFT
-      || Format != SAMPLEFORMAT_UINT || TIFFIsTiled(Tiff) || !TIFFIsCODECConfigured(Compression)
-      || (Photometric != PHOTOMETRIC_MINISBLACK && Photometric != PHOTOMETRIC_MINISWHITE))
-    return std::nullopt;
-  TBitPage Page;
-  Page.Directory = TIFFCurrentDirOffset(Tiff);
-  Page.Width = static_cast<int>(Width);
-  Page.Height = static_cast<int>(Height);
-  Page.WhiteIsZero = Photometric == PHOTOMETRIC_MINISWHITE;
-  if (!ReadResolution(Tiff, Page))
-    return std::nullopt;
-  Page.Profile = BytesOf(Tiff, TIFFTAG_ICCPROFILE);
-  Page.Xmp = BytesOf(Tiff, TIFFTAG_XMLPACKET);
-  Page.Iptc = BytesOf(Tiff, TIFFTAG_RICHTIFFIPTC);
-  if (const char* Description = nullptr;
-      TIFFGetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, &Description) && Description)
-    Page.Description = Description;
-  return Page;
-}
 
 // Page's facts as its tags in the output; Page holds what they point to.
 [[nodiscard]] TTiffPage FactsOf(const TBitPage& Page)
@@ -188,27 +89,15 @@ struct TPlan {
 [[nodiscard]] std::optional<TPlan> PlanOf(const TToolArguments& Arguments,
                                           const std::string& Output, const TTiffReader& Reader)
 {
-  TIFF* Tiff = Reader.Tiff();
-  if (!Tiff)
+  // A chain libtiff cannot walk to its end without a complaint (a loop, a directory off the
+  // file) is Run's, which ends it as it says.
+  std::optional<TBitPages> Found = Reader.BitPages();
+  if (!Found)
     return std::nullopt;
-  // libtiff's walk along the chain of directories. A chain it cannot walk to its end without
-  // a complaint (a loop, a directory off the file) is Run's, which ends it as it says.
-  std::vector<std::optional<TBitPage>> Directories;
-  std::vector<bool> IsThumbnail;
-  while (TIFFReadDirectory(Tiff)) {
-    std::uint32_t Kind = 0;
-    TIFFGetFieldDefaulted(Tiff, TIFFTAG_SUBFILETYPE, &Kind);
-    IsThumbnail.push_back((Kind & FILETYPE_REDUCEDIMAGE) != 0);
-    Directories.push_back(CurrentBitPage(Tiff));
-  }
-  if (!Reader.Messages().Error.empty() || !Reader.Messages().Damage.empty())
-    return std::nullopt;
-  TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
-  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Kinds.Thumbnails)};
+  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Found->Thumbnails)};
   TTiffContents Contents{0, 1, false, true, TiffCompressionFor(SettingsOf(Arguments))};
   const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
-  for (const std::size_t Index : Kinds.Pages) {
-    std::optional<TBitPage>& Page = Directories[Index];
+  for (std::optional<TBitPage>& Page : Found->Pages) {
     // A page too large is refused by Run, before it decodes anything.
     if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
       return std::nullopt;

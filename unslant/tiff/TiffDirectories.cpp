@@ -5,6 +5,7 @@
 #include "Platform.h"
 #include "Thumbnails.h"
 #include "TiffError.h"
+#include "TiffPageKind.h"
 
 #include <array>
 #include <cstddef>
@@ -137,10 +138,9 @@ TTiffDirectories::TTiffDirectories(const std::string& Path)
                        Entries.size())
         || !File->ReadAll(NextPointerAt, Field.data(), static_cast<std::size_t>(PointerSize)))
       break;
-    // Both sample tags default to 1, the kind of directory to 0; for one value the value sits
-    // in the entry itself, a SHORT or a LONG.
-    std::uint64_t BitsPerSample = 1;
-    std::uint64_t SamplesPerPixel = 1;
+    // The sample tags default as TTiffPageFacts says, the kind of directory to 0; for one value
+    // the value sits in the entry itself, a SHORT or a LONG.
+    TTiffPageFacts Facts;
     std::uint64_t SubfileType = 0;
     int ResolutionTags = 0;
     std::uint64_t ResolutionUnit = 2;
@@ -149,9 +149,9 @@ TTiffDirectories::TTiffDirectories(const std::string& Path)
       const int Width = File->Number(&Entries[At + 2], 2) == 4 ? 4 : 2;
       const std::uint64_t Value = File->Number(&Entries[At + (File->Big ? 12 : 8)], Width);
       if (Tag == 258)
-        BitsPerSample = Value;
+        Facts.Bits = Value;
       else if (Tag == 277)
-        SamplesPerPixel = Value;
+        Facts.Samples = Value;
       else if (Tag == 254)
         SubfileType = Value;
       else if (Tag == 282 || Tag == 283)
@@ -159,7 +159,7 @@ TTiffDirectories::TTiffDirectories(const std::string& Path)
       else if (Tag == 296)
         ResolutionUnit = Value;
     }
-    Directories.push_back({Directory, NextPointerAt, BitsPerSample == 1 && SamplesPerPixel == 1,
+    Directories.push_back({Directory, NextPointerAt, StoresOneBit(Facts),
                            StatedUnit(ResolutionTags == 2, ResolutionUnit)});
     IsThumbnail.push_back((SubfileType & 1) != 0);
     Directory = File->Number(Field.data(), PointerSize);

@@ -5,7 +5,9 @@
 #include "PathNames.h"
 #include "Platform.h"
 #include "SkewThreads.h"
+#include "Thumbnails.h"
 #include "TiffError.h"
+#include "TiffPageKind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +30,90 @@ namespace {
   char Text[1024];
   std::vsnprintf(Text, sizeof Text, Format, Arguments);
   return Text;
+}
+
+// The bytes of the directory's tag Tag, a count and a pointer as libtiff gives them; empty
+// where it has none.
+[[nodiscard]] std::vector<std::uint8_t> BytesOf(TIFF* Tiff, std::uint32_t Tag)
+{
+  std::uint32_t Size = 0;
+  const std::uint8_t* Bytes = nullptr;
+  if (!TIFFGetField(Tiff, Tag, &Size, &Bytes) || !Bytes)
+    return {};
+  return {Bytes, Bytes + Size};
+}
+
+// The resolution as a TIFF directory says it, in libvips' terms: none unless both directions
+// are given and positive; false for a unit libvips does not know.
+[[nodiscard]] bool ReadResolution(TIFF* Tiff, TBitPage& Page)
+{
+  std::uint16_t Unit = RESUNIT_INCH;
+  float X = 0;
+  float Y = 0;
+  TResolution& Resolution = Page.Resolution;
+  if (!TIFFGetFieldDefaulted(Tiff, TIFFTAG_RESOLUTIONUNIT, &Unit)
+      || !TIFFGetField(Tiff, TIFFTAG_XRESOLUTION, &X)
+      || !TIFFGetField(Tiff, TIFFTAG_YRESOLUTION, &Y) || !(X > 0) || !(Y > 0)) {
+    Resolution.Unit = TResolutionUnit::None;
+    return true;
+  }
+  if (Unit == RESUNIT_INCH) {
+    X /= 25.4f;
+    Y /= 25.4f;
+  } else if (Unit == RESUNIT_CENTIMETER) {
+    X /= 10.0f;
+    Y /= 10.0f;
+    Resolution.Unit = TResolutionUnit::Centimetre;
+  } else if (Unit == RESUNIT_NONE) {
+    Resolution.Unit = TResolutionUnit::Unitless;
+  } else {
+    return false;
+  }
+  Resolution.X = X;
+  Resolution.Y = Y;
+  return true;
+}
+
+// The page of the directory just read, where it is one this route reads (ReadsPacked).
+[[nodiscard]] std::optional<TBitPage> CurrentBitPage(TIFF* Tiff)
+{
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+  std::uint16_t Bits = 0;
+  std::uint16_t Samples = 0;
+  std::uint16_t Photometric = 0;
+  std::uint16_t Orientation = 0;
+  std::uint16_t Format = 0;
+  std::uint16_t Compression = 0;
+  std::uint16_t Extra = 0;
+  const std::uint16_t* ExtraKinds = nullptr;
+  if (!TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &Width)
+      || !TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &Height)
+      || !TIFFGetField(Tiff, TIFFTAG_PHOTOMETRIC, &Photometric)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_BITSPERSAMPLE, &Bits)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLESPERPIXEL, &Samples)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_ORIENTATION, &Orientation)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_SAMPLEFORMAT, &Format)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_COMPRESSION, &Compression)
+      || !TIFFGetFieldDefaulted(Tiff, TIFFTAG_EXTRASAMPLES, &Extra, &ExtraKinds))
+    return std::nullopt;
+  if (!ReadsPacked({Width, Height, Bits, Samples, Extra, Photometric, Orientation, Format,
+                    TIFFIsTiled(Tiff) != 0, TIFFIsCODECConfigured(Compression) != 0}))
+    return std::nullopt;
+  TBitPage Page;
+  Page.Directory = TIFFCurrentDirOffset(Tiff);
+  Page.Width = static_cast<int>(Width);
+  Page.Height = static_cast<int>(Height);
+  Page.WhiteIsZero = Photometric == PHOTOMETRIC_MINISWHITE;
+  if (!ReadResolution(Tiff, Page))
+    return std::nullopt;
+  Page.Profile = BytesOf(Tiff, TIFFTAG_ICCPROFILE);
+  Page.Xmp = BytesOf(Tiff, TIFFTAG_XMLPACKET);
+  Page.Iptc = BytesOf(Tiff, TIFFTAG_RICHTIFFIPTC);
+  if (const char* Description = nullptr;
+      TIFFGetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, &Description) && Description)
+    Page.Description = Description;
+  return Page;
 }
 
 int KeepReadError(TIFF*, void* Messages, const char*, const char* Format, va_list Arguments)
@@ -187,15 +273,26 @@ TTiffReader::~TTiffReader()
     platform::CloseFile(FFile);
 }
 
-TIFF* TTiffReader::Tiff() const
+std::optional<TBitPages> TTiffReader::BitPages() const
 {
-  return FFirst ? FFirst->Tiff() : nullptr;
-}
-
-const TReadMessages& TTiffReader::Messages() const
-{
-  static const TReadMessages None;
-  return FFirst ? FFirst->Messages() : None;
+  TIFF* Tiff = FFirst ? FFirst->Tiff() : nullptr;
+  if (!Tiff)
+    return std::nullopt;
+  std::vector<std::optional<TBitPage>> Directories;
+  std::vector<bool> IsThumbnail;
+  while (TIFFReadDirectory(Tiff)) {
+    std::uint32_t Kind = 0;
+    TIFFGetFieldDefaulted(Tiff, TIFFTAG_SUBFILETYPE, &Kind);
+    IsThumbnail.push_back((Kind & FILETYPE_REDUCEDIMAGE) != 0);
+    Directories.push_back(CurrentBitPage(Tiff));
+  }
+  if (!FFirst->Messages().Error.empty() || !FFirst->Messages().Damage.empty())
+    return std::nullopt;
+  TDirectoryKinds Kinds = DirectoryKinds(IsThumbnail);
+  TBitPages Found{{}, std::move(Kinds.Thumbnails)};
+  for (const std::size_t Index : Kinds.Pages)
+    Found.Pages.push_back(std::move(Directories[Index]));
+  return Found;
 }
 
 void TTiffReader::Fail(const TReadMessages& Said) const

@@ -6,10 +6,13 @@
 // libtiff handle of its own on the one open file.
 
 #include "BitTurn.h"
+#include "Resolution.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 typedef struct tiff TIFF;
 
@@ -30,6 +33,23 @@ struct TStoredBits {
   bool WhiteIsZero = false;
 };
 
+// A 1-bit page as its directory describes it: where and how its bits are stored, and what its
+// tags keep.
+struct TBitPage : TStoredBits {
+  TResolution Resolution; // pixels a millimetre as libvips keeps them
+  std::vector<std::uint8_t> Profile;
+  std::vector<std::uint8_t> Xmp;
+  std::vector<std::uint8_t> Iptc;
+  std::optional<std::string> Description;
+};
+
+// The pages of a file along its chain of directories, its thumbnails left out (see
+// DirectoryKinds): each one the 1-bit route reads, or none where it is another.
+struct TBitPages {
+  std::vector<std::optional<TBitPage>> Pages;
+  std::vector<int> Thumbnails; // the numbers of the directories left out
+};
+
 // The input file open by its literal name, read by libtiff handles at positions of their own
 // (ReadAt), so that several threads read the one file at once, and never a file put in its
 // place by that name meanwhile.
@@ -40,10 +60,10 @@ public:
   TTiffReader(const TTiffReader&) = delete;
   TTiffReader& operator=(const TTiffReader&) = delete;
 
-  // The first handle, its header read: null where the file cannot be opened or is no TIFF
-  // file (Run says why).
-  [[nodiscard]] TIFF* Tiff() const;
-  [[nodiscard]] const TReadMessages& Messages() const;
+  // The file's pages as libtiff walks its chain of directories; none where the file cannot be
+  // opened, is no TIFF file, or has a chain libtiff cannot walk to its end without a complaint
+  // (the libvips route says why).
+  [[nodiscard]] std::optional<TBitPages> BitPages() const;
 
   // Page's bits, white 1, its strips decoded on up to Threads threads (0: the machine's),
   // which change nothing in them. Throws TTiffError with libtiff's complaint where the page
