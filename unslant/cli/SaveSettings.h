@@ -7,6 +7,8 @@
 #include "PixelLayout.h"
 #include "ToolArguments.h"
 
+#include <cstdint>
+
 namespace unslant {
 
 // The quality of JPEG, WebP and JPEG in TIFF where -q gives none: libvips' savers' own default,
@@ -30,5 +32,25 @@ struct TSaveSettings {
 // layout is said on standard output, and JPEG in TIFF makes the layout 8-bit, all it holds.
 [[nodiscard]] TSaveSettings SaveSettingsFor(const TToolArguments& Arguments, TLayout& Layout,
                                             const TOutputType& Type);
+
+// What bounds the size of a TIFF file before it is written: its pages' pixels in the one layout
+// they are written in, the compression TiffCompressionFor gives them, and the bytes their tags hold
+// (TTiffPage::TagBytes).
+struct TTiffContents {
+  std::uint64_t Pixels = 0;
+  int Bands = 1;
+  bool SixteenBits = false;
+  bool OneBit = false;
+  TTiffCompression Compression = TTiffCompression::None;
+  std::uint64_t TagBytes = 0;
+};
+
+// A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read: the
+// classic form wherever Contents surely fit, with room for the directories. The pixels are
+// counted uncompressed (a 1-bit pixel as a byte, more than fax codes take), times what the
+// compression adds at worst, and the tags' values beside them.
+[[nodiscard]] bool NeedsBigTiff(const TTiffContents& Contents);
+inline constexpr std::uint64_t ClassicTiffBytes =
+  (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
 
 } // namespace unslant

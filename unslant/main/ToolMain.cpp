@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ToolMain.h"
 
+#include "Heap.h"
 #include "LibraryMessages.h"
 #include "Platform.h"
 #include "Version.h"
@@ -26,6 +27,7 @@ void ReportError(const std::string& Message)
 int ToolMain(int Argc, char** Argv, const std::function<int(const TToolArguments&)>& Straighten)
 {
   platform::OpenClosedStandardStreams();
+  LimitHeapArenas();
   platform::InstallSignalCleanup();
   try {
     const TParsedCommandLine Parsed = ParseCommandLine(platform::CommandLineArguments(Argc, Argv));

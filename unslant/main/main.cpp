@@ -5,6 +5,7 @@
 
 #include "OneBitRoute.h"
 #include "Platform.h"
+#include "RunFile.h"
 #include "ToolError.h"
 #include "ToolMain.h"
 
@@ -33,7 +34,9 @@ namespace {
 int main(int argc, char** argv)
 {
   return unslant::ToolMain(argc, argv, [argv](const unslant::TToolArguments& Arguments) {
-    if (const std::optional<int> Done = unslant::StraightenOneBitTiff(Arguments))
+    unslant::TOneBitRoute OneBit;
+    if (const std::optional<int> Done =
+          unslant::RunFile(Arguments, {[&]() -> unslant::TRoute& { return OneBit; }}))
       return *Done;
     StraightenWithLibvips(argv);
   });

@@ -1,31 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "OneBitRoute.h"
 
-#include "DetectionPlan.h"
-#include "Heap.h"
-#include "LibraryMessages.h"
 #include "BitRows.h"
 #include "BitTurn.h"
-#include "TiffReader.h"
-#include "OutputExtension.h"
+#include "DetectionPlan.h"
 #include "PageReport.h"
-#include "PathNames.h"
-#include "SafeOutput.h"
-#include "SaveSettings.h"
+#include "TiffReader.h"
 #include "TiffWriter.h"
-#include "ToolError.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
-
 
 namespace unslant {
 
@@ -46,171 +35,168 @@ namespace {
           Page.Description ? Page.Description->c_str() : nullptr};
 }
 
-[[nodiscard]] TSaveSettings SettingsOf(const TToolArguments& Arguments)
-{
-  return {Arguments.JpegQuality, Arguments.Compression, true};
-}
-
-// What this route needs to know before it prints or writes anything.
-struct TPlan {
-  std::string Output; // empty with --detect
-  std::vector<TBitPage> Pages;
-  std::vector<int> Thumbnails; // the directories left out
-  bool Big = false;            // the output needs a BigTIFF file
-};
-
-// Whether the tool's other checks of the paths could fail: those are left to Run, which says why.
-[[nodiscard]] bool PathsAsRunWants(const TToolArguments& Arguments, const std::string& Output)
-{
-  std::error_code Error;
-  if (IsOptionName(Arguments.Input)
-      || !std::filesystem::is_regular_file(std::filesystem::status(FsPath(Arguments.Input), Error)))
-    return false;
-  return Arguments.DetectOnly || (!IsFolder(Output) && !SameFile(Arguments.Input, Output));
-}
-
-[[nodiscard]] bool OutputIsOneBitTiff(const TToolArguments& Arguments, const std::string& Output)
+// Whether this route writes the output asked for: a TIFF file of 1-bit pages, or none.
+[[nodiscard]] bool OutputIsOneBitTiff(const TToolArguments& Arguments,
+                                      const std::optional<TOutputType>& Type)
 {
   if (Arguments.DetectOnly)
     return true;
   if (Arguments.Format != TPixelFormat::Keep && Arguments.Format != TPixelFormat::BlackWhite)
     return false;
-  // JPEG in TIFF holds no 1-bit page: Run says so, and writes it uncompressed.
+  // JPEG in TIFF holds no 1-bit page: the libvips route says so, and writes it uncompressed.
   if (Arguments.Compression == TTiffCompression::Jpeg)
     return false;
-  try {
-    const std::optional<TOutputType> Type = OutputTypeOf(Output, "-o");
-    return Type && Type->Kind == TFileKind::Tiff;
-  } catch (const std::exception&) {
-    return false; // Run names the option at fault
-  }
+  return Type && Type->Kind == TFileKind::Tiff;
 }
 
-[[nodiscard]] std::optional<TPlan> PlanOf(const TToolArguments& Arguments,
-                                          const std::string& Output, const TTiffReader& Reader)
-{
-  // A chain libtiff cannot walk to its end without a complaint (a loop, a directory off the
-  // file) is Run's, which ends it as it says.
-  std::optional<TBitPages> Found = Reader.BitPages();
-  if (!Found)
-    return std::nullopt;
-  TPlan Plan{Arguments.DetectOnly ? std::string() : Output, {}, std::move(Found->Thumbnails)};
-  TTiffContents Contents{0, 1, false, true, TiffCompressionFor(SettingsOf(Arguments))};
-  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
-  for (std::optional<TBitPage>& Page : Found->Pages) {
-    // A page too large is refused by Run, before it decodes anything.
-    if (!Page || std::uint64_t(Page->Width) * std::uint64_t(Page->Height) > MaxPixels)
-      return std::nullopt;
-    Contents.Pixels += std::uint64_t(Page->Width) * std::uint64_t(Page->Height);
-    Contents.TagBytes += FactsOf(*Page).TagBytes();
-    Plan.Pages.push_back(std::move(*Page));
-  }
-  if (Plan.Pages.empty())
-    return std::nullopt;
-  Plan.Big = TTiffWriter::NeedsBig(Contents);
-  return Plan;
-}
-
-// Runs Work, turning libtiff's and the system's errors into the tool's error about Path.
-template <typename TWork>
-auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
-{
-  try {
-    return Work();
-  } catch (const TToolError&) {
-    throw;
-  } catch (const std::exception& Error) {
-    throw TToolError(std::string(What) + " '" + Path + "': " + OneLine(Error.what()));
-  }
-}
-
-// The output file: a temporary file until Commit.
-class TBitOutput {
+// A page read packed, from the input's reader.
+class TOneBitPage : public TRoutePage {
 public:
-  // As BigTIFF when Big.
-  TBitOutput(const std::string& Path, const TSaveSettings& Settings, int Count, bool Big) :
-    FPath(Path),
-    FFile(Path),
-    FSettings(Settings),
-    FCount(Count)
+  TOneBitPage(const TBitPage& Page, TBitImage Bits, const TToolArguments& Arguments) :
+    FPage(Page),
+    FBits(std::move(Bits)),
+    FArguments(Arguments)
   {
-    Reporting("cannot write", FPath,
-              [&] { FWriter = std::make_unique<TTiffWriter>(FFile.Descriptor(), Path, Big); });
   }
 
-  // Page's Bits turned by TOneBitRotation strip by strip, each strip turned and compressed
-  // on a thread of its own, up to Threads at once.
-  void Add(const TBitPage& Page, int Number, const TBitImage& Bits, double ClockwiseDeg,
-           bool Background, int Threads)
+  [[nodiscard]] TPageFacts Facts() const override
   {
-    const TOneBitRotation Turn(Bits, ClockwiseDeg, Background);
-    Reporting("cannot write", FPath, [&] {
-      FWriter->AddStrips(FactsOf(Page), FSettings, Number, FCount, Threads,
-                         [&](int Y, int Rows, unsigned char* Bytes) {
-                           for (int Row = 0; Row < Rows; ++Row)
-                             Turn.PackedRow(Y + Row, Bytes + Row * Bits.Stride());
-                         });
-    });
+    return {FPage.Width, FPage.Height, OneBitDescription, FPage.Resolution};
   }
-  void Commit()
+
+  [[nodiscard]] skew::TSkewResult Detect() override
   {
-    Reporting("cannot write", FPath, [&] { FWriter->Finish(); });
-    FFile.Commit();
+    return skew::DetectSkew(ReducedGreyRows(FBits, DetectionReduction(FPage.Width, FPage.Height)),
+                            DetectionSettings(FArguments, FPage.Width, FPage.Height));
+  }
+
+  [[nodiscard]] const TBitPage& Page() const { return FPage; }
+  [[nodiscard]] const TBitImage& Bits() const { return FBits; }
+
+private:
+  const TBitPage& FPage;
+  TBitImage FBits;
+  const TToolArguments& FArguments;
+};
+
+// The output file, its pages written strip by strip by TTiffWriter.
+class TOneBitOutput : public TRouteOutput {
+public:
+  TOneBitOutput(int Descriptor, const std::string& Path, const TWritePlan& Plan,
+                bool Background, unsigned Threads) :
+    FWriter(Descriptor, Path, Plan.Big),
+    FSettings(Plan.Settings),
+    FCount(Plan.PageCount),
+    FBackground(Background),
+    FThreads(static_cast<int>(Threads))
+  {
+  }
+
+  // Page's bits turned by TOneBitRotation strip by strip, each strip turned and compressed on
+  // a thread of its own.
+  void Add(TRoutePage& Page, double ClockwiseDeg) override
+  {
+    // Every page of this output is one of the route's own.
+    const auto& Read = static_cast<const TOneBitPage&>(Page);
+    const TBitImage& Bits = Read.Bits();
+    const TOneBitRotation Turn(Bits, ClockwiseDeg, FBackground);
+    FWriter.AddStrips(FactsOf(Read.Page()), FSettings, FAdded++, FCount, FThreads,
+                      [&](int Y, int Rows, unsigned char* Bytes) {
+                        for (int Row = 0; Row < Rows; ++Row)
+                          Turn.PackedRow(Y + Row, Bytes + Row * Bits.Stride());
+                      });
+  }
+
+  void Finish() override { FWriter.Finish(); }
+
+private:
+  TTiffWriter FWriter;
+  TSaveSettings FSettings;
+  int FCount;
+  int FAdded = 0;
+  bool FBackground; // white
+  int FThreads;
+};
+
+// The 1-bit pages of one input file, read by libtiff.
+class TOneBitInput : public TRouteInput {
+public:
+  TOneBitInput(std::unique_ptr<TTiffReader> Reader, TBitPages Pages,
+               const TToolArguments& Arguments, unsigned Threads) :
+    FReader(std::move(Reader)),
+    FThumbnails(std::move(Pages.Thumbnails)),
+    FArguments(Arguments),
+    FThreads(Threads)
+  {
+    for (std::optional<TBitPage>& Page : Pages.Pages)
+      FPages.push_back(std::move(*Page));
+  }
+
+  [[nodiscard]] int PageCount() const override { return static_cast<int>(FPages.size()); }
+  [[nodiscard]] std::vector<int> Thumbnails() const override { return FThumbnails; }
+  [[nodiscard]] std::string OwnExtension() const override { return "tif"; }
+
+  [[nodiscard]] TPageHeader Header(int Index) const override
+  {
+    const TBitPage& Page = FPages.at(static_cast<std::size_t>(Index));
+    return {{false, false, true, false},
+            std::uint64_t(Page.Width) * std::uint64_t(Page.Height),
+            FactsOf(Page).TagBytes()};
+  }
+
+  [[nodiscard]] std::unique_ptr<TRoutePage> Open(int Index, bool) override
+  {
+    const TBitPage& Page = FPages.at(static_cast<std::size_t>(Index));
+    return std::make_unique<TOneBitPage>(Page, FReader->ReadBits(Page, FThreads), FArguments);
+  }
+
+  [[nodiscard]] std::unique_ptr<TRouteOutput> Writer(int Descriptor, const std::string& Path,
+                                                     const TWritePlan& Plan) override
+  {
+    return std::make_unique<TOneBitOutput>(Descriptor, Path, Plan,
+                                           GreyOf(FArguments.Background) >= 128.0, FThreads);
   }
 
 private:
-  std::string FPath;
-  TSafeOutput FFile;
-  TSaveSettings FSettings;
-  int FCount;
-  std::unique_ptr<TTiffWriter> FWriter;
+  std::unique_ptr<TTiffReader> FReader;
+  std::vector<TBitPage> FPages;
+  std::vector<int> FThumbnails;
+  const TToolArguments& FArguments;
+  unsigned FThreads;
 };
+
+// Whether every page is one this route reads and none is larger than the limit: the libvips
+// route refuses a page too large before it decodes anything, and says why.
+[[nodiscard]] bool AllPagesRead(const TBitPages& Pages, const TToolArguments& Arguments)
+{
+  const std::uint64_t MaxPixels = std::uint64_t(Arguments.MaxMegapixels) * 1'000'000;
+  return !Pages.Pages.empty()
+         && std::all_of(Pages.Pages.begin(), Pages.Pages.end(),
+                        [&](const std::optional<TBitPage>& Page) {
+                          return Page && std::uint64_t(Page->Width) * std::uint64_t(Page->Height)
+                                           <= MaxPixels;
+                        });
+}
 
 } // namespace
 
-std::optional<int> StraightenOneBitTiff(const TToolArguments& Arguments, unsigned Threads)
+TOneBitRoute::TOneBitRoute(unsigned Threads) :
+  FThreads(Threads ? Threads : std::max(1u, std::thread::hardware_concurrency()))
 {
-  LimitHeapArenas();
-  if (Threads == 0)
-    Threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::string Output = OutputPathOf(Arguments);
-  // Checked before the file is opened: a pipe is never opened here.
-  if (!OutputIsOneBitTiff(Arguments, Output) || !PathsAsRunWants(Arguments, Output))
-    return std::nullopt;
-  TTiffReader Reader(Arguments.Input);
-  const std::optional<TPlan> Plan = PlanOf(Arguments, Output, Reader);
-  if (!Plan)
-    return std::nullopt;
-  const std::string& Input = Arguments.Input;
-  const std::string Layout = OneBitDescription;
-  PrintInput(Input);
-  PrintThumbnails(Plan->Thumbnails);
-  const int Count = static_cast<int>(Plan->Pages.size());
-  std::unique_ptr<TBitOutput> Written;
-  if (!Plan->Output.empty())
-    Written = std::make_unique<TBitOutput>(Plan->Output, SettingsOf(Arguments), Count, Plan->Big);
-  const bool White = GreyOf(Arguments.Background) >= 128.0;
-  for (int Index = 0; Index < Count; ++Index) {
-    const TBitPage& Page = Plan->Pages[static_cast<std::size_t>(Index)];
-    PrintPageHeading(Index, Count);
-    const TBitImage Bits =
-      Reporting("cannot read", Input, [&] { return Reader.ReadBits(Page, Threads); });
-    PrintPageFacts(Page.Width, Page.Height, Layout, Page.Resolution);
-    std::optional<skew::TSkewResult> Found;
-    if (!Arguments.ForcedAngle)
-      Found = skew::DetectSkew(
-        ReducedGreyRows(Bits, DetectionReduction(Page.Width, Page.Height)),
-        DetectionSettings(Arguments, Page.Width, Page.Height));
-    ReturnFreedMemory();
-    const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
-    if (Written)
-      Written->Add(Page, Index, Bits, Rotation, White, static_cast<int>(Threads));
-    std::cout.flush();
-  }
-  if (Written)
-    Written->Commit();
-  PrintOutcome(Layout, Plan->Output);
-  return 0;
+}
+
+std::unique_ptr<TRouteInput> TOneBitRoute::Open(const TToolArguments& Arguments,
+                                                const std::optional<TOutputType>& Type)
+{
+  if (!OutputIsOneBitTiff(Arguments, Type))
+    return nullptr;
+  auto Reader = std::make_unique<TTiffReader>(Arguments.Input);
+  // A chain libtiff cannot walk to its end without a complaint (a loop, a directory off the
+  // file) is the libvips route's, which ends it as it says.
+  std::optional<TBitPages> Pages = Reader->BitPages();
+  if (!Pages || !AllPagesRead(*Pages, Arguments))
+    return nullptr;
+  return std::make_unique<TOneBitInput>(std::move(Reader), std::move(*Pages), Arguments, FThreads);
 }
 
 } // namespace unslant

@@ -4,15 +4,16 @@
 // itself.
 
 #include "LibvipsStart.h"
-#include "VipsRoute.h"
+#include "RunFile.h"
 #include "ToolError.h"
 #include "ToolMain.h"
+#include "VipsRoute.h"
 
 int main(int argc, char** argv)
 {
   return unslant::ToolMain(argc, argv, [argv](const unslant::TToolArguments& Arguments) {
     if (!unslant::StartLibvips(argv[0]))
       throw unslant::TToolError("cannot start libvips");
-    return unslant::Run(Arguments);
+    return *unslant::RunFile(Arguments, {unslant::VipsRoute});
   });
 }

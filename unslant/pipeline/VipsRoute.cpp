@@ -1,37 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The page pipeline: reads one image file (every page of a multi-page TIFF), finds each page's
-// skew, turns it back and writes the result through a temporary file.
+// The libvips route: reads one image file (every page of a multi-page TIFF) through libvips,
+// finds each page's skew on the way, turns it back with the kernels as libvips images and writes
+// it with the writers of write/.
 #include "VipsRoute.h"
 
 #include "BitRows.h"
 #include "DetectionPlan.h"
+#include "DetectorInput.h"
 #include "GlibMessages.h"
-#include "Heap.h"
-#include "LibraryMessages.h"
-#include "PageWriter.h"
-#include "PageReport.h"
 #include "PageResolution.h"
 #include "PageSource.h"
-#include "PathNames.h"
-#include "TurnedImage.h"
-#include "DetectorInput.h"
-#include "SafeOutput.h"
-#include "SaveSettings.h"
-#include "TurnPage.h"
+#include "PageWriter.h"
 #include "TiffPageWriter.h"
-#include "ToolError.h"
+#include "TurnPage.h"
+#include "TurnedImage.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <vips/vips8>
 
@@ -40,27 +28,6 @@ namespace unslant {
 namespace {
 
 using vips::VImage;
-
-// Runs Work, turning a library's error into a TToolError about Path.
-template <typename TWork>
-auto Reporting(const char* What, const std::string& Path, TWork&& Work) -> decltype(Work())
-{
-  try {
-    return Work();
-  } catch (const TToolError&) {
-    throw;
-  } catch (const TUsageError&) {
-    throw;
-  } catch (const std::exception& Error) {
-    throw TToolError(std::string(What) + " '" + Path + "': " + OneLine(Error.what()));
-  }
-}
-
-void PrintFactsOf(const TPage& Page)
-{
-  const VImage& Image = Page.Image;
-  PrintPageFacts(Image.width(), Image.height(), Describe(LayoutOf(Page)), ResolutionOf(Image));
-}
 
 // A page decoded, and its skew when that was found on the way.
 struct TLoadedPage {
@@ -114,190 +81,146 @@ struct TLoadedPage {
   return {{Streamed->Memory(), Header.OneBit}, Found, nullptr, std::move(Streamed)};
 }
 
-// The page's skew (DetectSkew's sign), with the facts about it on standard output.
-[[nodiscard]] double PageSkew(const TLoadedPage& Loaded, const TToolArguments& Arguments,
-                              const std::string& Input)
-{
-  if (Arguments.ForcedAngle || Loaded.Skew)
-    return ReportSkew(Loaded.Skew, Arguments);
-  const VImage& Image = Loaded.Page.Image;
-  return ReportSkew(Reporting("cannot read", Input,
-                              [&] {
-                                return DetectPageSkew(
-                                  Image,
-                                  DetectionSettings(Arguments, Image.width(), Image.height()));
-                              }),
-                    Arguments);
-}
-
-// What the pages' headers tell before any page is decoded.
-struct TPagesPlan {
-  TLayout Layout;             // the one layout every page is written in
-  std::uint64_t Pixels = 0;   // of every page
-  std::uint64_t TagBytes = 0; // of the values a TIFF file's tags would keep
-};
-
-[[nodiscard]] TPagesPlan PlanPages(const TPageSource& Source, int Count,
-                                   const TToolArguments& Arguments, const TOutputType& Type)
-{
-  std::vector<TLayout> Layouts;
-  TPagesPlan Plan;
-  for (int Index = 0; Index < Count; ++Index) {
-    const TPage Header =
-      Reporting("cannot read", Arguments.Input, [&] { return Source.Open(Index); });
-    Layouts.push_back(LayoutOf(Header));
-    Plan.Pixels += static_cast<std::uint64_t>(Header.Image.width()) * Header.Image.height();
-    Plan.TagBytes += TiffPageOf(Header.Image, false).TagBytes();
-  }
-  Plan.Layout = OutputLayout(CommonLayout(Layouts), Arguments.Format, Type);
-  return Plan;
-}
-
-// Whether the pages of Plan, written in its layout with Settings, need a BigTIFF file.
-[[nodiscard]] bool NeedsBigTiff(const TPagesPlan& Plan, const TSaveSettings& Settings)
-{
-  const TLayout& Layout = Plan.Layout;
-  return TTiffWriter::NeedsBig({Plan.Pixels, (Layout.Colour ? 3 : 1) + (Layout.Alpha ? 1 : 0),
-                                Layout.SixteenBits, Layout.OneBit,
-                                TiffCompressionFor(Settings), Plan.TagBytes});
-}
-
-// The output file being written: a temporary file until Commit.
-class TOutput {
+// A page of the input, read as LoadPage reads it.
+class TVipsPage : public TRoutePage {
 public:
-  TOutput(const std::string& Path, const TOutputType& Type, const TSaveSettings& Settings,
-          int PageCount, bool Big) :
-    FPath(Path),
-    FFile(Path),
-    FWriter(Reporting("cannot write", Path, [&] {
-      return std::make_unique<TPageWriter>(FFile.Descriptor(), Path, Type, Settings, PageCount,
-                                           Big);
-    }))
+  TVipsPage(TLoadedPage Loaded, const TToolArguments& Arguments) :
+    FLoaded(std::move(Loaded)),
+    FArguments(Arguments)
   {
   }
 
-  void Add(const VImage& Page)
+  [[nodiscard]] TPageFacts Facts() const override
   {
-    Reporting("cannot write", FPath, [&] { FWriter->Add(Page); });
+    const VImage& Image = FLoaded.Page.Image;
+    return {Image.width(), Image.height(), Describe(LayoutOf(FLoaded.Page)), ResolutionOf(Image)};
   }
-  void Commit()
+
+  [[nodiscard]] skew::TSkewResult Detect() override
   {
-    Reporting("cannot write", FPath, [&] { FWriter->Finish(); });
-    FFile.Commit();
+    if (FLoaded.Skew)
+      return *FLoaded.Skew;
+    const VImage& Image = FLoaded.Page.Image;
+    return DetectPageSkew(Image, DetectionSettings(FArguments, Image.width(), Image.height()));
+  }
+
+  // The page turned clockwise by ClockwiseDeg in Layout, corners in Background (AARRGGBB).
+  [[nodiscard]] VImage Turned(const TLayout& Layout, double ClockwiseDeg,
+                              std::uint32_t Background) const
+  {
+    if (FLoaded.Bits)
+      return StraightenedBits(FLoaded.Bits, FLoaded.Page.Image, Layout, ClockwiseDeg, Background);
+    if (FLoaded.Streamed)
+      return StraightenedStreamed(FLoaded.Streamed, Layout, ClockwiseDeg, Background);
+    return StraightenedImage(FLoaded.Page.Image, Layout, ClockwiseDeg, Background);
+  }
+
+  // Why the page's decoding failed while it was turned and written; empty while it did not.
+  [[nodiscard]] std::string Failure() const
+  {
+    return FLoaded.Streamed ? FLoaded.Streamed->Failure() : std::string();
   }
 
 private:
-  std::string FPath;
-  TSafeOutput FFile;
-  std::unique_ptr<TPageWriter> FWriter;
+  TLoadedPage FLoaded;
+  const TToolArguments& FArguments;
 };
 
-[[nodiscard]] int PagesToRead(const TPageSource& Source, const std::optional<TOutputType>& Type)
-{
-  if (Source.PageCount() == 1 || !Type || Type->Kind == TFileKind::Tiff)
-    return Source.PageCount();
-  std::cout << "Input has " << Source.PageCount()
-            << " pages; the output format holds one, so only the first is written\n";
-  return 1;
-}
+// The output file, each page written by TPageWriter.
+class TVipsOutput : public TRouteOutput {
+public:
+  TVipsOutput(int Descriptor, const std::string& Path, const TWritePlan& Plan,
+              std::uint32_t Background) :
+    FWriter(Descriptor, Path, Plan.Type, Plan.Settings, Plan.PageCount, Plan.Big),
+    FLayout(Plan.Layout),
+    FBackground(Background)
+  {
+  }
 
-// The type to write Output as: its extension's, or without one, the input's own.
-[[nodiscard]] TOutputType TypeToWrite(const std::optional<TOutputType>& Named,
-                                      const TPageSource& Source, const std::string& Output)
-{
-  if (Named)
-    return *Named;
-  if (const auto Own = OutputTypeOfExtension(Source.OwnExtension()))
-    return *Own;
-  throw TToolError("cannot write '" + Output
-                   + "': it has no extension, and the input's format is not one that is written");
-}
+  void Add(TRoutePage& Page, double ClockwiseDeg) override
+  {
+    // Every page of this output is one of the route's own.
+    const auto& Read = static_cast<const TVipsPage&>(Page);
+    VImage Result;
+    try {
+      Result = Read.Turned(FLayout, ClockwiseDeg, FBackground);
+    } catch (const std::exception& Error) {
+      throw TInputFailure(Error.what());
+    }
+    try {
+      FWriter.Add(Result);
+    } catch (...) {
+      // A page that failed to decode while it was being written fails the write; that is the
+      // error to report.
+      if (const std::string Failure = Read.Failure(); !Failure.empty())
+        throw TInputFailure(Failure);
+      throw;
+    }
+  }
 
-// Checks of the paths that need no image read.
-void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
-{
-  std::error_code Error;
-  if (IsOptionName(Arguments.Input)
-      && !std::filesystem::exists(std::filesystem::symlink_status(FsPath(Arguments.Input), Error)))
-    throw TUsageError("missing input file (the last argument, '" + Arguments.Input
-                      + "', is an option)");
-  if (IsFolder(Arguments.Input))
-    throw TToolError("cannot read '" + Arguments.Input + "': is a folder");
-  if (Arguments.DetectOnly)
-    return;
-  if (IsFolder(Output))
-    throw TToolError("cannot write '" + Output + "': is a folder");
-  if (SameFile(Arguments.Input, Output))
-    throw TToolError("the output '" + Output
-                     + "' is the input file itself, which is never overwritten");
-}
+  void Finish() override { FWriter.Finish(); }
+
+private:
+  TPageWriter FWriter;
+  TLayout FLayout;
+  std::uint32_t FBackground;
+};
+
+// The pages of one input file, through TPageSource.
+class TVipsInput : public TRouteInput {
+public:
+  explicit TVipsInput(const TToolArguments& Arguments) :
+    FArguments(Arguments),
+    FSource(Arguments.Input, Arguments.MaxMegapixels)
+  {
+  }
+
+  [[nodiscard]] int PageCount() const override { return FSource.PageCount(); }
+  [[nodiscard]] std::vector<int> Thumbnails() const override { return FSource.Thumbnails(); }
+  [[nodiscard]] std::string OwnExtension() const override { return FSource.OwnExtension(); }
+
+  [[nodiscard]] TPageHeader Header(int Index) const override
+  {
+    const TPage Header = FSource.Open(Index);
+    const VImage& Image = Header.Image;
+    return {LayoutOf(Header), static_cast<std::uint64_t>(Image.width()) * Image.height(),
+            TiffPageOf(Image, false).TagBytes()};
+  }
+
+  [[nodiscard]] std::unique_ptr<TRoutePage> Open(int Index, bool Written) override
+  {
+    return std::make_unique<TVipsPage>(
+      LoadPage(FSource, Index, FSource.Open(Index), FArguments, Written), FArguments);
+  }
+
+  [[nodiscard]] std::unique_ptr<TRouteOutput> Writer(int Descriptor, const std::string& Path,
+                                                     const TWritePlan& Plan) override
+  {
+    return std::make_unique<TVipsOutput>(Descriptor, Path, Plan, FArguments.Background);
+  }
+
+private:
+  const TToolArguments& FArguments;
+  TPageSource FSource;
+};
+
+class TVipsRoute : public TRoute {
+public:
+  TVipsRoute() { CaptureGlibMessages(); }
+
+  [[nodiscard]] std::unique_ptr<TRouteInput> Open(const TToolArguments& Arguments,
+                                                  const std::optional<TOutputType>&) override
+  {
+    return std::make_unique<TVipsInput>(Arguments);
+  }
+};
 
 } // namespace
 
-int Run(const TToolArguments& Arguments)
+TRoute& VipsRoute()
 {
-  CaptureGlibMessages();
-  const TRunMessages Messages;
-  const std::string Output = OutputPathOf(Arguments);
-  std::optional<TOutputType> Type;
-  if (!Arguments.DetectOnly)
-    Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
-  CheckPaths(Arguments, Output);
-  const TPageSource Source = Reporting("cannot read", Arguments.Input, [&] {
-    return TPageSource(Arguments.Input, Arguments.MaxMegapixels);
-  });
-  if (!Arguments.DetectOnly)
-    Type = TypeToWrite(Type, Source, Output);
-
-  PrintInput(Arguments.Input);
-  PrintThumbnails(Source.Thumbnails());
-  const int Count = PagesToRead(Source, Type);
-  TPagesPlan Plan;
-  std::unique_ptr<TOutput> Written;
-  if (Type) {
-    Plan = PlanPages(Source, Count, Arguments, *Type);
-    // The layout as the settings leave it decides the file's form.
-    const TSaveSettings Settings = SaveSettingsFor(Arguments, Plan.Layout, *Type);
-    Written = std::make_unique<TOutput>(
-      Output, *Type, Settings, Count, Type->Kind == TFileKind::Tiff && NeedsBigTiff(Plan, Settings));
-  }
-  // Page after page, each written before the next is decoded.
-  for (int Index = 0; Index < Count; ++Index) {
-    PrintPageHeading(Index, Count);
-    TLoadedPage Loaded = Reporting("cannot read", Arguments.Input, [&] {
-      return LoadPage(Source, Index, Source.Open(Index), Arguments, Written != nullptr);
-    });
-    PrintFactsOf(Loaded.Page);
-    const double Rotation = RotationFor(PageSkew(Loaded, Arguments, Arguments.Input), Arguments);
-    if (Written) {
-      // The detector's buffers and the decoders' are freed by now; the turn needs none of it.
-      ReturnFreedMemory();
-      const VImage Result = Reporting("cannot read", Arguments.Input, [&] {
-        if (Loaded.Bits)
-          return StraightenedBits(Loaded.Bits, Loaded.Page.Image, Plan.Layout, Rotation,
-                                  Arguments.Background);
-        if (Loaded.Streamed)
-          return StraightenedStreamed(Loaded.Streamed, Plan.Layout, Rotation, Arguments.Background);
-        return StraightenedImage(Loaded.Page.Image, Plan.Layout, Rotation, Arguments.Background);
-      });
-      try {
-        Written->Add(Result);
-      } catch (const TToolError&) {
-        // A page that failed to decode while it was being written fails the write; that is
-        // the error to report.
-        if (const std::string Failure = Loaded.Streamed ? Loaded.Streamed->Failure() : "";
-            !Failure.empty())
-          throw TToolError("cannot read '" + Arguments.Input + "': " + OneLine(Failure));
-        throw;
-      }
-    }
-    // Progress reaches a reader of the pipe (the program's log) page by page.
-    std::cout.flush();
-  }
-  if (Written)
-    Written->Commit();
-  PrintOutcome(Describe(Plan.Layout), Written ? Output : std::string());
-  return 0;
+  static TVipsRoute Route;
+  return Route;
 }
 
 } // namespace unslant

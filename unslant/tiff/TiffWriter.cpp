@@ -333,25 +333,6 @@ private:
   std::optional<TRawStrips> FStrips;
 };
 
-bool TTiffWriter::NeedsBig(const TTiffContents& Contents)
-{
-  // At worst LZW takes a code of 12 bits for a byte, deflate 5 bytes more for 64 KiB stored,
-  // and JPEG 26 bits for a sample of 8 (a Huffman code of 16, a coefficient of 10).
-  double Expansion = 1.0;
-  if (!Contents.OneBit) {
-    if (Contents.Compression == TTiffCompression::Lzw)
-      Expansion = 1.5;
-    else if (Contents.Compression == TTiffCompression::Deflate)
-      Expansion = 1.001;
-    else if (Contents.Compression == TTiffCompression::Jpeg)
-      Expansion = 3.25;
-  }
-  const double PixelBytes = Contents.OneBit ? 1.0 : Contents.Bands * (Contents.SixteenBits ? 2 : 1);
-  return static_cast<double>(Contents.Pixels) * PixelBytes * Expansion
-           + static_cast<double>(Contents.TagBytes)
-         >= static_cast<double>(ClassicBytes);
-}
-
 TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :
   FState(std::make_unique<TState>())
 {

@@ -38,18 +38,6 @@ struct TTiffPage {
   }
 };
 
-// What bounds the size of a TIFF file before it is written: its pages' pixels in the one layout
-// they are written in, the compression TiffCompressionFor gives them, and the bytes their tags hold
-// (TTiffPage::TagBytes).
-struct TTiffContents {
-  std::uint64_t Pixels = 0;
-  int Bands = 1;
-  bool SixteenBits = false;
-  bool OneBit = false;
-  TTiffCompression Compression = TTiffCompression::None;
-  std::uint64_t TagBytes = 0;
-};
-
 // A TIFF file written page after page with libtiff, a page's strips compressed on several
 // threads while the rows after them are still being made, so that neither the pages nor a
 // temporary copy of them pile up, however many there are.
@@ -85,13 +73,6 @@ public:
                  const std::function<void(int Y, int Count, unsigned char* Bytes)>& Rows);
   // Completes the file. Throws TTiffError.
   void Finish();
-
-  // A TIFF file holds at most 4 GiB unless it is a BigTIFF file, which fewer programs read:
-  // the classic form wherever Contents surely fit, with room for the directories. The pixels
-  // are counted uncompressed (a 1-bit pixel as a byte, more than fax codes take), times what
-  // the compression adds at worst, and the tags' values beside them.
-  [[nodiscard]] static bool NeedsBig(const TTiffContents& Contents);
-  static constexpr std::uint64_t ClassicBytes = (std::uint64_t{1} << 32) - (std::uint64_t{1} << 26);
 
   // One strip's height, as libvips writes strips; a multiple of 16, as JPEG in YCbCr needs.
   static constexpr int RowsPerStrip = 128;

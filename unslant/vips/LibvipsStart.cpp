@@ -2,7 +2,6 @@
 #include "LibvipsStart.h"
 
 #include "GlibMessages.h"
-#include "Heap.h"
 
 #include <mutex>
 #include <optional>
@@ -24,7 +23,6 @@ constexpr const char* PrefixWithoutModules = "/dev/null";
 bool StartLibvips(const char* Argv0)
 {
   CaptureGlibMessages();
-  LimitHeapArenas();
   // libvips loads every module of the module folder under its prefix, which it takes from
   // VIPSHOME when that is set; the variable is restored after, for the processes ImageMagick
   // may start.

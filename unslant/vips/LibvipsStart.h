@@ -3,9 +3,8 @@
 
 namespace unslant {
 
-// Starts libvips without its loadable modules and without its operation cache, with a heap of
-// few arenas (LimitHeapArenas) and its messages captured (CaptureGlibMessages); false when it
-// cannot start. The modules (ImageMagick, PDF,
+// Starts libvips without its loadable modules and without its operation cache, its messages
+// captured (CaptureGlibMessages); false when it cannot start. The modules (ImageMagick, PDF,
 // HEIF, JPEG XL, OpenSlide) bring in hundreds of libraries and cost more at start than a whole
 // 1-bit page; the tool reads and writes only through ImageMagick, and loads that module itself when
 // a file needs it.

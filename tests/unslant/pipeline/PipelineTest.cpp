@@ -4,10 +4,11 @@
 #include "ImageBytes.h"
 #include "LibraryMessages.h"
 #include "OneBitRoute.h"
-#include "VipsRoute.h"
-#include "ToolError.h"
+#include "RunFile.h"
 #include "TiffFiles.h"
+#include "ToolError.h"
 #include "ToolFixture.h"
+#include "VipsRoute.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -84,6 +85,14 @@ void Scramble(const std::string& Path, std::uint32_t Strip, std::size_t Length, 
   WriteFile(Path, Bytes);
 }
 
+// The run of Arguments on the 1-bit route alone, on Threads threads (0: the machine's): its exit
+// code, or none where the route leaves the file.
+std::optional<int> OneBitOnly(const unslant::TToolArguments& Arguments, unsigned Threads = 0)
+{
+  unslant::TOneBitRoute Route(Threads);
+  return unslant::RunFile(Arguments, {[&]() -> unslant::TRoute& { return Route; }});
+}
+
 class Pipeline : public TToolFixture {
 protected:
   // Runs the pipeline on Args as the tool would: its result and what it printed.
@@ -93,7 +102,7 @@ protected:
     TRun Result;
     testing::internal::CaptureStdout();
     try {
-      Result.ExitCode = unslant::Run(Parsed.Arguments);
+      Result.ExitCode = *unslant::RunFile(Parsed.Arguments, {unslant::VipsRoute});
     } catch (...) {
       (void)testing::internal::GetCapturedStdout();
       throw;
@@ -110,7 +119,7 @@ protected:
     std::optional<int> Done;
     testing::internal::CaptureStdout();
     try {
-      Done = unslant::StraightenOneBitTiff(Parsed.Arguments, Threads);
+      Done = OneBitOnly(Parsed.Arguments, Threads);
     } catch (...) {
       (void)testing::internal::GetCapturedStdout();
       throw;
@@ -187,7 +196,7 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
       Args.insert(Args.end(), {"-o", Path("bits.tif"), Path(Input)});
       const unslant::TParsedCommandLine Parsed = unslant::ParseCommandLine(Args);
       testing::internal::CaptureStdout();
-      const std::optional<int> Done = unslant::StraightenOneBitTiff(Parsed.Arguments);
+      const std::optional<int> Done = OneBitOnly(Parsed.Arguments);
       const std::string FromBits = testing::internal::GetCapturedStdout();
       ASSERT_EQ(Done, 0);
       Args[Args.size() - 2] = Path("pipeline.tif");
@@ -202,8 +211,7 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
     SCOPED_TRACE(Input);
     const std::vector<std::string> Args{"--detect", Path(Input)};
     testing::internal::CaptureStdout();
-    const std::optional<int> Done =
-      unslant::StraightenOneBitTiff(unslant::ParseCommandLine(Args).Arguments);
+    const std::optional<int> Done = OneBitOnly(unslant::ParseCommandLine(Args).Arguments);
     const std::string FromBits = testing::internal::GetCapturedStdout();
     ASSERT_EQ(Done, 0);
     EXPECT_EQ(FromBits, RunInProcess(Args).Out);
@@ -211,7 +219,8 @@ TEST_F(Pipeline, OneBitTiffPagesGiveWhatThePipelineGives)
 }
 
 // What the 1-bit route does not write as the pipeline would is left to the pipeline, before
-// anything is read or printed.
+// anything is read or printed; paths that no route may take are refused before any route reads
+// them, as the pipeline refuses them.
 TEST_F(Pipeline, OtherFilesAndOutputsAreLeftToThePipeline)
 {
   const VImage Page = fixtures::MakePage(TPageKind::Text) > 128;
@@ -221,34 +230,52 @@ TEST_F(Pipeline, OtherFilesAndOutputsAreLeftToThePipeline)
   Turned.set(VIPS_META_ORIENTATION, 6);
   Turned.write_to_file((Path("turned.tif") + "[compression=ccittfax4,bitdepth=1]").c_str());
   Page.write_to_file((Path("tiled.tif") + "[compression=ccittfax4,bitdepth=1,tile]").c_str());
-  // Each row: the output, the options between it and the input, the input.
+  // Each row: the output, the options between it and the input, the input, and whether the
+  // paths fail the checks every route shares (which say why, as the pipeline does).
   struct TCase {
     const char* Output;
     std::vector<std::string> Between;
     const char* Input;
+    bool Refused = false;
   };
   const std::vector<TCase> Cases{
     {"out.png", {}, "bw.tif"},
     {"out.tif", {"-f", "g8"}, "bw.tif"},
     {"out.tif", {"-c", "jpeg"}, "bw.tif"},
     {"out.tif", {"--max-megapixels", "1"}, "bw.tif"},
-    {"bw.tif", {}, "bw.tif"},
+    {"bw.tif", {}, "bw.tif", true},
     {"out.tif", {}, "grey.tif"},
     {"out.tif", {}, "turned.tif"},
     {"out.tif", {}, "tiled.tif"},
-    {"out.tif", {}, "missing.tif"},
+    {"out.tif", {}, "missing.tif", true},
   };
   for (const TCase& Case : Cases) {
     std::vector<std::string> Args{"-o", Path(Case.Output)};
     Args.insert(Args.end(), Case.Between.begin(), Case.Between.end());
     Args.push_back(Path(Case.Input));
     SCOPED_TRACE(::testing::PrintToString(Args));
+    const unslant::TToolArguments Arguments = unslant::ParseCommandLine(Args).Arguments;
     testing::internal::CaptureStdout();
-    const std::optional<int> Done =
-      unslant::StraightenOneBitTiff(unslant::ParseCommandLine(Args).Arguments);
+    std::string Refusal;
+    std::optional<int> Done;
+    try {
+      Done = OneBitOnly(Arguments);
+    } catch (const unslant::TToolError& Error) {
+      Refusal = Error.what();
+    }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(Done.has_value());
     EXPECT_FALSE(fs::exists(Path("out.tif")));
+    if (!Case.Refused) {
+      EXPECT_EQ(Refusal, "");
+      continue;
+    }
+    try {
+      (void)RunInProcess(Args);
+      ADD_FAILURE() << "the pipeline took it";
+    } catch (const unslant::TToolError& Error) {
+      EXPECT_EQ(Refusal, Error.what());
+    }
   }
 }
 
