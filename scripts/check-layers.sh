@@ -49,6 +49,7 @@ library_of() {
 # The part a target or imported library of a CMakeLists.txt names; empty for what is not one.
 part_of_link() {
   case $1 in
+    unslant_part) ;;
     unslant_*) echo "${1#unslant_}" ;;
     skew) echo skew ;;
     PkgConfig::VIPS) echo libvips ;;
@@ -106,9 +107,9 @@ for folder in */; do
       fi
     done < <(grep -E '^\s*#\s*include\s*["<]' "$file")
   done < <(find "$part" -type f \( -name '*.cpp' -o -name '*.h' \) -print0)
-  # The links of the part's targets.
+  # The links of the part's target.
   if [[ -f $part/CMakeLists.txt ]]; then
-    for link in $(sed -n '/target_link_libraries(/,/)/p' "$part/CMakeLists.txt" | tr '()' '  '); do
+    for link in $(sed -n '/unslant_part(/,/)/p' "$part/CMakeLists.txt" | tr '()' '  '); do
       linked=$(part_of_link "$link")
       [[ -z $linked ]] || may_use "$part" "$linked" || fail "$part/CMakeLists.txt links $link"
     done
