@@ -25,37 +25,7 @@ source "$here/build-bench-tools.sh" "$build"
 bin=$build/bin
 unslant=${UNSLANT:-$bin/unslant}
 
-# The maker's pages, each written once in every format (G4: made black and white first); made
-# again when the maker's manifest is not the one they were made from.
-pagedir=$work/pages-$pages
-fresh=$work/maker-$pages
-rm -rf "$fresh"
-mkdir -p "$fresh"
-"$bin/make-skew-pages" "$fresh" "$pages" >/dev/null
-if [ ! -f "$pagedir/formats.txt" ] || ! cmp -s "$fresh/manifest.txt" "$pagedir/made/manifest.txt"; then
-  rm -rf "$pagedir"
-  mkdir -p "$pagedir"
-  mv "$fresh" "$pagedir/made"
-  : >"$pagedir/formats.tmp"
-  while read -r name truth kind; do
-    [[ $kind == blank* ]] && continue
-    stem=${name%.*}
-    src=$pagedir/made/$name
-    vips copy "$src" "$pagedir/$stem.png"
-    vips copy "$src" "$pagedir/$stem.jpg[Q=85]"
-    vips copy "$src" "$pagedir/$stem-lzw.tif[compression=lzw]"
-    vips copy "$src" "$pagedir/$stem.webp"
-    vips colourspace "$src" "$work/grey.v" b-w
-    vips relational_const "$work/grey.v" "$work/bw.v" more 140
-    vips tiffsave "$work/bw.v" "$pagedir/$stem-g4.tif" --compression ccittfax4 --bitdepth 1
-    for f in png:$stem.png jpeg:$stem.jpg lzw:$stem-lzw.tif g4:$stem-g4.tif webp:$stem.webp; do
-      echo "${f%%:*} ${f#*:} $truth $kind" >>"$pagedir/formats.tmp"
-    done
-  done <"$pagedir/made/manifest.txt"
-  rm -f "$work/grey.v" "$work/bw.v"
-  mv "$pagedir/formats.tmp" "$pagedir/formats.txt"
-fi
-rm -rf "$fresh"
+source "$here/make-format-pages.sh" "$pages" "$work" "$bin"
 out=$work/out
 mkdir -p "$out"
 results=$work/results.tsv

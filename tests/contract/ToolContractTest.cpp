@@ -124,6 +124,7 @@ protected:
     EXPECT_EQ(Read.Compression, ToolDefaults.Compression);
     EXPECT_FALSE(Read.ForcedAngle.has_value());
     EXPECT_FALSE(Read.DetectOnly);
+    EXPECT_EQ(Read.PreviewPixels, ToolDefaults.PreviewPixels);
   }
 };
 

@@ -123,8 +123,27 @@ const auto& ValueOptions()
     {"--max-megapixels",
      [](TToolArguments& A, std::string_view O,
         const std::string& V) { A.MaxMegapixels = ParseInRange(O, V, 1, 100'000'000); }},
+    {"--preview",
+     [](TToolArguments& A, std::string_view O,
+        const std::string&
+          V) { A.PreviewPixels = ParseInRange(O, V, MinPreviewPixels, MaxPreviewPixels); }},
+    {"--page", [](TToolArguments& A, std::string_view O,
+                  const std::string& V) { A.Page = ParseInRange(O, V, 1, 1'000'000); }},
   });
   return Options;
+}
+
+// Options that only mean something together, or never do.
+void CheckCombination(const TToolArguments& Arguments)
+{
+  if (Arguments.Page && Arguments.PreviewPixels == 0)
+    throw TUsageError("--page: only with --preview");
+  if (Arguments.PreviewPixels == 0)
+    return;
+  if (Arguments.DetectOnly)
+    throw TUsageError("--preview: not with --detect, which writes nothing");
+  if (Arguments.Output.empty())
+    throw TUsageError("--preview: needs -o PATH, the preview's file");
 }
 
 [[nodiscard]] const TValueOption* FindValueOption(std::string_view Name)
@@ -207,6 +226,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& Args)
   if (Args[InputIndex].empty())
     throw TUsageError("empty input file name");
   Parsed.Arguments.Input = Args[InputIndex];
+  CheckCombination(Parsed.Arguments);
   return Parsed;
 }
 
@@ -254,6 +274,14 @@ always the input file, even when it begins with "-"):
   --max-megapixels N
               refuse a page of more than N million pixels, read from its
               header before decoding (default 500)
+  --preview PIXELS
+              write a reduced copy of the page as it would be written, for the
+              program's preview: a PNG file, whatever -o's extension (-o is
+              needed), its longest side at most PIXELS (16-4096); the skew is
+              detected on the whole page, or given by -r (-r 0: the page as it
+              is); -b, -f, -a, -l and -t apply as they do to the page written
+  --page N    with --preview: the page of a multi-page file shown, from 1
+              (default 1)
   -h, --help  show this text
   --version   show the version
 
@@ -264,6 +292,12 @@ EXIF orientation is applied first. A damaged page is an error, never an output.
 A positive skew angle means the content is turned counter-clockwise; the page is
 then turned back clockwise. Every page of a multi-page TIFF is straightened; a
 non-TIFF output holds the first page only.
+
+The report of each page ends with one line "Result: VERDICT" once the page is
+written: rotated (turned by its skew or by -r), straight (a skew of zero or
+below the skip angle), no-skew-found (none with confidence within -a),
+beyond-max-angle (none within -a, but a confident one beyond it, up to 45
+degrees; the page is left as it is) or blank. A page that fails has none.
 
 Exit codes: 0 written, 1 the input could not be read or the output could not be
 written, 2 bad usage (also an output extension that is not known).

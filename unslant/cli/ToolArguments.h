@@ -13,6 +13,10 @@
 
 namespace unslant {
 
+// The range of --preview's longest side.
+inline constexpr int MinPreviewPixels = 16;
+inline constexpr int MaxPreviewPixels = 4096;
+
 // What the command line asks for; what it leaves out has the contract's default.
 struct TToolArguments {
   std::string Input;
@@ -27,6 +31,8 @@ struct TToolArguments {
   std::optional<double> ForcedAngle; // -r: rotate by this instead of detecting
   bool DetectOnly = false;
   int MaxMegapixels = 500; // largest page read; a 1200 dpi A3 page has about 280
+  int PreviewPixels = 0;   // --preview: the reduced page's longest side; 0 = no preview
+  std::optional<int> Page; // --page: the page previewed, from 1; absent = the first
 };
 
 enum class TRequest : std::uint8_t { Run, Help, Version };

@@ -2,6 +2,7 @@
 #include "DetectionPlan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace unslant {
@@ -28,6 +29,20 @@ skew::TSkewSettings DetectionSettings(const TToolArguments& Arguments, int Width
 {
   const bool Small = std::int64_t{Width} * Height < OneThreadPixels;
   return {Arguments.MaxAngle, Arguments.Threshold, Small ? 1u : 0u};
+}
+
+TDetectedSkew DetectSkewAndBeyond(const skew::TGreyRows& Reduced,
+                                  const skew::TSkewSettings& Settings)
+{
+  TDetectedSkew Detected{skew::DetectSkew(Reduced, Settings), std::nullopt};
+  if (Detected.Verdict != skew::TSkewVerdict::NotConfident || Settings.MaxAngle >= BeyondSearchDeg)
+    return Detected;
+  skew::TSkewSettings Wide = Settings;
+  Wide.MaxAngle = BeyondSearchDeg;
+  const skew::TSkewResult Beyond = skew::DetectSkew(Reduced, Wide);
+  if (Beyond.Verdict == skew::TSkewVerdict::Found && std::abs(Beyond.Angle) > Settings.MaxAngle)
+    Detected.Beyond = Beyond.Angle;
+  return Detected;
 }
 
 } // namespace unslant

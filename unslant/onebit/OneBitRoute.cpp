@@ -39,6 +39,8 @@ namespace {
 [[nodiscard]] bool OutputIsOneBitTiff(const TToolArguments& Arguments,
                                       const std::optional<TOutputType>& Type)
 {
+  if (Arguments.PreviewPixels > 0)
+    return false; // a PNG file, whatever its name
   if (Arguments.DetectOnly)
     return true;
   if (Arguments.Format != TPixelFormat::Keep && Arguments.Format != TPixelFormat::BlackWhite)
@@ -64,10 +66,11 @@ public:
     return {FPage.Width, FPage.Height, OneBitDescription, FPage.Resolution};
   }
 
-  [[nodiscard]] skew::TSkewResult Detect() override
+  [[nodiscard]] TDetectedSkew Detect() override
   {
-    return skew::DetectSkew(ReducedGreyRows(FBits, DetectionReduction(FPage.Width, FPage.Height)),
-                            DetectionSettings(FArguments, FPage.Width, FPage.Height));
+    return DetectSkewAndBeyond(
+      ReducedGreyRows(FBits, DetectionReduction(FPage.Width, FPage.Height)),
+      DetectionSettings(FArguments, FPage.Width, FPage.Height));
   }
 
   [[nodiscard]] const TBitPage& Page() const { return FPage; }
@@ -144,7 +147,7 @@ public:
             FactsOf(Page).TagBytes()};
   }
 
-  [[nodiscard]] std::unique_ptr<TRoutePage> Open(int Index, bool) override
+  [[nodiscard]] std::unique_ptr<TRoutePage> Open(int Index, const TWritePlan*) override
   {
     const TBitPage& Page = FPages.at(static_cast<std::size_t>(Index));
     return std::make_unique<TOneBitPage>(Page, FReader->ReadBits(Page, FThreads), FArguments);

@@ -79,7 +79,7 @@ void ReduceStrip(TReducing& Page, VipsRegion* Region, const VipsRect& Area)
 
 } // namespace
 
-skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings& Settings)
+TDetectedSkew DetectPageSkew(const VImage& Image, const skew::TSkewSettings& Settings)
 {
   const VImage Source = DetectionSource(Image);
   // Pixels in memory already for a loaded page; computed into memory otherwise.
@@ -90,11 +90,12 @@ skew::TSkewResult DetectPageSkew(const VImage& Image, const skew::TSkewSettings&
   const int Factor = DetectionReduction(Source.width(), Source.height());
   // Grey that needs no reducing (a page the decoder shrank) is read where it is.
   if (Factor == 1 && View.Bands == 1)
-    return skew::DetectSkew(skew::TGreyView{View.Pixels, View.Width, View.Height, View.Stride}, Settings);
-  return skew::DetectSkew(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
+    return DetectSkewAndBeyond(skew::TGreyView{View.Pixels, View.Width, View.Height, View.Stride},
+                               Settings);
+  return DetectSkewAndBeyond(skew::ReducedGrey(View, Factor, Settings.Threads).View(), Settings);
 }
 
-skew::TSkewResult DetectShrunkSkew(const TPageSource& Source, int Index, int Shrink,
+TDetectedSkew DetectShrunkSkew(const TPageSource& Source, int Index, int Shrink,
                                    const skew::TSkewSettings& Settings)
 {
   skew::TGreyImage Reduced;
@@ -107,7 +108,7 @@ skew::TSkewResult DetectShrunkSkew(const TPageSource& Source, int Index, int Shr
   }
   // The JPEG decoder tells what it met only once it is closed, with the page above.
   Source.CheckDecoded();
-  return skew::DetectSkew(Reduced.View(), Settings);
+  return DetectSkewAndBeyond(Reduced.View(), Settings);
 }
 
 int StreamedReduction(const VImage& Image)
@@ -115,12 +116,12 @@ int StreamedReduction(const VImage& Image)
   return IsPlain(Image) ? DetectionReduction(Image.width(), Image.height()) : 0;
 }
 
-skew::TSkewResult DetectStreamedSkew(TStreamedPage& Page, const skew::TSkewSettings& Settings)
+TDetectedSkew DetectStreamedSkew(TStreamedPage& Page, const skew::TSkewSettings& Settings)
 {
   const skew::TGreyImage Reduced = Page.TakeReduced();
   if (Reduced.Pixels.empty())
     return DetectPageSkew(Page.Memory(), Settings);
-  return skew::DetectSkew(Reduced.View(), Settings);
+  return DetectSkewAndBeyond(Reduced.View(), Settings);
 }
 
 int DetectionShrink(int Width, int Height)

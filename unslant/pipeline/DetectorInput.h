@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PageSource.h"
+#include "DetectionPlan.h"
 #include "Skew.h"
 #include "StreamedPage.h"
 
@@ -14,16 +15,16 @@ namespace unslant {
 // same reduced copy.
 [[nodiscard]] int DetectionShrink(int Width, int Height);
 
-// The page's skew, found on a reduced grey copy.
-[[nodiscard]] skew::TSkewResult DetectPageSkew(const vips::VImage& Image,
+// The page's skew, found on a reduced grey copy (DetectSkewAndBeyond).
+[[nodiscard]] TDetectedSkew DetectPageSkew(const vips::VImage& Image,
                                                const skew::TSkewSettings& Settings);
 
 // The skew of page Index of Source, found as DetectPageSkew finds it on the page shrunk by
 // the decoder (Shrink, where Source.ShrinksOnLoad); a page the detector reads as it is (see
 // StreamedReduction) is reduced as its rows are decoded, without a copy of the shrunk page.
 // Throws vips::VError when the page cannot be decoded whole.
-[[nodiscard]] skew::TSkewResult DetectShrunkSkew(const TPageSource& Source, int Index, int Shrink,
-                                                 const skew::TSkewSettings& Settings);
+[[nodiscard]] TDetectedSkew DetectShrunkSkew(const TPageSource& Source, int Index, int Shrink,
+                                             const skew::TSkewSettings& Settings);
 
 // The factor by which detection reduces a page like Image, where the reduction can be made
 // from its rows as they are decoded (8-bit grey or RGB, alpha or not, 1-bit); 0 where it
@@ -32,7 +33,7 @@ namespace unslant {
 
 // The skew of a page decoded by TStreamedPage (with StreamedReduction's factor, or 0), found
 // as DetectPageSkew finds it; throws vips::VError when the page could not be decoded whole.
-[[nodiscard]] skew::TSkewResult DetectStreamedSkew(TStreamedPage& Page,
-                                                   const skew::TSkewSettings& Settings);
+[[nodiscard]] TDetectedSkew DetectStreamedSkew(TStreamedPage& Page,
+                                               const skew::TSkewSettings& Settings);
 
 } // namespace unslant

@@ -293,12 +293,14 @@ std::string TPageSource::OwnExtension() const
   return Format ? std::string(Format->Extension) : std::string();
 }
 
-VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access) const
+VImage TPageSource::Read(int Index, int Shrink, VipsAccess Access, double Scale) const
 {
   vips::VOption* Options =
     VImage::option()->set("access", Access)->set("fail_on", VIPS_FAIL_ON_ERROR);
   if (Shrink > 1)
     Options->set("shrink", Shrink);
+  if (Scale < 1.0)
+    Options->set("scale", Scale);
   // Each page of a TIFF file is read as a file of that page alone.
   if (FContents)
     Options->set("buffer", FContents.get());
@@ -338,11 +340,22 @@ TPage TPageSource::Open(int Index) const
 
 TPage TPageSource::OpenShrunk(int Index, int Shrink) const
 {
+  return OpenReduced(Index, Shrink, 1.0);
+}
+
+TPage TPageSource::OpenScaled(int Index, double Scale) const
+{
+  return OpenReduced(Index, 1, Scale);
+}
+
+TPage TPageSource::OpenReduced(int Index, int Shrink, double Scale) const
+{
   const VImage Header = Checked(Index);
   if (Orientation(Header) == 1)
-    return {Shrink > 1 ? Read(Index, Shrink) : Header, IsOneBit(Index)};
+    return {Shrink > 1 || Scale < 1.0 ? Read(Index, Shrink, VIPS_ACCESS_SEQUENTIAL, Scale) : Header,
+            IsOneBit(Index)};
   // Turned as it is read, which takes its rows in any order.
-  return {Read(Index, Shrink, VIPS_ACCESS_RANDOM).autorot(), IsOneBit(Index)};
+  return {Read(Index, Shrink, VIPS_ACCESS_RANDOM, Scale).autorot(), IsOneBit(Index)};
 }
 
 void TPageSource::CheckDecoded() const
@@ -370,6 +383,11 @@ TPageDecoder TPageSource::DecoderOf(int Index) const
 bool TPageSource::ShrinksOnLoad() const
 {
   return FLoader == "jpegload_source";
+}
+
+bool TPageSource::ScalesOnLoad() const
+{
+  return FLoader == "webpload_source";
 }
 
 TPage TPageSource::LoadShrunk(int Index, int Shrink) const

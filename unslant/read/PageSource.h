@@ -64,10 +64,20 @@ public:
   // them; CheckDecoded once its pixels were read. Throws vips::VError.
   [[nodiscard]] TPage OpenShrunk(int Index, int Shrink) const;
 
+  // Whether the decoder can scale pages down to any size itself while decoding (WebP), far
+  // cheaper than reducing them once decoded.
+  [[nodiscard]] bool ScalesOnLoad() const;
+  // Page Index as OpenShrunk gives it, scaled by Scale (below 1) by the decoder; only where
+  // ScalesOnLoad. Throws vips::VError.
+  [[nodiscard]] TPage OpenScaled(int Index, double Scale) const;
+
 private:
-  // Page Index from the loader, at 1/Shrink of its size; throws vips::VError.
-  [[nodiscard]] vips::VImage Read(int Index, int Shrink,
-                                  VipsAccess Access = VIPS_ACCESS_SEQUENTIAL) const;
+  // Page Index from the loader, at 1/Shrink of its size or scaled by Scale; throws
+  // vips::VError.
+  [[nodiscard]] vips::VImage Read(int Index, int Shrink, VipsAccess Access = VIPS_ACCESS_SEQUENTIAL,
+                                  double Scale = 1.0) const;
+  // OpenShrunk and OpenScaled.
+  [[nodiscard]] TPage OpenReduced(int Index, int Shrink, double Scale) const;
   // Page Index, header only, once its size is known to be within the limit.
   [[nodiscard]] vips::VImage Checked(int Index) const;
   [[nodiscard]] bool IsOneBit(int Index) const;

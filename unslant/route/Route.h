@@ -5,10 +5,10 @@
 // pages, each page's detector input, and a writer of the output. The skeleton does the rest, the
 // same for every route. No image library types here.
 
+#include "DetectionPlan.h"
 #include "PixelLayout.h"
 #include "Resolution.h"
 #include "SaveSettings.h"
-#include "Skew.h"
 #include "ToolArguments.h"
 
 #include <cstdint>
@@ -57,9 +57,9 @@ public:
   virtual ~TRoutePage() = default;
 
   [[nodiscard]] virtual TPageFacts Facts() const = 0;
-  // The page's skew (DetectSkew's sign) as the run's arguments ask to detect it: found now, or
-  // while the page was read. Not asked for with -r.
-  [[nodiscard]] virtual skew::TSkewResult Detect() = 0;
+  // The page's skew (DetectSkew's sign) as the run's arguments ask to detect it
+  // (DetectSkewAndBeyond): found now, or while the page was read. Not asked for with -r.
+  [[nodiscard]] virtual TDetectedSkew Detect() = 0;
 };
 
 // The output file, written page after page.
@@ -87,9 +87,11 @@ public:
   [[nodiscard]] virtual std::string OwnExtension() const = 0;
   // Page Index (from 0) as its header tells it.
   [[nodiscard]] virtual TPageHeader Header(int Index) const = 0;
-  // Page Index read as far as its detection needs, to be written after when Written.
-  [[nodiscard]] virtual std::unique_ptr<TRoutePage> Open(int Index, bool Written) = 0;
-  // The writer of Plan into the open file Descriptor, named Path in the libraries' messages.
+  // Page Index read as far as its detection needs, to be written after as Plan says; Plan is
+  // null where nothing is written (--detect).
+  [[nodiscard]] virtual std::unique_ptr<TRoutePage> Open(int Index, const TWritePlan* Plan) = 0;
+  // The writer of Plan into the open file Descriptor, named Path in the libraries' messages: of
+  // each page, or of the one page's preview (--preview).
   [[nodiscard]] virtual std::unique_ptr<TRouteOutput> Writer(int Descriptor,
                                                              const std::string& Path,
                                                              const TWritePlan& Plan) = 0;

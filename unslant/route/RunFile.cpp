@@ -5,6 +5,7 @@
 #include "LibraryMessages.h"
 #include "OutputExtension.h"
 #include "PageReport.h"
+#include "PageVerdict.h"
 #include "PathNames.h"
 #include "Platform.h"
 #include "SafeOutput.h"
@@ -151,6 +152,66 @@ private:
   std::unique_ptr<TRouteOutput> FWriter;
 };
 
+// Which pages a run reads, in order, and how many the report counts in the file.
+struct TPagesRead {
+  std::vector<int> Indexes;
+  int Counted = 1;
+};
+
+// Every page an output of Type takes (all, or the first where it holds one).
+[[nodiscard]] TPagesRead AllPages(const TRouteInput& Input, const std::optional<TOutputType>& Type)
+{
+  TPagesRead Pages;
+  Pages.Counted = PagesToRead(Input, Type);
+  for (int Index = 0; Index < Pages.Counted; ++Index)
+    Pages.Indexes.push_back(Index);
+  return Pages;
+}
+
+// The page --page asks to preview, counted as one of the file's pages.
+[[nodiscard]] TPagesRead PreviewedPage(const TRouteInput& Input, const TToolArguments& Arguments)
+{
+  const int Page = Arguments.Page.value_or(1);
+  const int Count = Input.PageCount();
+  if (Page > Count)
+    throw TToolError("cannot preview page " + std::to_string(Page) + " of '" + Arguments.Input
+                     + "': it has " + std::to_string(Count) + (Count == 1 ? " page" : " pages"));
+  return {{Page - 1}, Count};
+}
+
+// A preview of page Index: a PNG file as -f makes it, at 8 bits a sample, enough to show.
+[[nodiscard]] TWritePlan PlanPreview(const TRouteInput& Input, int Index,
+                                     const TToolArguments& Arguments, const TOutputType& Png)
+{
+  TLayout Layout = OutputLayout(
+    Stage("cannot read", Arguments.Input, [&] { return Input.Header(Index); }).Layout,
+    Arguments.Format, Png);
+  Layout.SixteenBits = false;
+  return {Png, Layout, {0, TTiffCompression::Default, Layout.OneBit}, 1, false};
+}
+
+// Page Index read, detected, told and written (to Written, where there is one): its verdict.
+[[nodiscard]] TPageVerdict RunPage(TRouteInput& Input, int Index, int Counted,
+                                   const TToolArguments& Arguments, TOutputFile* Written,
+                                   const TWritePlan& Plan)
+{
+  PrintPageHeading(Index, Counted);
+  const std::unique_ptr<TRoutePage> Page = Stage(
+    "cannot read", Arguments.Input, [&] { return Input.Open(Index, Written ? &Plan : nullptr); });
+  const TPageFacts Facts = Page->Facts();
+  PrintPageFacts(Facts.Width, Facts.Height, Facts.Layout, Facts.Resolution);
+  std::optional<TDetectedSkew> Found;
+  if (!Arguments.ForcedAngle)
+    Found = Stage("cannot read", Arguments.Input, [&] { return Page->Detect(); });
+  const TPageTurn Turn = ReportTurn(Found, Arguments);
+  if (Written) {
+    // The detector's buffers and the decoders' are freed by now; the turn needs none of it.
+    ReturnFreedMemory();
+    Written->Add(*Page, Turn.Rotation, Arguments.Input);
+  }
+  return Turn.Verdict;
+}
+
 } // namespace
 
 std::optional<int> RunFile(const TToolArguments& Arguments,
@@ -158,8 +219,12 @@ std::optional<int> RunFile(const TToolArguments& Arguments,
 {
   const TRunMessages Messages;
   const std::string Output = OutputPathOf(Arguments);
+  const bool Preview = Arguments.PreviewPixels > 0;
   std::optional<TOutputType> Type;
-  if (!Arguments.DetectOnly)
+  // A preview is a PNG file, whatever its name.
+  if (Preview)
+    Type = OutputTypeOfExtension("png");
+  else if (!Arguments.DetectOnly)
     Type = OutputTypeOf(Output, Arguments.Output.empty() ? "default output" : "-o");
   CheckPaths(Arguments, Output);
   std::unique_ptr<TRouteInput> Input;
@@ -170,36 +235,36 @@ std::optional<int> RunFile(const TToolArguments& Arguments,
     return std::nullopt;
   if (!Arguments.DetectOnly)
     Type = TypeToWrite(Type, *Input, Output);
+  const std::optional<TPagesRead> Previewed =
+    Preview ? std::optional(PreviewedPage(*Input, Arguments)) : std::nullopt;
 
   PrintInput(Arguments.Input);
-  PrintThumbnails(Input->Thumbnails());
-  const int Count = PagesToRead(*Input, Type);
+  TPagesRead Read;
   TWritePlan Plan;
-  std::unique_ptr<TOutputFile> Written;
-  if (Type) {
-    Plan = PlanOutput(*Input, Count, Arguments, *Type);
-    Written = std::make_unique<TOutputFile>(Output, *Input, Plan);
+  if (Previewed) {
+    Read = *Previewed;
+    Plan = PlanPreview(*Input, Read.Indexes.front(), Arguments, *Type);
+  } else {
+    PrintThumbnails(Input->Thumbnails());
+    Read = AllPages(*Input, Type);
+    if (Type)
+      Plan = PlanOutput(*Input, Read.Counted, Arguments, *Type);
   }
-  for (int Index = 0; Index < Count; ++Index) {
-    PrintPageHeading(Index, Count);
-    const std::unique_ptr<TRoutePage> Page = Stage(
-      "cannot read", Arguments.Input, [&] { return Input->Open(Index, Written != nullptr); });
-    const TPageFacts Facts = Page->Facts();
-    PrintPageFacts(Facts.Width, Facts.Height, Facts.Layout, Facts.Resolution);
-    std::optional<skew::TSkewResult> Found;
-    if (!Arguments.ForcedAngle)
-      Found = Stage("cannot read", Arguments.Input, [&] { return Page->Detect(); });
-    const double Rotation = RotationFor(ReportSkew(Found, Arguments), Arguments);
-    if (Written) {
-      // The detector's buffers and the decoders' are freed by now; the turn needs none of it.
-      ReturnFreedMemory();
-      Written->Add(*Page, Rotation, Arguments.Input);
-    }
+  std::unique_ptr<TOutputFile> Written;
+  if (Type)
+    Written = std::make_unique<TOutputFile>(Output, *Input, Plan);
+  // Page after page, each written before the next is decoded.
+  TPageResults Results(static_cast<int>(Read.Indexes.size()));
+  for (std::size_t Position = 0; Position < Read.Indexes.size(); ++Position) {
+    Results.Written(static_cast<int>(Position),
+                    RunPage(*Input, Read.Indexes[Position], Read.Counted, Arguments,
+                            Written.get(), Plan));
     // Progress reaches a reader of the pipe (the program's log) page by page.
     std::cout.flush();
   }
   if (Written)
     Written->Commit();
+  Results.Complete();
   PrintOutcome(Describe(Plan.Layout), Written ? Output : std::string());
   return 0;
 }

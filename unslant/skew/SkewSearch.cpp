@@ -30,6 +30,12 @@ constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
 // justified text has straight margins, and characters set in a grid line up both ways.
 constexpr double VerticalMargin = 1.05;
+// Over horizontal lines that are confident, by this many times: text turned sideways leaves
+// the strokes of its letters across, which never line up as confidently (1.03 to 1.09 on the
+// benchmark's sideways and vertical pages), while the ruled columns of a table and the edges
+// of an old print's type area stand out almost as far as its lines, at an angle that the
+// shear of the print or the curve of the page makes a degree or so their own.
+constexpr double ConfidentVerticalMargin = 1.3;
 // Nor where horizontal lines are confident and the vertical ones have fewer than this share
 // of their points: the upright strokes of a page whose lines run across it (the stems and bar
 // lines of music on its staves: about a quarter), which stand out the more as they are few.
@@ -70,9 +76,27 @@ struct TStage {
 constexpr TStage LocalStage{1.0, 0.05};
 constexpr double LocalBinHeight = 2.0;
 constexpr TStage MediumStage{0.1, 0.01};
+// The local sweep's bins merge the narrow peaks of lines that are not quite straight (the
+// curved lines of a bound book, parts of a page at angles of their own) into one broad peak,
+// whose top can lie half a degree from where finer bins peak highest, and moves there with
+// the least change of the page: the medium stage starts where the coarse points score best
+// within this stage of the local peak, in bins twice as tall as the fine ones (as tall as
+// the fine ones, a 1-bit form and a 75 dpi page, unturned, took a peak of their own pixel
+// rows, 0.3 degrees from that of their turned copies).
+constexpr TStage WideStage{0.6, 0.01};
+constexpr double WideBinsPerFineBin = 2.0;
 constexpr TStage FineStage{0.02, 0.002};
 // Edge points sit at fractions of a pixel, so quarter-pixel bins sharpen the peak further.
 constexpr double FineBinHeight = 0.25;
+// Where the page's grey has few levels (a 1-bit page, reduced by 1 or 2), its points sit on a
+// few fractions of a pixel only, on whole rows at worst; in bins finer than the gaps between
+// those, the pixel rows themselves, level at 0 degrees, score as a line (a 1-bit page 0.13
+// degrees off, its turned copies not). The fine bins are then as tall as the widest gap, at
+// most a pixel. Fractions are told apart in this many steps of a pixel, a step counting where
+// it holds at least this share of the points.
+constexpr int PlacementSteps = 64;
+constexpr double MinPlacementShare = 0.002;
+constexpr double MaxFineBinHeight = 1.0;
 // Straight lines score, in quarter-pixel bins, this many times more at their angle than
 // turned by as much as moves their ends by a shift of some pixels; the edges of the blobs a
 // photograph breaks into at the ink threshold hardly more than 1. The straight edges of a
@@ -512,21 +536,48 @@ struct TPeak {
   return std::clamp(Offset, MinSharpnessOffset, MaxSharpnessOffset);
 }
 
-// The best local peak refined with all points and the columns seen there.
-[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, double Start, double Shift,
-                                const TScoring& Scoring)
+// The height of the fine bins for the points of Coarse (a sample is enough): the widest gap
+// between the fractions of a pixel that their places across the lines take.
+[[nodiscard]] double FineBinFor(const TEdgePoints& Coarse)
 {
+  std::vector<std::size_t> Held(PlacementSteps, 0);
+  for (const auto* Kind : {&Coarse.Bottom, &Coarse.Top})
+    for (const TEdgePoint& P : *Kind) {
+      const double Fraction = P.Y - std::floor(P.Y);
+      ++Held[std::min(PlacementSteps - 1, static_cast<int>(Fraction * PlacementSteps))];
+    }
+  const auto Least = static_cast<std::size_t>(
+    std::ceil(MinPlacementShare * static_cast<double>(PointCount(Coarse))));
+  int Widest = 0;
+  int Gap = 0;
+  // Twice round, so that a gap across the pixel's end is measured whole.
+  for (int I = 0; I < 2 * PlacementSteps; ++I) {
+    Gap = Held[I % PlacementSteps] >= Least ? 0 : Gap + 1;
+    Widest = std::max(Widest, std::min(Gap, PlacementSteps - 1) + 1);
+  }
+  return std::clamp(static_cast<double>(Widest) / PlacementSteps, FineBinHeight, MaxFineBinHeight);
+}
+
+// The best local peak (found on the Coarse points) refined with all points and the columns
+// seen there, in bins FineBin tall.
+[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, const TEdgePoints& Coarse, double Start,
+                                double Shift, double FineBin, const TScoring& Scoring)
+{
+  const std::vector<double> Wide = AngleGrid(Start, WideStage.HalfWidth, WideStage.Step);
+  const std::vector<double> WideScores = ScoreAngles(
+    ScoredSets(SplitIntoColumns(Coarse, Start), Coarse), Wide, WideBinsPerFineBin * FineBin, Scoring);
+  Start = Wide[BestIndex(WideScores)];
   const TColumns Columns = SplitIntoColumns(Points, Start);
   const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
-  const std::vector<double> MediumScores = ScoreAngles(Sets, Medium, FineBinHeight, Scoring);
+  const std::vector<double> MediumScores = ScoreAngles(Sets, Medium, FineBin, Scoring);
   const std::vector<double> Fine =
     AngleGrid(Medium[BestIndex(MediumScores)], FineStage.HalfWidth, FineStage.Step);
-  const std::vector<double> FineScores = ScoreAngles(Sets, Fine, FineBinHeight, Scoring);
+  const std::vector<double> FineScores = ScoreAngles(Sets, Fine, FineBin, Scoring);
   const double Angle = InterpolatedPeak(Fine, FineScores);
   const double Offset = SharpnessOffset(Sets, Shift);
   const std::vector<double> Beside =
-    ScoreAngles(Sets, {Angle - Offset, Angle + Offset}, FineBinHeight, Scoring);
+    ScoreAngles(Sets, {Angle - Offset, Angle + Offset}, FineBin, Scoring);
   const double Highest = std::max(Beside[0], Beside[1]);
   return {Angle, Highest > 0.0 ? FineScores[BestIndex(FineScores)] / Highest : 0.0};
 }
@@ -581,7 +632,7 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
       BestScore = Whole;
     }
   }
-  return RefinedPeak(Points, Best, Shift, Scoring);
+  return RefinedPeak(Points, Sweep.Coarse, Best, Shift, FineBinFor(Sweep.Coarse), Scoring);
 }
 
 // A page's lines in one direction: their edge points, how many were found and their
@@ -626,10 +677,10 @@ void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TS
 // horizontal lines, and they are no stray strokes across confident horizontal lines.
 [[nodiscard]] bool VerticalLinesWin(const TLines& Horizontal, const TLines& Vertical)
 {
-  if (Vertical.Sweep.Confidence <= VerticalMargin * Horizontal.Sweep.Confidence)
-    return false;
-  return Horizontal.Sweep.Confidence < MinConfidence
-         || static_cast<double>(Vertical.Found)
+  if (Horizontal.Sweep.Confidence < MinConfidence)
+    return Vertical.Sweep.Confidence > VerticalMargin * Horizontal.Sweep.Confidence;
+  return Vertical.Sweep.Confidence > ConfidentVerticalMargin * Horizontal.Sweep.Confidence
+         && static_cast<double>(Vertical.Found)
               >= MinVerticalShare * static_cast<double>(Horizontal.Found);
 }
 

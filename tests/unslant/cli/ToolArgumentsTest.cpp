@@ -34,6 +34,8 @@ TEST(ToolArguments, DefaultsMatchWhatTheGuiLeavesOut)
   EXPECT_FALSE(Arguments.ForcedAngle.has_value());
   EXPECT_FALSE(Arguments.DetectOnly);
   EXPECT_EQ(Arguments.MaxMegapixels, 500);
+  EXPECT_EQ(Arguments.PreviewPixels, 0);
+  EXPECT_FALSE(Arguments.Page.has_value());
 }
 
 TEST(ToolArguments, ReadsEveryOption)
@@ -58,6 +60,20 @@ TEST(ToolArguments, ReadsEveryOption)
   EXPECT_TRUE(Arguments.DetectOnly);
   EXPECT_EQ(Arguments.MaxMegapixels, 800);
   EXPECT_EQ(Arguments.Input, "in.jpg");
+}
+
+TEST(ToolArguments, ReadsThePreviewsOptions)
+{
+  const unslant::TToolArguments Arguments =
+    ParseCommandLine({"--preview", "1024", "--page", "+3", "-r", "0", "-o", "p.jpg", "in.tif"})
+      .Arguments;
+  EXPECT_EQ(Arguments.PreviewPixels, 1024);
+  EXPECT_EQ(Arguments.Page, 3);
+  EXPECT_EQ(Arguments.Output, "p.jpg");
+  EXPECT_EQ(*Arguments.ForcedAngle, 0.0);
+  for (const char* Pixels : {"16", "4096"})
+    EXPECT_EQ(ParseCommandLine({"--preview", Pixels, "-o", "p.png", "x"}).Arguments.PreviewPixels,
+              std::stoi(Pixels));
 }
 
 TEST(ToolArguments, TakesEveryMaximumAngleTheProgramOffers)
@@ -101,7 +117,7 @@ TEST(ToolArguments, NumbersMayHaveALeadingPlus)
 TEST(ToolArguments, OptionNamesAreKnown)
 {
   for (const char* Name : {"-o", "-a", "-l", "-b", "-f", "-t", "-q", "-c", "-r", "--detect",
-                           "--max-megapixels", "-h", "--help", "--version"})
+                           "--max-megapixels", "--preview", "--page", "-h", "--help", "--version"})
     EXPECT_TRUE(unslant::IsOptionName(Name)) << Name;
   for (const char* Name : {"in.png", "-", "--", "-x", "-oo", ""})
     EXPECT_FALSE(unslant::IsOptionName(Name)) << Name;
@@ -149,6 +165,14 @@ TEST(ToolArguments, BadUsageNamesTheArgument)
     {{"-a", "5", "a.png", "b.png"}, "only one input file"},
     {{"-o", "", "in.png"}, "-o: empty path"},
     {{"--detect", ""}, "empty input"},
+    {{"--preview", "15", "-o", "p.png", "in.png"}, "--preview: out of range '15'"},
+    {{"--preview", "4097", "-o", "p.png", "in.png"}, "--preview: out of range '4097'"},
+    {{"--preview", "1e3", "-o", "p.png", "in.png"}, "--preview: not a number '1e3'"},
+    {{"--preview", "512", "in.png"}, "--preview: needs -o PATH"},
+    {{"--preview", "512", "--detect", "-o", "p.png", "in.png"}, "--preview: not with --detect"},
+    {{"--page", "2", "in.png"}, "--page: only with --preview"},
+    {{"--page", "0", "--preview", "512", "-o", "p.png", "in.png"}, "--page: out of range '0'"},
+    {{"--page", "two", "--preview", "512", "-o", "p.png", "in.png"}, "--page: not a number 'two'"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Named);

@@ -322,8 +322,9 @@ TEST_F(Tool, HelpAndVersion)
 {
   const TRun Help = Run({"--help"});
   EXPECT_EQ(Help.ExitCode, 0);
-  for (const char* Option : {"-o PATH", "-a DEG", "-l DEG", "-b HEX", "-f CODE", "-t LEVEL", "-q N",
-                             "-c NAME", "-r DEG", "--detect", "--max-megapixels N"})
+  for (const char* Option :
+       {"-o PATH", "-a DEG", "-l DEG", "-b HEX", "-f CODE", "-t LEVEL", "-q N", "-c NAME", "-r DEG",
+        "--detect", "--max-megapixels N", "--preview PIXELS", "--page N", "Result: VERDICT"})
     EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
   const TRun Version = Run({"--version"});
   EXPECT_EQ(Version.ExitCode, 0);

@@ -52,6 +52,15 @@ struct TGreyCopy {
   return skew::DetectSkew(Turned.View(), {});
 }
 
+// Page turned by AngleDeg on white and made 1-bit, as a bilevel scan is: its edges fall on
+// whole pixel rows.
+[[nodiscard]] skew::TSkewResult DetectTurnedOneBit(const VImage& Page, double AngleDeg)
+{
+  const VImage Turned = fixtures::Skewed(Page.copy_memory(), AngleDeg, White);
+  const TGreyCopy Bilevel((Turned > 128.0).ifthenelse(255, 0).cast(VIPS_FORMAT_UCHAR));
+  return skew::DetectSkew(Bilevel.View(), {});
+}
+
 // Old print on paper yellowed (light) or darkened until faded ink is not much darker.
 [[nodiscard]] VImage Toned(const VImage& Page, bool Dark)
 {
@@ -117,9 +126,24 @@ INSTANTIATE_TEST_SUITE_P(
               Horizontal},
     TKindCase{"NearlyEmptyAt75Dpi", [] { return NearlyEmptySmallPage(); }, -3.4, White,
               Horizontal},
+    TKindCase{"RuledTableWithLeaningRules", [] { return fixtures::RuledTablePage(); }, 1.7, White,
+              Horizontal},
     TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
     TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
   [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
+
+// A 1-bit page turned by a few tenths of a degree or less is a staircase of rows each level at
+// 0 degrees, which must not pass for its lines.
+TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
+{
+  const VImage Page = fixtures::OldPrintPage();
+  for (const double Angle : {0.13, -0.12, 0.3}) {
+    SCOPED_TRACE(Angle);
+    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found.Angle, Angle, 0.05);
+  }
+}
 
 // Toned paper with nothing printed on it, turned by 6 degrees: with white corners the
 // paper's edge is the only line, with corners of its own tone there is none; either way

@@ -172,6 +172,33 @@ inline vips::VImage SmallContentsPage()
             Sheet.Margin(), Sheet.Margin());
 }
 
+// A calendar of an old print: lines of dates in columns between vertical rules that run the
+// height of the table, which the shear of the print has made lean by LeanDeg against its
+// level lines.
+inline vips::VImage RuledTablePage(double LeanDeg = 0.8, const TSheet& Sheet = {})
+{
+  const int Columns = 3;
+  const int Left = Sheet.Margin();
+  const int Column = (Sheet.Width() - 2 * Sheet.Margin()) / Columns;
+  const int Top = Sheet.Margin();
+  const int Bottom = Sheet.Height() - Sheet.Margin();
+  vips::VImage Page = Blank(Sheet.Width(), Sheet.Height());
+  for (int C = 0; C < Columns; ++C) {
+    std::string Dates;
+    for (int Row = 0; Row < 45; ++Row)
+      Dates += std::to_string(1 + (Row * 7 + C * 13) % 28) + ". Febr. " + std::to_string(Row % 9 + 1)
+               + " the feast of the day and its vigil\n";
+    Page = Page.insert(SetText(Dates, Column - Sheet.Scaled(24), "DejaVu Serif 9", Sheet.Dpi),
+                       Left + C * Column + Sheet.Scaled(12), Top + Sheet.Scaled(8));
+  }
+  Page = Page.copy_memory();
+  const std::vector<double> Ink{0.0};
+  const auto Lean = static_cast<int>(std::lround((Bottom - Top) * std::tan(LeanDeg * M_PI / 180.0)));
+  for (int C = 0; C <= Columns; ++C)
+    Page.draw_line(Ink, Left + C * Column, Top, Left + C * Column - Lean, Bottom);
+  return Page;
+}
+
 // A page of music: staves of five level lines, noteheads on them; the bar lines and stems,
 // drawn by hand, lean by a degree, a few stems much more; the print a little blurred. The level staves are what the
 // page is aligned to, not its upright strokes.

@@ -1,0 +1,41 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Sourced by the format benchmarks: the skew benchmark maker's PAGES pages (blank ones left
+# out), each written once as PNG, JPEG (Q 85), LZW TIFF, WebP and, made black and white first,
+# 1-bit G4 TIFF, in WORK/pages-PAGES; made again when the maker's manifest is not the one they
+# were made from. Sets pagedir; its formats.txt lists "format file truth kind" a line.
+#
+#   source bench/make-format-pages.sh PAGES WORK BIN_FOLDER
+
+pages=$1
+work=$2
+bin=$3
+pagedir=$work/pages-$pages
+fresh=$work/maker-$pages
+rm -rf "$fresh"
+mkdir -p "$fresh"
+"$bin/make-skew-pages" "$fresh" "$pages" >/dev/null
+if [ ! -f "$pagedir/formats.txt" ] || ! cmp -s "$fresh/manifest.txt" "$pagedir/made/manifest.txt"; then
+  rm -rf "$pagedir"
+  mkdir -p "$pagedir"
+  mv "$fresh" "$pagedir/made"
+  : >"$pagedir/formats.tmp"
+  while read -r name truth kind; do
+    [[ $kind == blank* ]] && continue
+    stem=${name%.*}
+    src=$pagedir/made/$name
+    vips copy "$src" "$pagedir/$stem.png"
+    vips copy "$src" "$pagedir/$stem.jpg[Q=85]"
+    vips copy "$src" "$pagedir/$stem-lzw.tif[compression=lzw]"
+    vips copy "$src" "$pagedir/$stem.webp"
+    vips colourspace "$src" "$work/grey.v" b-w
+    vips relational_const "$work/grey.v" "$work/bw.v" more 140
+    vips tiffsave "$work/bw.v" "$pagedir/$stem-g4.tif" --compression ccittfax4 --bitdepth 1
+    for f in png:$stem.png jpeg:$stem.jpg lzw:$stem-lzw.tif g4:$stem-g4.tif webp:$stem.webp; do
+      echo "${f%%:*} ${f#*:} $truth $kind" >>"$pagedir/formats.tmp"
+    done
+  done <"$pagedir/made/manifest.txt"
+  rm -f "$work/grey.v" "$work/bw.v"
+  mv "$pagedir/formats.tmp" "$pagedir/formats.txt"
+fi
+rm -rf "$fresh"
