@@ -90,6 +90,8 @@ for folder in */; do
           [[ $part != skew && $part != kernels ]] || fail "$file includes the options core's $header"
         elif [[ $header == Version.h ]]; then
           [[ $part == main ]] || fail "$file includes the build's Version.h"
+        elif [[ $header == BuildId.h ]]; then
+          [[ $part == main || $part == pipeline ]] || fail "$file includes the build's BuildId.h"
         else
           owner=$(find . -name "$header" -not -path "./$part/*" -printf '%h\n' | head -n 1)
           owner=${owner#./}

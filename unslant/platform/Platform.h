@@ -77,11 +77,11 @@ private:
 
 // This program's own executable file.
 [[nodiscard]] std::filesystem::path OwnExecutable();
-// Runs Program with Arguments (its argv: the program's name first, a null pointer last) in
-// place of this process, which keeps its id, its standard streams and the signals it ignores;
-// returns only by throwing, where Program cannot be started (always on Windows, which has no
-// such call).
-[[noreturn]] void ReplaceProcess(const std::filesystem::path& Program, char** Arguments);
+// The function Name of the library Library (a part of the program built as a library of its
+// own), which is loaded for the life of the process on the first call, its symbols bound as they
+// are first used and kept from the libraries loaded after it. Throws std::runtime_error with
+// the system's reason where the library cannot be loaded or has no such function.
+[[nodiscard]] void* LibraryFunction(const std::filesystem::path& Library, const char* Name);
 
 // Opens the null device as standard input, output and error where they are closed, so that no
 // file the tool opens takes their numbers and gets its report written into it.

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -238,10 +240,13 @@ std::filesystem::path OwnExecutable()
   return std::filesystem::read_symlink("/proc/self/exe");
 }
 
-void ReplaceProcess(const std::filesystem::path& Program, char** Arguments)
+void* LibraryFunction(const std::filesystem::path& Library, const char* Name)
 {
-  execv(Program.c_str(), Arguments);
-  ThrowErrno();
+  void* Handle = dlopen(Library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  void* Function = Handle ? dlsym(Handle, Name) : nullptr;
+  if (!Function)
+    throw std::runtime_error(dlerror());
+  return Function;
 }
 
 } // namespace unslant::platform

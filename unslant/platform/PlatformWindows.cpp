@@ -231,9 +231,16 @@ std::filesystem::path OwnExecutable()
   return std::filesystem::path(Name.data());
 }
 
-void ReplaceProcess(const std::filesystem::path&, char**)
+void* LibraryFunction(const std::filesystem::path& Library, const char* Name)
 {
-  throw std::system_error(std::make_error_code(std::errc::function_not_supported));
+  // The libraries the part needs (libvips' DLLs) are looked for beside it first.
+  const HMODULE Handle = LoadLibraryExW(Library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!Handle)
+    ThrowLastError();
+  const FARPROC Function = GetProcAddress(Handle, Name);
+  if (!Function)
+    ThrowLastError();
+  return reinterpret_cast<void*>(Function);
 }
 
 } // namespace unslant::platform

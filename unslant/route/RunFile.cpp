@@ -235,14 +235,13 @@ std::optional<int> RunFile(const TToolArguments& Arguments,
     return std::nullopt;
   if (!Arguments.DetectOnly)
     Type = TypeToWrite(Type, *Input, Output);
-  const std::optional<TPagesRead> Previewed =
-    Preview ? std::optional(PreviewedPage(*Input, Arguments)) : std::nullopt;
+  TPagesRead Read;
+  if (Preview)
+    Read = PreviewedPage(*Input, Arguments);
 
   PrintInput(Arguments.Input);
-  TPagesRead Read;
   TWritePlan Plan;
-  if (Previewed) {
-    Read = *Previewed;
+  if (Preview) {
     Plan = PlanPreview(*Input, Read.Indexes.front(), Arguments, *Type);
   } else {
     PrintThumbnails(Input->Thumbnails());

@@ -84,6 +84,7 @@ struct TChildSetup {
   std::vector<std::string> Environment;       // NAME=value, before the inherited ones
   bool NoUnnamedFiles = false; // as on a file system without them (RefuseUnnamedFiles)
   TReport Report = TReport::Files;
+  std::string Program = UNSLANT_EXE; // the tool started: a copy of it elsewhere
 };
 
 class TToolFixture : public ::testing::Test {
@@ -109,7 +110,7 @@ protected:
                             const TChildSetup& Setup = {}) const
   {
     // Everything the child needs is made before fork: after it, only system calls.
-    std::vector<std::string> All{UNSLANT_EXE};
+    std::vector<std::string> All{Setup.Program};
     All.insert(All.end(), Args.begin(), Args.end());
     std::vector<char*> Argv;
     for (std::string& Arg : All)
