@@ -3,7 +3,6 @@
 
 #include "OrderedTasks.h"
 #include "Platform.h"
-#include "TiffStrips.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -218,16 +217,11 @@ struct TMemoryFile {
   return 2 * StripBytes + 256 * 1024;
 }
 
-// The codec to compress strips with on several threads, where it is one of them.
-[[nodiscard]] std::optional<TStripCodec> ParallelCodec(TTiffCompression Compression, bool OneBit)
+// Whether a page's strips are compressed on several threads as its rows arrive: LZW and Deflate,
+// whose strips cost the most to compress.
+[[nodiscard]] bool CompressesInParallel(TTiffCompression Compression, bool OneBit)
 {
-  if (OneBit)
-    return std::nullopt;
-  if (Compression == TTiffCompression::Lzw)
-    return TStripCodec::Lzw;
-  if (Compression == TTiffCompression::Deflate)
-    return TStripCodec::Deflate;
-  return std::nullopt;
+  return !OneBit && (Compression == TTiffCompression::Lzw || Compression == TTiffCompression::Deflate);
 }
 
 } // namespace
@@ -274,19 +268,19 @@ void TTiffWriter::TRawStrips::Write(const std::string& Bytes)
 }
 
 // The rows of one page on their way to libtiff, in order: LZW and Deflate strips gathered and
-// compressed on threads of their own, then written raw in order; other compressions row by row
-// through libtiff's codec.
+// compressed by libtiff's codec on threads of their own (CodecStrip), then written raw in
+// order; other compressions row by row through libtiff's codec.
 class TTiffWriter::TPageRows {
 public:
-  TPageRows(TState& State, const TTiffPage& Page, TTiffCompression Compression,
+  TPageRows(TState& State, const TTiffPage& Page, TTiffCompression Compression, int Quality,
             std::size_t RowBytes, int Threads) :
     FState(State),
-    FHeight(Page.Height),
-    FRow(RowBytes),
-    FCodec(ParallelCodec(Compression, Page.OneBit)),
-    FLayout{static_cast<int>(RowBytes), Page.Bands, Page.SixteenBits}
+    FPage(Page),
+    FCompression(Compression),
+    FQuality(Quality),
+    FRow(RowBytes)
   {
-    if (FCodec)
+    if (CompressesInParallel(Compression, Page.OneBit))
       FStrips.emplace(State, StripCost(RowBytes * RowsPerStrip), Threads,
                       RowBytes * static_cast<std::size_t>(Page.Height));
   }
@@ -296,7 +290,7 @@ public:
   void Add(const unsigned char* Row)
   {
     const int Y = FY++;
-    if (!FCodec) {
+    if (!FStrips) {
       // A copy: libtiff's predictor works in place on the row it is given.
       std::memcpy(FRow.data(), Row, FRow.size());
       errno = 0;
@@ -308,10 +302,17 @@ public:
     if (FStrip.empty())
       FStrip.reserve(FRow.size() * RowsPerStrip);
     FStrip.insert(FStrip.end(), Row, Row + FRow.size());
-    if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != FHeight)
+    if ((Y + 1) % RowsPerStrip != 0 && Y + 1 != FPage.Height)
       return;
-    FStrips->Add([Rows = std::move(FStrip), Layout = FLayout, Codec = *FCodec]() mutable {
-      return EncodedStrip(std::move(Rows), Layout, Codec);
+    const auto Strip = static_cast<std::uint32_t>(Y / RowsPerStrip);
+    const int Count = Y + 1 - static_cast<int>(Strip) * RowsPerStrip;
+    // The task holds what it reads: it may run while this page's rows go on arriving.
+    FStrips->Add([Page = FPage, Compression = FCompression, Quality = FQuality,
+                  RowBytes = FRow.size(), Rows = std::move(FStrip), Strip, Count]() mutable {
+      std::string Bytes = CodecStrip(Page, Compression, Quality, Strip, Count, RowBytes, Rows);
+      // Kept until the strips before it are written: its bytes only, not the room it grew in.
+      Bytes.shrink_to_fit();
+      return Bytes;
     });
     FStrip.clear();
   }
@@ -324,13 +325,13 @@ public:
 
 private:
   TState& FState;
-  int FHeight;
+  TTiffPage FPage;
+  TTiffCompression FCompression;
+  int FQuality;
   int FY = 0;
   std::vector<unsigned char> FRow;
-  std::optional<TStripCodec> FCodec;
-  TStripLayout FLayout;
   std::vector<unsigned char> FStrip; // the rows of the strip being gathered
-  std::optional<TRawStrips> FStrips;
+  std::optional<TRawStrips> FStrips; // where strips are compressed in parallel
 };
 
 TTiffWriter::TTiffWriter(int Descriptor, const std::string& Name, bool Big) :
@@ -387,7 +388,8 @@ void TTiffWriter::BeginRows(const TTiffPage& Page, const TSaveSettings& Settings
                             int Count, int Threads)
 {
   const std::size_t Bytes = BeginPage(Page, Settings, Number, Count);
-  FRows = std::make_unique<TPageRows>(*FState, Page, TiffCompressionFor(Settings), Bytes, Threads);
+  FRows = std::make_unique<TPageRows>(*FState, Page, TiffCompressionFor(Settings),
+                                      QualityOf(Settings.Quality), Bytes, Threads);
 }
 
 std::size_t TTiffWriter::RowBytes() const

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// TIFF pages whose LZW and Deflate strips are compressed on several threads: libtiff reads
-// them back as the pixels given, for every layout, strip length and code-table state, and
-// the file does not depend on the number of threads.
+// TIFF pages whose LZW and Deflate strips are compressed by libtiff's codec on several threads:
+// the strips libtiff writes one after another, which it reads back as the pixels given, for every
+// layout, strip length and code-table state, and a file that does not depend on the number of
+// threads.
 
 #include "TiffPageWriter.h"
 
@@ -13,7 +14,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <vips/vips8>
 
@@ -111,6 +114,43 @@ TEST_P(TiffStrips, WriteTheSameBytesWithOneThreadAsWithMany)
   const std::string Many = Written(Image, TTiffCompression::Lzw, "many.tif");
   vips_concurrency_set(0);
   EXPECT_EQ(One, Many);
+}
+
+// The raw strips of the first page of Path, in order.
+std::vector<std::string> RawStrips(const std::string& Path)
+{
+  std::vector<std::string> Strips;
+  TIFF* Tiff = TIFFOpen(Path.c_str(), "r");
+  if (!Tiff)
+    return Strips;
+  for (std::uint32_t Strip = 0; Strip < TIFFNumberOfStrips(Tiff); ++Strip) {
+    std::string Bytes(TIFFGetStrileByteCount(Tiff, Strip), '\0');
+    Bytes.resize(static_cast<std::size_t>(std::max<tmsize_t>(
+      TIFFReadRawStrip(Tiff, Strip, Bytes.data(), static_cast<tmsize_t>(Bytes.size())), 0)));
+    Strips.push_back(std::move(Bytes));
+  }
+  TIFFClose(Tiff);
+  return Strips;
+}
+
+// The strips compressed on several threads are those libtiff's codec writes one after another,
+// as libvips' saver has it do: the same bytes, strip by strip.
+TEST_P(TiffStrips, AreTheStripsLibtiffWritesItself)
+{
+  const VImage Image = Page(GetParam());
+  for (const TTiffCompression Compression : {TTiffCompression::Lzw, TTiffCompression::Deflate}) {
+    const bool Lzw = Compression == TTiffCompression::Lzw;
+    SCOPED_TRACE(Lzw ? "lzw" : "deflate");
+    (void)Written(Image, Compression, "ours.tif");
+    Image.tiffsave(PathOf("libtiff.tif").c_str(),
+                   VImage::option()
+                     ->set("compression", Lzw ? VIPS_FOREIGN_TIFF_COMPRESSION_LZW
+                                              : VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
+                     ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
+    const std::vector<std::string> Ours = RawStrips(PathOf("ours.tif"));
+    EXPECT_FALSE(Ours.empty());
+    EXPECT_TRUE(Ours == RawStrips(PathOf("libtiff.tif")));
+  }
 }
 
 // Heights that end in a short strip, 16-bit samples on rows of odd length, and noise that
