@@ -25,6 +25,10 @@ public:
     FLimit(LimitFor(PartBytes, std::clamp(Threads, 1, 8), PageBytes))
   {
   }
+  // Returns once every task still pending has ended (Wait).
+  ~TOrderedTasks() { Wait(); }
+  TOrderedTasks(const TOrderedTasks&) = delete;
+  TOrderedTasks& operator=(const TOrderedTasks&) = delete;
 
   // Starts Task on a thread of its own, once fewer than the limit run: until then the oldest
   // results go to Take, in order. Task should move what it holds into its work, so that a part
@@ -38,12 +42,22 @@ public:
   }
 
   // Every result still pending to Take, in order. A task's exception comes out here or in
-  // Add; the tasks still running when one does are waited for when this ends.
+  // Add; the tasks still running when one does are left to Wait.
   template <typename TTake>
   void Finish(TTake&& Take)
   {
     while (!FPending.empty())
       TakeOldest(Take);
+  }
+
+  // Returns once every task still pending has ended, their results and exceptions dropped: what
+  // gave the tasks their work may go after it. An owner whose tasks read its members calls it
+  // first in its destructor.
+  void Wait() noexcept
+  {
+    for (std::future<TResult>& Task : FPending)
+      Task.wait();
+    FPending.clear();
   }
 
 private:

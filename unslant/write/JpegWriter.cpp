@@ -204,15 +204,19 @@ public:
     FHeight(Image.height()),
     FBands(Image.bands()),
     FQuality(QualityOf(Quality)),
-    FLayout(LayoutOf(Image, FQuality)),
-    FBandRows(BandRowsFor(FWidth, FBands, FLayout)),
+    FLayout(std::make_shared<const TJpegLayout>(LayoutOf(Image, FQuality))),
+    FBandRows(BandRowsFor(FWidth, FBands, *FLayout)),
     FCompressing(static_cast<std::size_t>(FBandRows) * FWidth * FBands, vips_concurrency_get())
   {
     std::string Restart("\xFF\xDD\x00\x04\x00\x00", 6);
     Put16(Restart, 4,
-          static_cast<unsigned>(FBandRows / FLayout.McuHeight * McusPerRow(FWidth, FLayout)));
-    Write(FLayout.Head + Restart + FLayout.Scan);
+          static_cast<unsigned>(FBandRows / FLayout->McuHeight * McusPerRow(FWidth, *FLayout)));
+    Write(FLayout->Head + Restart + FLayout->Scan);
   }
+  // The bands still compressing end before the sink's members go.
+  ~TJpegSink() { FCompressing.Wait(); }
+  TJpegSink(const TJpegSink&) = delete;
+  TJpegSink& operator=(const TJpegSink&) = delete;
 
   // Rows Top .. Top + Rows - 1 of the page. Throws vips::VError.
   void Take(const VipsPel* Pixels, std::ptrdiff_t Stride, int Top, int Rows)
@@ -239,9 +243,11 @@ public:
 private:
   void Send()
   {
+    // The band's task holds what it reads.
     FCompressing.Add(
-      [this, Rows = std::move(FRows)]() mutable {
-        return EncodedBand(std::move(Rows), FWidth, FBands, FQuality, FLayout);
+      [Rows = std::move(FRows), Width = FWidth, Bands = FBands, Quality = FQuality,
+       Layout = FLayout]() mutable {
+        return EncodedBand(std::move(Rows), Width, Bands, Quality, *Layout);
       },
       [this](const std::string& Band) { WriteBand(Band); });
     FRows.clear();
@@ -263,11 +269,11 @@ private:
   int FHeight;
   int FBands;
   int FQuality;
-  TJpegLayout FLayout;
+  std::shared_ptr<const TJpegLayout> FLayout; // shared with the bands compressing
   int FBandRows;
-  std::vector<unsigned char> FRows;        // the band being gathered
-  int FWritten = 0;                        // bands written
-  TOrderedTasks<std::string> FCompressing; // last, so that the bands still compressing end first
+  std::vector<unsigned char> FRows; // the band being gathered
+  int FWritten = 0;                 // bands written
+  TOrderedTasks<std::string> FCompressing;
 };
 
 } // namespace

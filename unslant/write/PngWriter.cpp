@@ -135,6 +135,10 @@ public:
     Write(Head(Image));
     StartBand();
   }
+  // The bands still compressing end before the sink's members go.
+  ~TPngSink() { FBands.Wait(); }
+  TPngSink(const TPngSink&) = delete;
+  TPngSink& operator=(const TPngSink&) = delete;
 
   // Rows Top .. Top + Rows - 1 of the page. Throws vips::VError.
   void Take(const VipsPel* Pixels, std::ptrdiff_t Stride, int Top, int Rows)
@@ -205,7 +209,7 @@ private:
   int FBandRows;
   std::string FRaw;              // the band being gathered
   std::string FWindow;           // the raw bytes before it, up to a window's worth
-  TOrderedTasks<TPacked> FBands; // last, so that the bands still compressing end first
+  TOrderedTasks<TPacked> FBands;
   uLong FAdler = 1;
   bool FFirst = true;
 };
