@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,12 @@ struct TJpegLayout {
   int McuHeight = 8;
 };
 
+// Throws where the tables Head defines are not those libjpeg codes the bands with.
+void CheckTables(const std::string& Head, int Bands, int Quality);
+
 // libvips' own markers for Image, from its saver's file of the image's top-left corner: the
-// same EXIF, profile, tables and sampling, the image's size put in.
+// same EXIF, profile, tables and sampling, the image's size put in. Its tables are checked to
+// be those the bands are coded with.
 [[nodiscard]] TJpegLayout LayoutOf(const VImage& Image, int Quality)
 {
   const VImage Corner = Image.crop(0, 0, std::min(Image.width(), 16), std::min(Image.height(), 16));
@@ -69,6 +74,7 @@ struct TJpegLayout {
     if (Marker == 0xDA) {
       Layout.Head = File.substr(0, At);
       Layout.Scan = File.substr(At, 2 + Length);
+      CheckTables(Layout.Head, Image.bands(), Quality);
       return Layout;
     }
     if (Marker == 0xC0 && Length >= 8) {
@@ -113,12 +119,11 @@ void JumpOut(j_common_ptr Info)
 
 void IgnoreMessage(j_common_ptr) {}
 
-// Rows compressed by libjpeg as a file of their own with the layout's sampling and no
-// tables, into Out (malloc'd); false with Error's message when libjpeg failed. No object
-// with a destructor lives here, which the jump out of libjpeg would skip.
-bool Compressed(const unsigned char* Rows, int Width, int Height, int Bands, int Quality,
-                const TJpegLayout& Layout, unsigned char** Out, unsigned long* Size,
-                TJpegError& Error)
+// Runs Code on a compressor that writes into Out (malloc'd); false with Error's message when
+// libjpeg failed. No object with a destructor lives here or in Code, which the jump out of
+// libjpeg would skip.
+template <typename TCode>
+bool Compressing(unsigned char** Out, unsigned long* Size, TJpegError& Error, const TCode& Code)
 {
   jpeg_compress_struct Info;
   Info.err = jpeg_std_error(&Error.Manager);
@@ -130,45 +135,102 @@ bool Compressed(const unsigned char* Rows, int Width, int Height, int Bands, int
   }
   jpeg_create_compress(&Info);
   jpeg_mem_dest(&Info, Out, Size);
-  Info.image_width = static_cast<JDIMENSION>(Width);
-  Info.image_height = static_cast<JDIMENSION>(Height);
-  Info.input_components = Bands;
-  Info.in_color_space = Bands == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&Info);
-  jpeg_set_quality(&Info, Quality, TRUE);
-  for (int Index = 0;
-       Index < Info.num_components && Index < static_cast<int>(Layout.Sampling.size()); ++Index) {
-    Info.comp_info[Index].h_samp_factor = Layout.Sampling[Index].first;
-    Info.comp_info[Index].v_samp_factor = Layout.Sampling[Index].second;
-  }
-  Info.write_JFIF_header = FALSE;
-  Info.write_Adobe_marker = FALSE;
-  jpeg_suppress_tables(&Info, TRUE);
-  jpeg_start_compress(&Info, FALSE);
-  const std::size_t RowBytes = static_cast<std::size_t>(Width) * Bands;
-  while (Info.next_scanline < Info.image_height) {
-    JSAMPROW Row = const_cast<JSAMPROW>(Rows + Info.next_scanline * RowBytes);
-    jpeg_write_scanlines(&Info, &Row, 1);
-  }
-  jpeg_finish_compress(&Info);
+  Code(Info);
   jpeg_destroy_compress(&Info);
   return true;
 }
 
-// A band's entropy-coded data: libjpeg's file of it without its markers.
+// What Code has a compressor write (Compressing). Throws vips::VError with libjpeg's message.
+template <typename TCode>
+[[nodiscard]] std::string Compressed(const TCode& Code)
+{
+  unsigned char* Out = nullptr;
+  unsigned long Size = 0;
+  TJpegError Error{};
+  const bool Done = Compressing(&Out, &Size, Error, Code);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> Owned(Out, std::free);
+  if (!Done)
+    throw vips::VError(std::string("libjpeg: ") + Error.Message);
+  return {reinterpret_cast<const char*>(Out), Size};
+}
+
+// Info set for Bands at Quality as every band is coded: libjpeg's tables for that quality.
+void SetCoding(jpeg_compress_struct& Info, int Bands, int Quality)
+{
+  Info.input_components = Bands;
+  Info.in_color_space = Bands == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&Info);
+  jpeg_set_quality(&Info, Quality, TRUE);
+}
+
+// Each quantisation and Huffman table a stream's DQT and DHT segments define, by its marker
+// and the byte that names it (class and number), up to the first scan.
+[[nodiscard]] std::map<std::pair<int, int>, std::string> TablesIn(const std::string& Stream)
+{
+  std::map<std::pair<int, int>, std::string> Tables;
+  for (std::size_t At = 2; At + 4 <= Stream.size();) {
+    const int Marker = static_cast<unsigned char>(Stream[At + 1]);
+    const std::size_t End = std::min(Stream.size(), At + 2 + Get16(Stream, At + 2));
+    if (Marker == 0xDA || Marker == 0xD9)
+      break;
+    for (std::size_t Table = At + 4; (Marker == 0xDB || Marker == 0xC4) && Table < End;) {
+      const int Name = static_cast<unsigned char>(Stream[Table]);
+      std::size_t Bytes = 1 + ((Name >> 4) ? 128 : 64); // a DQT table of 16 or 8 bits
+      if (Marker == 0xC4) {
+        Bytes = 17;
+        for (std::size_t Count = Table + 1; Count < Table + 17 && Count < End; ++Count)
+          Bytes += static_cast<unsigned char>(Stream[Count]);
+      }
+      Tables[{Marker, Name}] = Stream.substr(Table, std::min(Bytes, End - Table));
+      Table += Bytes;
+    }
+    At = End;
+  }
+  return Tables;
+}
+
+void CheckTables(const std::string& Head, int Bands, int Quality)
+{
+  const auto Coded = TablesIn(Compressed([&](jpeg_compress_struct& Info) {
+    SetCoding(Info, Bands, Quality);
+    jpeg_write_tables(&Info);
+  }));
+  const auto Declared = TablesIn(Head);
+  const bool Same =
+    !Declared.empty() && std::all_of(Declared.begin(), Declared.end(), [&](const auto& Table) {
+      const auto Found = Coded.find(Table.first);
+      return Found != Coded.end() && Found->second == Table.second;
+    });
+  if (!Same)
+    throw vips::VError("libvips' JPEG tables are not those libjpeg codes with");
+}
+
+// A band's entropy-coded data: libjpeg's file of its rows, with the layout's sampling and no
+// tables, without its markers.
 [[nodiscard]] std::string EncodedBand(std::vector<unsigned char> Rows, int Width, int Bands,
                                       int Quality, const TJpegLayout& Layout)
 {
   const int Height = static_cast<int>(Rows.size() / (static_cast<std::size_t>(Width) * Bands));
-  unsigned char* Out = nullptr;
-  unsigned long Size = 0;
-  TJpegError Error{};
-  const bool Done =
-    Compressed(Rows.data(), Width, Height, Bands, Quality, Layout, &Out, &Size, Error);
-  const std::unique_ptr<unsigned char, decltype(&std::free)> Owned(Out, std::free);
-  if (!Done)
-    throw vips::VError(std::string("libjpeg: ") + Error.Message);
-  const std::string File(reinterpret_cast<const char*>(Out), Size);
+  const std::string File = Compressed([&](jpeg_compress_struct& Info) {
+    Info.image_width = static_cast<JDIMENSION>(Width);
+    Info.image_height = static_cast<JDIMENSION>(Height);
+    SetCoding(Info, Bands, Quality);
+    for (int Index = 0;
+         Index < Info.num_components && Index < static_cast<int>(Layout.Sampling.size()); ++Index) {
+      Info.comp_info[Index].h_samp_factor = Layout.Sampling[Index].first;
+      Info.comp_info[Index].v_samp_factor = Layout.Sampling[Index].second;
+    }
+    Info.write_JFIF_header = FALSE;
+    Info.write_Adobe_marker = FALSE;
+    jpeg_suppress_tables(&Info, TRUE);
+    jpeg_start_compress(&Info, FALSE);
+    const std::size_t RowBytes = static_cast<std::size_t>(Width) * Bands;
+    while (Info.next_scanline < Info.image_height) {
+      JSAMPROW Row = const_cast<JSAMPROW>(Rows.data() + Info.next_scanline * RowBytes);
+      jpeg_write_scanlines(&Info, &Row, 1);
+    }
+    jpeg_finish_compress(&Info);
+  });
   // Past the markers to the scan's data, which runs to the end-of-image marker.
   for (std::size_t At = 2; At + 4 <= File.size();) {
     const std::size_t Length = Get16(File, At + 2);

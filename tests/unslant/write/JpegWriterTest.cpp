@@ -107,6 +107,41 @@ INSTANTIATE_TEST_SUITE_P(Layouts, JpegWriter,
                                            TJpegCase{"TallGrey", 300, 4000, 1, 60}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The tables of libvips' header are those libjpeg codes the bands with, at every quality, in grey
+// and in colour with the sampling libvips picks (4:2:0 below 90, none from 90): the writer
+// checks them, and would fail rather than write a file its decoder misreads.
+TEST(JpegWriterTables, AreTheBandsOwnAtEveryQuality)
+{
+  ASSERT_EQ(VIPS_INIT("jpeg_writer_test"), 0);
+  TTempDir Folder;
+  const std::string Path = (Folder.Path() / "q.jpg").string();
+  const VImage Noise = VImage::gaussnoise(40, 24, VImage::option()->set("sigma", 40.0));
+  for (const int Bands : {1, 3}) {
+    const VImage Image =
+      (Bands == 1 ? Noise
+                  : Noise.bandjoin(Noise.rot180()).bandjoin(Noise.flip(VIPS_DIRECTION_VERTICAL)))
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", Bands == 1 ? VIPS_INTERPRETATION_B_W
+                                                                 : VIPS_INTERPRETATION_sRGB))
+        .copy_memory();
+    ASSERT_TRUE(unslant::WritesJpeg(Image));
+    for (int Quality = 1; Quality <= 100; ++Quality) {
+      SCOPED_TRACE(std::to_string(Bands) + " bands, quality " + std::to_string(Quality));
+      ASSERT_NO_THROW(fixtures::WriteThroughDescriptor(
+        Path, [&](int File) { unslant::WriteJpeg(Image, Quality, File); }));
+      void* Theirs = nullptr;
+      std::size_t Size = 0;
+      Image.write_to_buffer(".jpg", &Theirs, &Size, VImage::option()->set("Q", Quality));
+      const VImage Reference = VImage::new_from_buffer(Theirs, Size, "");
+      // From its bytes: libvips would give back what it read from a file of that name before.
+      const std::string Ours = fixtures::FileBytes(Path);
+      EXPECT_EQ(fixtures::ImageBytes(VImage::new_from_buffer(Ours.data(), Ours.size(), "")),
+                fixtures::ImageBytes(Reference));
+      g_free(Theirs);
+    }
+  }
+}
+
 TEST(JpegWriterFile, KeepsTheColourProfileAndAFullDiskIsAnError)
 {
   ASSERT_EQ(VIPS_INIT("jpeg_writer_test"), 0);
