@@ -3,11 +3,11 @@
 
 #include "Platform.h"
 
-#include <algorithm>
+#include "SystemCalls.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -24,18 +24,6 @@ namespace {
 [[noreturn]] void ThrowErrno()
 {
   throw std::system_error(errno, std::generic_category());
-}
-
-// The recorded temporary file's path, for the signal handler, which may only use a plain buffer.
-std::array<char, 4096> PendingTemp{};
-volatile std::sig_atomic_t HasPendingTemp = 0;
-
-extern "C" void RemovePendingTemp(int Signal)
-{
-  if (HasPendingTemp)
-    unlink(PendingTemp.data());
-  std::signal(Signal, SIG_DFL);
-  std::raise(Signal);
 }
 
 // The signals whose handlers remove the recorded temporary file: those that end the tool
@@ -106,21 +94,9 @@ std::uint64_t FileSize(int File)
   return static_cast<std::uint64_t>(Status.st_size);
 }
 
-std::ptrdiff_t ReadAt(int File, std::uint64_t Offset, void* Data, std::size_t Length)
+std::ptrdiff_t system::ReadSomeAt(int File, std::uint64_t Offset, void* Data, std::size_t Length)
 {
-  auto* Bytes = static_cast<unsigned char*>(Data);
-  std::size_t Done = 0;
-  while (Done < Length) {
-    const ssize_t Got = pread(File, Bytes + Done, Length - Done, static_cast<off_t>(Offset + Done));
-    if (Got < 0 && errno == EINTR)
-      continue;
-    if (Got < 0)
-      return -1;
-    if (Got == 0)
-      break;
-    Done += static_cast<std::size_t>(Got);
-  }
-  return static_cast<std::ptrdiff_t>(Done);
+  return pread(File, Data, Length, static_cast<off_t>(Offset));
 }
 
 int DuplicateFile(int File)
@@ -131,16 +107,9 @@ int DuplicateFile(int File)
   return Copy;
 }
 
-void WriteAll(int File, const char* Bytes, std::size_t Size)
+std::ptrdiff_t system::WriteSome(int File, const char* Bytes, std::size_t Length)
 {
-  for (std::size_t Done = 0; Done < Size;) {
-    const ssize_t Written = write(File, Bytes + Done, Size - Done);
-    if (Written < 0 && errno == EINTR)
-      continue;
-    if (Written < 0)
-      ThrowErrno();
-    Done += static_cast<std::size_t>(Written);
-  }
+  return write(File, Bytes, Length);
 }
 
 void FlushToDisc(int File)
@@ -165,6 +134,11 @@ void RemoveFile(const std::filesystem::path& Path) noexcept
   unlink(Path.c_str());
 }
 
+void system::RemoveFromHandler(const char* Path) noexcept
+{
+  unlink(Path);
+}
+
 void InstallSignalCleanup()
 {
   for (int Signal : IgnoredSignals)
@@ -174,24 +148,10 @@ void InstallSignalCleanup()
     if (sigaction(Signal, nullptr, &Current) != 0 || Current.sa_handler != SIG_DFL)
       continue;
     struct sigaction Cleanup {};
-    Cleanup.sa_handler = RemovePendingTemp;
+    Cleanup.sa_handler = system::RemovePendingTemp;
     sigemptyset(&Cleanup.sa_mask);
     sigaction(Signal, &Cleanup, nullptr);
   }
-}
-
-void RecordTemporaryFile(const std::filesystem::path& Path) noexcept
-{
-  HasPendingTemp = 0;
-  const std::size_t Length = std::min(Path.native().size(), PendingTemp.size() - 1);
-  std::memcpy(PendingTemp.data(), Path.c_str(), Length);
-  PendingTemp[Length] = '\0';
-  HasPendingTemp = 1;
-}
-
-void ForgetTemporaryFile() noexcept
-{
-  HasPendingTemp = 0;
 }
 
 struct TCleanupHeld::TBefore {
@@ -222,17 +182,6 @@ void OpenClosedStandardStreams()
       if (Null >= 0 && Null != Stream)
         close(Null);
     }
-}
-
-std::string UnreadableReason(const std::filesystem::path& Path)
-{
-  if (std::string Reason = NotRegularReason(Path); !Reason.empty())
-    return Reason;
-  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (File < 0)
-    return std::strerror(errno);
-  close(File);
-  return {};
 }
 
 std::filesystem::path OwnExecutable()

@@ -4,12 +4,12 @@
 
 #include "Platform.h"
 
+#include "SystemCalls.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <cwchar>
 #include <system_error>
 
 #include <fcntl.h>
@@ -39,18 +39,6 @@ namespace {
   WideCharToMultiByte(CP_UTF8, 0, Text, -1, Result.data(), Size, nullptr, nullptr);
   Result.resize(Result.size() - 1);
   return Result;
-}
-
-// The recorded temporary file's path, for the signal handler, which may only use a plain buffer.
-std::array<wchar_t, 32768> PendingTemp{};
-volatile std::sig_atomic_t HasPendingTemp = 0;
-
-extern "C" void RemovePendingTemp(int Signal)
-{
-  if (HasPendingTemp)
-    DeleteFileW(PendingTemp.data());
-  std::signal(Signal, SIG_DFL);
-  std::raise(Signal);
 }
 
 constexpr std::array<int, 3> CleanupSignals{SIGINT, SIGTERM, SIGBREAK};
@@ -113,29 +101,20 @@ std::uint64_t FileSize(int File)
   return static_cast<std::uint64_t>(Size);
 }
 
-std::ptrdiff_t ReadAt(int File, std::uint64_t Offset, void* Data, std::size_t Length)
+std::ptrdiff_t system::ReadSomeAt(int File, std::uint64_t Offset, void* Data, std::size_t Length)
 {
-  const auto Handle = reinterpret_cast<HANDLE>(_get_osfhandle(File));
-  auto* Bytes = static_cast<unsigned char*>(Data);
-  std::size_t Done = 0;
-  while (Done < Length) {
-    // A read at the offset given in OVERLAPPED, on a handle opened for plain reads.
-    OVERLAPPED At{};
-    At.Offset = static_cast<DWORD>(Offset + Done);
-    At.OffsetHigh = static_cast<DWORD>((Offset + Done) >> 32);
-    const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(Length - Done, 1u << 30));
-    DWORD Got = 0;
-    if (!ReadFile(Handle, Bytes + Done, Chunk, &Got, &At)) {
-      if (GetLastError() == ERROR_HANDLE_EOF)
-        break;
-      errno = EIO;
-      return -1;
-    }
-    if (Got == 0)
-      break;
-    Done += Got;
-  }
-  return static_cast<std::ptrdiff_t>(Done);
+  // A read at the offset given in OVERLAPPED, on a handle opened for plain reads.
+  OVERLAPPED At{};
+  At.Offset = static_cast<DWORD>(Offset);
+  At.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+  DWORD Got = 0;
+  if (ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(File)), Data,
+               static_cast<DWORD>(std::min<std::size_t>(Length, 1u << 30)), &Got, &At))
+    return static_cast<std::ptrdiff_t>(Got);
+  if (GetLastError() == ERROR_HANDLE_EOF)
+    return 0;
+  errno = EIO;
+  return -1;
 }
 
 int DuplicateFile(int File)
@@ -146,16 +125,10 @@ int DuplicateFile(int File)
   return Copy;
 }
 
-void WriteAll(int File, const char* Bytes, std::size_t Size)
+std::ptrdiff_t system::WriteSome(int File, const char* Bytes, std::size_t Length)
 {
   constexpr std::size_t MaxChunk = 1 << 30; // _write takes an unsigned int
-  for (std::size_t Done = 0; Done < Size;) {
-    const unsigned Chunk = static_cast<unsigned>(std::min(Size - Done, MaxChunk));
-    const int Written = _write(File, Bytes + Done, Chunk);
-    if (Written < 0)
-      ThrowErrno();
-    Done += static_cast<std::size_t>(Written);
-  }
+  return _write(File, Bytes, static_cast<unsigned>(std::min(Length, MaxChunk)));
 }
 
 void FlushToDisc(int File)
@@ -180,24 +153,15 @@ void RemoveFile(const std::filesystem::path& Path) noexcept
   DeleteFileW(Path.c_str());
 }
 
+void system::RemoveFromHandler(const wchar_t* Path) noexcept
+{
+  DeleteFileW(Path);
+}
+
 void InstallSignalCleanup()
 {
   for (int Signal : CleanupSignals)
-    std::signal(Signal, RemovePendingTemp);
-}
-
-void RecordTemporaryFile(const std::filesystem::path& Path) noexcept
-{
-  HasPendingTemp = 0;
-  const std::size_t Length = std::min(Path.native().size(), PendingTemp.size() - 1);
-  std::wmemcpy(PendingTemp.data(), Path.c_str(), Length);
-  PendingTemp[Length] = L'\0';
-  HasPendingTemp = 1;
-}
-
-void ForgetTemporaryFile() noexcept
-{
-  HasPendingTemp = 0;
+    std::signal(Signal, system::RemovePendingTemp);
 }
 
 // Windows has no signal mask; its handlers are few and run in a thread of their own.
@@ -210,17 +174,6 @@ TCleanupHeld::~TCleanupHeld() = default;
 // The C runtime keeps descriptors 0 to 2 for the standard streams, with or without their
 // handles: no file the tool opens takes them.
 void OpenClosedStandardStreams() {}
-
-std::string UnreadableReason(const std::filesystem::path& Path)
-{
-  if (std::string Reason = NotRegularReason(Path); !Reason.empty())
-    return Reason;
-  const int File = _wopen(Path.c_str(), _O_RDONLY | _O_BINARY);
-  if (File < 0)
-    return std::strerror(errno);
-  _close(File);
-  return {};
-}
 
 std::filesystem::path OwnExecutable()
 {
