@@ -7,8 +7,10 @@
 #include "ToolDefaults.h"
 #include "ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -47,7 +49,7 @@ std::int32_t ReadInteger(const TIniFile& Ini, std::string_view Section, std::str
 std::int32_t ReadParallelFiles(const TIniFile& Ini)
 {
   const std::int32_t Value = ReadInteger(Ini, SectionAdvanced, "ParallelFiles");
-  return Value >= MinParallelFiles && Value <= MaxParallelFiles ? Value : 1;
+  return Value >= MinParallelFiles && Value <= MaxParallelFiles ? Value : DefaultParallelFiles();
 }
 
 // Where the output for an input goes, and its file name before any prefix.
@@ -91,6 +93,13 @@ T ReadEnum(const TIniFile& Ini, std::string_view Section, std::string_view Key)
 
 } // namespace
 
+std::int32_t DefaultParallelFiles()
+{
+  // hardware_concurrency gives 0 when it cannot tell.
+  const auto Cores = static_cast<std::int64_t>(std::thread::hardware_concurrency());
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(Cores, MinParallelFiles, MaxParallelFiles));
+}
+
 TOptions::TOptions()
 {
   Reset();
@@ -110,7 +119,7 @@ void TOptions::Reset()
   TiffCompressionScheme = -1;
   DefaultExecutable = true;
   CustomExecutablePath.clear();
-  ParallelFiles = 1;
+  ParallelFiles = DefaultParallelFiles();
 }
 
 std::string TOptions::EffectiveUnslantExePath() const
@@ -190,9 +199,18 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
                                     const std::vector<std::string>& OutputFileNames) const
 {
   const auto Index = static_cast<std::size_t>(FileIndex);
-  const std::string& Input = Files.at(Index);
+  PrepareToolArguments(Params, Files.at(Index), OutputFileNames.at(Index), TToolRequest());
+}
+
+void TOptions::PrepareToolArguments(std::vector<std::string>& Params, const std::string& Input,
+                                    const std::string& Output, const TToolRequest& Request) const
+{
   Params.clear();
-  Params.insert(Params.end(), {"-o", OutputFileNames.at(Index)});
+  if (Request.PreviewPixels > 0)
+    Params.insert(Params.end(), {"--preview", std::to_string(Request.PreviewPixels)});
+  if (Request.Page > 0)
+    Params.insert(Params.end(), {"--page", std::to_string(Request.Page)});
+  Params.insert(Params.end(), {"-o", Output});
   if (BackgroundColor != ToolDefaultBackground)
     Params.insert(Params.end(), {"-b", ColorToHex(BackgroundColor)});
   if (!IsClose(MaxAngle, ToolDefaultMaxAngle, 0.1))
@@ -203,5 +221,7 @@ void TOptions::PrepareToolArguments(std::vector<std::string>& Params, int FileIn
     Params.insert(
       Params.end(),
       {"-f", std::string(ForcedOutputFormatCodes[static_cast<std::size_t>(ForcedOutputFormat)])});
+  if (Request.ForcedAngle)
+    Params.insert(Params.end(), {"-r", FloatToTwoDecimals(*Request.ForcedAngle)});
   Params.push_back(Input);
 }

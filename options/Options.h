@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,9 +98,23 @@ struct TEnumIdentifiers<TForcedOutputFormat> {
     Column(ForcedOutputFormatTable, &TForcedOutputFormatEntry::Identifier);
 };
 
-// Files run at once in a batch; a value outside this range reads as 1.
+// Files run at once in a batch; a value outside this range reads as the default.
 inline constexpr std::int32_t MinParallelFiles = 1;
 inline constexpr std::int32_t MaxParallelFiles = 64;
+// One file at once for each of the machine's cores, within the range.
+[[nodiscard]] std::int32_t DefaultParallelFiles();
+
+// What one run asks of the tool beyond the options: a given skew instead of a detected one, and a
+// reduced page for the preview instead of the output.
+struct TToolRequest {
+  std::optional<double> ForcedAngle; // degrees, the tool's "-r"
+  std::int32_t PreviewPixels = 0;    // the longest side of a "--preview" PNG; 0 for the output
+  std::int32_t Page = 0;             // the page to preview, from 1; 0 for the tool's choice
+};
+
+// The sizes of preview the tool makes.
+inline constexpr std::int32_t MinPreviewPixels = 16;
+inline constexpr std::int32_t MaxPreviewPixels = 4096;
 
 // The program's single options object: the input files of the next batch and every setting.
 // Members are read and written directly; the model itself limits no value.
@@ -134,6 +149,9 @@ public:
   // output path taken from OutputFileNames (GetOutputFileNames of the batch).
   void PrepareToolArguments(std::vector<std::string>& Params, int FileIndex,
                             const std::vector<std::string>& OutputFileNames) const;
+  // Replaces Params with the tool's arguments that write Output from Input as Request asks.
+  void PrepareToolArguments(std::vector<std::string>& Params, const std::string& Input,
+                            const std::string& Output, const TToolRequest& Request) const;
 
   std::vector<std::string> Files;
   bool DefaultOutputFileOptions;

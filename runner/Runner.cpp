@@ -69,13 +69,14 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
   return List;
 }
 
-// The program as it is handed to the process. On Linux a relative path that names no existing
-// file is looked up by the same name in each folder of PATH, so "./unslant" finds an unslant
-// there (QProcess itself searches only for names without a "/"); the first folder holding a file
-// of that name wins, executable or not: one that cannot be executed fails its runs. An absolute
-// path, a path that finds nothing, and every path on Windows, where the system's own search rules
-// apply, stay unchanged.
-[[nodiscard]] QString ResolveToolProgram(const QString& Path)
+} // namespace
+
+// On Linux a relative path that names no existing file is looked up by the same name in each
+// folder of PATH, so "./unslant" finds an unslant there (QProcess itself searches only for names
+// without a "/"); the first folder holding a file of that name wins, executable or not: one that
+// cannot be executed fails its runs. An absolute path, a path that finds nothing, and every path on
+// Windows, where the system's own search rules apply, stay unchanged.
+QString ResolveToolProgram(const QString& Path)
 {
 #ifdef Q_OS_WIN
   return Path;
@@ -93,6 +94,8 @@ void ShowCriticalBox(QWidget* Parent, const QString& Title, const QString& Text)
   return Path;
 #endif
 }
+
+namespace {
 
 [[nodiscard]] std::unique_ptr<TToolProcess> MakeToolProcess()
 {
@@ -150,6 +153,13 @@ TRunner::~TRunner()
 
 void TRunner::Run(TOptions& Options)
 {
+  // Given before the first file starts, so that no two files, also at once, write one output.
+  Run(Options, Options.GetOutputFileNames(), TToolRequest());
+}
+
+void TRunner::Run(TOptions& Options, std::vector<std::string> OutputFileNames,
+                  TToolRequest Request)
+{
   Q_ASSERT_X(!FRunning, "TRunner::Run", "a batch is already running");
   FCurrentIndex = -1;
   FFailedCount = 0;
@@ -159,20 +169,28 @@ void TRunner::Run(TOptions& Options)
   FStartFailed = false;
   FNextIndex = 0;
   FEndedCount = 0;
+  FTurnIndex = 0;
+  FHeld.clear();
+  FReports.assign(Options.Files.size(), TFileReport());
   FParallel = std::clamp(Options.ParallelFiles, MinParallelFiles, MaxParallelFiles);
   while (static_cast<std::int32_t>(FRuns.size()) < FParallel)
     FRuns.emplace_back().Process = MakeToolProcess();
-  // Several runs at once share the log's bound while they wait for their ends.
   for (TRun& Run : FRuns)
-    Run.Output = TLogLines({LogLimits.MaxLines / FParallel, LogLimits.MaxChars / FParallel});
+    Run.Output = TLogLines(RunLogLimits());
   // Worked out once: the whole batch runs the same executable.
   FProgram = ResolveToolProgram(QString::fromStdString(Options.EffectiveUnslantExePath()));
-  // Given before the first file starts, so that no two files, also at once, write one output.
-  FOutputFileNames = Options.GetOutputFileNames();
+  FOutputFileNames = std::move(OutputFileNames);
+  FRequest = Request;
   StartFiles();
   FinishIfIdle();
   if (FRunning)
     FTimer->start();
+}
+
+// Several runs at once share the log's bound while they wait for their turns.
+TLogLimits TRunner::RunLogLimits() const
+{
+  return {LogLimits.MaxLines / FParallel, LogLimits.MaxChars / FParallel};
 }
 
 void TRunner::Stop()
@@ -229,13 +247,18 @@ void TRunner::StartFile(TRun& Run)
   FCurrentIndex = FNextIndex++;
   if (FOnProgress)
     FOnProgress(*this, FCurrentIndex);
+  if (FCurrentIndex == FTurnIndex)
+    GiveTurn(FCurrentIndex);
 
+  const auto Index = static_cast<std::size_t>(FCurrentIndex);
   std::vector<std::string> Params;
-  FOptions->PrepareToolArguments(Params, FCurrentIndex, FOutputFileNames);
+  FOptions->PrepareToolArguments(Params, FOptions->Files.at(Index), FOutputFileNames.at(Index),
+                                 FRequest);
   Run.Process->setProgram(FProgram);
   Run.Process->setArguments(ToQStringList(Params));
   Run.ExecFailed = false;
   Run.Ended = false;
+  Run.Report.Reset();
   Run.Process->start();
   // Returns as soon as the tool's executable has been loaded or refused, so that a failed start
   // is known here, before Run returns for the first file.
@@ -253,17 +276,18 @@ void TRunner::StartFile(TRun& Run)
   FBusy.push_back(&Run);
 }
 
-// One run at a time writes straight into the log, each piece read one log entry as it is: a line
-// read in two ticks shows as two lines. Runs at once each keep their output until they end, so that
-// one file's lines stay together, and show it as one block, with no line broken where it was read.
+// The run whose turn it is writes straight into the log, each piece read one log entry as it is:
+// a line read in two ticks shows as two lines. The others keep their pieces the same way until
+// their turn, so that the log reads as it would one file at a time.
 void TRunner::AddOutput(TRun& Run, const QString& Piece)
 {
   if (Piece.isEmpty())
     return;
-  if (FParallel == 1)
+  Run.Report.Add(Piece);
+  if (Run.Index == FTurnIndex)
     FLog.AddPiece(Piece);
   else
-    Run.Output.AddContinuation(Piece);
+    Run.Output.AddPiece(Piece);
 }
 
 // What the end of a tool's output leaves, a character cut off, belongs to the piece read last.
@@ -271,7 +295,8 @@ void TRunner::AddOutputEnd(TRun& Run, const QString& Rest)
 {
   if (Rest.isEmpty())
     return;
-  if (FParallel == 1)
+  Run.Report.Add(Rest);
+  if (Run.Index == FTurnIndex)
     FLog.AddContinuation(Rest);
   else
     Run.Output.AddContinuation(Rest);
@@ -280,7 +305,7 @@ void TRunner::AddOutputEnd(TRun& Run, const QString& Rest)
 // A line of the runner's own about a run, after its output.
 void TRunner::AddLine(TRun& Run, const QString& Line)
 {
-  if (FParallel == 1)
+  if (Run.Index == FTurnIndex)
     FLog.AddPiece(Line);
   else
     Run.Output.AddPiece(Line);
@@ -299,8 +324,36 @@ void TRunner::EndRun(TRun& Run)
   AddOutputEnd(Run, Run.Text.Finish());
   if (!Run.ExecFailed && Run.Process->exitStatus() == QProcess::CrashExit)
     AddLine(Run, CrashLine(*Run.Process));
-  if (FParallel > 1)
-    FLog.Add(Run.Output);
+  Run.Report.Finish();
+  FReports[static_cast<std::size_t>(Run.Index)] = {true, RunFailed(Run), Run.Report.Pages(),
+                                                   Run.Report.Error()};
+  if (Run.Index == FTurnIndex)
+    NextTurn();
+  else
+    FHeld.emplace(Run.Index, std::exchange(Run.Output, TLogLines(RunLogLimits())));
+}
+
+void TRunner::NextTurn()
+{
+  for (++FTurnIndex;; ++FTurnIndex) {
+    const auto Held = FHeld.find(FTurnIndex);
+    if (Held == FHeld.end())
+      break;
+    GiveTurn(FTurnIndex);
+    FLog.Add(Held->second);
+    FHeld.erase(Held);
+  }
+  for (TRun* Run : FBusy)
+    if (Run->Index == FTurnIndex && !Run->Ended) {
+      GiveTurn(FTurnIndex);
+      FLog.Add(Run->Output);
+    }
+}
+
+void TRunner::GiveTurn(std::int32_t Index)
+{
+  if (FOnTurn)
+    FOnTurn(*this, Index);
 }
 
 std::vector<std::int32_t> TRunner::RunningIndexes() const
@@ -358,8 +411,13 @@ void TRunner::ReportStartFailure(const TRun& Run)
   // still going end as usual once the box is closed.
   FTimer->stop();
   FStartFailed = true;
-  FLog.AddPiece(ProcessErrorLine(Run));
-  FLog.WriteAll();
+  // Its line waits for its turn like output, so that the log reads in list order.
+  if (FCurrentIndex == FTurnIndex) {
+    FLog.AddPiece(ProcessErrorLine(Run));
+    FLog.WriteAll();
+  } else {
+    FHeld[FCurrentIndex].AddPiece(ProcessErrorLine(Run));
+  }
   if (FStartFailureBox)
     FStartFailureBox(FOutputMemo.window(), QString::fromLatin1(StartFailureTitle),
                      QString::fromLatin1(StartFailureMessage)

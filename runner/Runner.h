@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Options.h"
 #include "RunnerLog.h"
+#include "ToolReport.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,7 +18,6 @@
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
-class TOptions;
 class TRunner;
 class TToolProcess;
 
@@ -29,14 +31,18 @@ enum class TFinishReason : std::uint8_t {
 using TRunnerProgressEvent = std::function<void(TRunner& Sender, std::int32_t Index)>;
 using TRunnerFinishedEvent = std::function<void(TRunner& Sender, TFinishReason Reason)>;
 
+// The tool's program as it is handed to the process, for the tool path Path.
+[[nodiscard]] QString ResolveToolProgram(const QString& Path);
+
 // Shows the modal message about a tool that failed to start and returns once it is closed.
 using TStartFailureBox =
   std::function<void(QWidget* Parent, const QString& Title, const QString& Text)>;
 
 // Runs the Unslant tool once per input file without blocking the GUI thread: the tools are polled
-// from one timer, their output appended to the log, failed runs counted. Options.ParallelFiles
-// tools run at once, started in list order; with more than one, each run's output reaches the log
-// as one block when it ends. The log keeps the newest output within LogLimits.
+// from one timer, their output appended to the log, failed runs counted, each file's report read.
+// Options.ParallelFiles tools run at once, started in list order. The log reads as if they ran one
+// at a time: the earliest file whose output is not all shown streams into it, the others' output
+// is held until their turn. The log keeps the newest output within LogLimits.
 class TRunner {
 public:
   // The log is only ever appended to and must outlive the runner.
@@ -52,6 +58,8 @@ public:
   // returns, and OnFinished does too for an empty list or a failed first start. On Linux a
   // relative tool path that names no existing file is looked up on PATH, once per batch.
   void Run(TOptions& Options);
+  // As Run, writing the outputs OutputFileNames gives (one for each file) as Request asks.
+  void Run(TOptions& Options, std::vector<std::string> OutputFileNames, TToolRequest Request);
   // Asks the batch to end after the running tool has ended; the tool itself is never interrupted.
   void Stop();
 
@@ -64,6 +72,8 @@ public:
   [[nodiscard]] std::int32_t ParallelFiles() const { return FParallel; }
   // The files whose tools are running, in list order.
   [[nodiscard]] std::vector<std::int32_t> RunningIndexes() const;
+  // What the tool reported about each file of the current or last batch, in list order.
+  [[nodiscard]] const std::vector<TFileReport>& Reports() const { return FReports; }
   // Whether Stop was called during the current or last batch.
   [[nodiscard]] bool StopRequested() const { return FStopRequested; }
   // Number of ended runs that did not succeed (a non-zero exit code, ended by a signal, or a tool
@@ -74,6 +84,12 @@ public:
   // a tick for the second and later files: the handler must not process pending events.
   [[nodiscard]] const TRunnerProgressEvent& OnProgress() const { return FOnProgress; }
   void SetOnProgress(TRunnerProgressEvent Handler) { FOnProgress = std::move(Handler); }
+  // Called with a file's index when its output begins to show in the log, in list order: one at a
+  // time right after OnProgress, several at once once the files before it have ended.
+  // From inside a tick for the second and later files: the handler must not process pending
+  // events.
+  [[nodiscard]] const TRunnerProgressEvent& OnTurn() const { return FOnTurn; }
+  void SetOnTurn(TRunnerProgressEvent Handler) { FOnTurn = std::move(Handler); }
   // Called with a file's index once its run has ended and its output is in the log, from inside a
   // tick: the handler must not process pending events. EndedCount and FailedCount include it.
   [[nodiscard]] const TRunnerProgressEvent& OnRunEnded() const { return FOnRunEnded; }
@@ -94,9 +110,11 @@ private:
     bool ExecFailed = false; // the tool file was found but could not be executed
     bool Ended = false;      // its end was seen and its output handed to the log
     TUtf8Stream Text;        // its output as it is read
-    TLogLines Output;        // with several runs at once: its output until it ends
+    TLogLines Output;        // its output while it waits for its turn in the log
+    TToolReportParser Report;
   };
 
+  [[nodiscard]] TLogLimits RunLogLimits() const;
   void TimerTick();
   void StartFiles();
   void StartFile(TRun& Run);
@@ -105,6 +123,10 @@ private:
   void AddLine(TRun& Run, const QString& Line);
   void ReadOutput(TRun& Run);
   void EndRun(TRun& Run);
+  // The files after the one that has ended take their turns: those that ended meanwhile show
+  // their output whole, up to one still running, which streams from then on.
+  void NextTurn();
+  void GiveTurn(std::int32_t Index);
   [[nodiscard]] bool AnyRunBusy() const;
   void FinishIfIdle();
   void Finish(TFinishReason Reason);
@@ -121,6 +143,7 @@ private:
   TRunnerFinishedEvent FOnFinished;
   TRunnerProgressEvent FOnProgress;
   TRunnerProgressEvent FOnRunEnded;
+  TRunnerProgressEvent FOnTurn;
   std::int32_t FCurrentIndex = 0;
   std::int32_t FFailedCount = 0;
   TOptions* FOptions = nullptr;
@@ -131,6 +154,11 @@ private:
   std::int32_t FEndedCount = 0; // runs of this batch that have ended
   std::int32_t FParallel = 1;   // runs at once in this batch
   QString FProgram;             // the executable of this batch
+  std::int32_t FTurnIndex = 0;  // the file whose output streams into the log
   std::vector<std::string> FOutputFileNames; // each file's output in this batch
+  TToolRequest FRequest;                     // what each run of this batch asks beyond the options
+  std::vector<TFileReport> FReports;
+  // The output of files that ended before their turn came, by index.
+  std::map<std::int32_t, TLogLines> FHeld;
   TStartFailureBox FStartFailureBox;
 };

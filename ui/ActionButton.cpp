@@ -9,6 +9,8 @@ void BindButtonToAction(QAbstractButton* Button, QAction* Action)
   const auto Follow = [Button, Action] {
     Button->setText(Action->text());
     Button->setEnabled(Action->isEnabled());
+    Button->setCheckable(Action->isCheckable());
+    Button->setChecked(Action->isChecked());
   };
   Follow();
   QObject::connect(Action, &QAction::changed, Button, Follow);

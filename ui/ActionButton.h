@@ -4,6 +4,6 @@
 class QAbstractButton;
 class QAction;
 
-// The button shows the action's caption and enabled state, follows every later change of them, and
-// triggers the action when clicked.
+// The button shows the action's caption, enabled and checked state, follows every later change of
+// them, and triggers the action when clicked.
 void BindButtonToAction(QAbstractButton* Button, QAction* Action);

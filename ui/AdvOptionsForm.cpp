@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 
 #include <algorithm>
 
@@ -55,9 +54,8 @@ TFormAdvOptions::TFormAdvOptions(QWidget* Parent) :
   connect(FUi->SpinEditSkipAngle, &QDoubleSpinBox::valueChanged, this,
           [this] { FSkipAngleAsRead.reset(); });
   FUi->SpinEditParallelFiles->setRange(MinParallelFiles, MaxParallelFiles);
-  // The spin edit's range limits a machine with more cores to its maximum.
   connect(FUi->BtnUseAllCores, &QPushButton::clicked, this,
-          [this] { FUi->SpinEditParallelFiles->setValue(QThread::idealThreadCount()); });
+          [this] { FUi->SpinEditParallelFiles->setValue(DefaultParallelFiles()); });
 
   FillCombo(FUi->ComboOutputFormat, ForcedOutputFormatTable);
   OptionsToControls(*Module->AppOptions);

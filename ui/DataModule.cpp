@@ -39,6 +39,7 @@ TModule::TModule(const std::string& ConfigDir, std::string_view FileVersion) :
   VersionText(ReadVersion(FileVersion)),
   IniPath(IncludeTrailingPathDelimiter(ConfigDir) + SettingsFileName),
   AppOptions(std::make_unique<TOptions>()),
+  ViewSettings(std::make_unique<TViewSettings>()),
   OpenDialogMulti(MakeOpenDialog(QFileDialog::ExistingFiles, {})),
   OpenDialogSingle(MakeOpenDialog(QFileDialog::ExistingFile, QFileDialog::ReadOnly)),
   SelectDirectoryDialog(MakeDirectoryDialog())
@@ -66,6 +67,7 @@ void TModule::LoadOptions()
   try {
     const TIniFile Ini(IniPath);
     AppOptions->LoadFromIni(Ini);
+    ViewSettings->LoadFromIni(Ini);
   } catch (const std::exception& Error) {
     qWarning("Settings not loaded from %s: %s", IniPath.c_str(), Error.what());
   }
@@ -76,6 +78,8 @@ void TModule::SaveOptions()
 {
   try {
     TIniFile Ini(IniPath);
+    // The options' save writes the file, with the layout's keys already in it.
+    ViewSettings->WriteToIni(Ini);
     AppOptions->SaveToIni(Ini);
   } catch (const std::exception& Error) {
     qWarning("Settings not saved to %s: %s", IniPath.c_str(), Error.what());

@@ -3,6 +3,7 @@
 
 #include "Options.h"
 #include "Version.h"
+#include "ViewSettings.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ public:
   const std::string VersionText; // "0.90" for file version 0.90.0.0
   const std::string IniPath;
   const std::unique_ptr<TOptions> AppOptions;
+  // The main window's layout, loaded and saved with the options.
+  const std::unique_ptr<TViewSettings> ViewSettings;
 
   // Callers set the title they need just before opening one.
   const std::unique_ptr<QFileDialog> OpenDialogMulti;

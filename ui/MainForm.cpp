@@ -10,6 +10,9 @@
 #include "Look.h"
 #include "Options.h"
 #include "PathNames.h"
+#include "PreviewMaker.h"
+#include "PreviewPane.h"
+#include "ReviewList.h"
 #include "Runner.h"
 #include "ValueText.h"
 #include "ui_MainForm.h"
@@ -24,7 +27,9 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 TFormMain* FormMain = nullptr;
 
@@ -43,6 +48,8 @@ constexpr int FileButtonPixelSize = 16;
 constexpr int BigButtonPixelSize = 32;
 constexpr int CurrentFilePixelSize = 16;
 constexpr int LogPixelSize = 12;
+// The review list's thumbnails, in device-independent pixels.
+constexpr int ThumbnailPixels = 32;
 
 [[nodiscard]] bool IsBlankLine(const QString& Line)
 {
@@ -96,32 +103,52 @@ TFormMain::TFormMain(QWidget* Parent) :
   ListenForFileDrops();
   BindActions();
   FitButtonToCaption(FUi->BtnAbout); // once it shows its action's caption
+  SetTabOrder();
 
   FRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
   FRunner->SetOnFinished(
     [this](TRunner& Sender, TFinishReason Reason) { RunnerFinished(Sender, Reason); });
-  FRunner->SetOnProgress(
+  // The current file is the one whose output the log shows, in list order also several at once.
+  FRunner->SetOnTurn(
     [this](TRunner& Sender, std::int32_t Index) { RunnerProgress(Sender, Index); });
-  FRunner->SetOnRunEnded([this](TRunner& Sender, std::int32_t) { RunnerRunEnded(Sender); });
+  FRunner->SetOnRunEnded(
+    [this](TRunner& Sender, std::int32_t Index) { RunnerRunEnded(Sender, Index); });
+  FAgainRunner = std::make_unique<TRunner>(*FUi->MemoOutput);
+  FAgainRunner->SetOnRunEnded(
+    [this](TRunner& Sender, std::int32_t Index) { AgainRunEnded(Sender, Index); });
+  FAgainRunner->SetOnFinished([this](TRunner&, TFinishReason) { AgainFinished(); });
+
+  FPreviews = std::make_unique<TPreviewMaker>();
+  FUi->PreviewIn->SetMaker(FPreviews.get());
+  FUi->PreviewOut->SetMaker(FPreviews.get());
+  FReview = std::make_unique<TReviewList>(*FUi->TreeReview, *FUi->ComboReviewFilter);
+  FReview->SetOnCurrentChanged([this] { PreviewCurrentRow(false); });
+  FUi->PreviewIn->setVisible(FUi->ActShowPreview->isChecked());
 
   setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(ApplicationTitle),
                                               QString::fromStdString(Module->VersionText)));
   FillCombo(FUi->ComboFileFormat, FileFormatTable);
   OptionsToControls(*Module->AppOptions);
   ActUnslantUpdate();
+  SettingsToView(*Module->ViewSettings);
   CentreOnScreen();
 }
 
 TFormMain::~TFormMain()
 {
   ControlsToOptions(*Module->AppOptions);
+  ViewToSettings(*Module->ViewSettings);
+  // The panes go with the window's children, after the maker; they must not ask it for more.
+  FUi->PreviewIn->SetMaker(nullptr);
+  FUi->PreviewOut->SetMaker(nullptr);
 }
 
 void TFormMain::ApplyLook()
 {
   SetWhiteBackground(this);
   for (QLabel* Heading : {FUi->LabInputFilesTitle, FUi->LabOptionsTitle,
-                          FUi->LabUnslantProgressTitle, FUi->LabOutputLogTitle})
+                          FUi->LabUnslantProgressTitle, FUi->LabOutputLogTitle,
+                          FUi->LabReviewTitle})
     MakeHeading(Heading);
   SetFontPixelSize(FUi->BtnAddFiles, FileButtonPixelSize);
   SetFontPixelSize(FUi->BtnClear, FileButtonPixelSize);
@@ -132,6 +159,9 @@ void TFormMain::ApplyLook()
   LogFont.setStyleHint(QFont::Monospace);
   LogFont.setPixelSize(LogPixelSize);
   FUi->MemoOutput->setFont(LogFont);
+  // The summary's scroll area shows the page's white through it.
+  FUi->ScrollPageSummary->viewport()->setAutoFillBackground(false);
+  FUi->LabPageSummary->setAutoFillBackground(false);
   // Both stay in place while hidden, so the page does not jump when a batch starts.
   for (QWidget* Label : std::array<QWidget*, 2>{FUi->LabProgressTitle, FUi->LabCurrentFile}) {
     QSizePolicy Policy = Label->sizePolicy();
@@ -151,7 +181,7 @@ void TFormMain::ListenForFileDrops()
 void TFormMain::BindActions()
 {
   const Ui::TFormMain& Form = *FUi;
-  const std::array<std::pair<QAbstractButton*, QAction*>, 7> Bindings = {{
+  const std::array<std::pair<QAbstractButton*, QAction*>, 9> Bindings = {{
     {Form.BtnUnslant, Form.ActUnslant},
     {Form.BtnFinish, Form.ActFinish},
     {Form.BtnAddFiles, Form.ActAddFiles},
@@ -159,6 +189,8 @@ void TFormMain::BindActions()
     {Form.BtnBrowseOutputDir, Form.ActBrowseOutputDir},
     {Form.BtnAdvOptions, Form.ActShowAdvOptions},
     {Form.BtnAbout, Form.ActShowAbout},
+    {Form.BtnShowPreview, Form.ActShowPreview},
+    {Form.BtnStraightenAgain, Form.ActStraightenAgain},
   }};
   for (const auto& [Button, Action] : Bindings)
     BindButtonToAction(Button, Action);
@@ -172,11 +204,110 @@ void TFormMain::BindActions()
           &TFormMain::ActBrowseOutputDirExecute);
   connect(Form.ActShowAdvOptions, &QAction::triggered, this, &TFormMain::ActShowAdvOptionsExecute);
   connect(Form.ActShowAbout, &QAction::triggered, this, &TFormMain::ActShowAboutExecute);
+  connect(Form.ActShowPreview, &QAction::triggered, this, &TFormMain::ActShowPreviewExecute);
+  connect(Form.ActStraightenAgain, &QAction::triggered, this,
+          &TFormMain::ActStraightenAgainExecute);
+
+  // The preview follows the line at the text cursor, and the second pass's controls.
+  connect(Form.MemoFiles, &QPlainTextEdit::cursorPositionChanged, this,
+          &TFormMain::PreviewPathAtCursor);
+  connect(Form.SpinEditAgainAngle, &QDoubleSpinBox::valueChanged, this, [this] {
+    FUi->RadioAgainAngle->setChecked(true);
+    PreviewCurrentRow(true);
+  });
+  connect(Form.SpinEditAgainMaxAngle, &QDoubleSpinBox::valueChanged, this, [this] {
+    FUi->RadioAgainMaxAngle->setChecked(true);
+    PreviewCurrentRow(true);
+  });
 
   // Enabled states follow the controls they depend on as soon as those change.
   connect(Form.MemoFiles, &QPlainTextEdit::textChanged, this, &TFormMain::ActUnslantUpdate);
   connect(Form.CheckDefaultOutputFileOptions, &QCheckBox::toggled, this,
           &TFormMain::ApplicationPropertiesIdle);
+}
+
+// The new controls come after those of each page that were there before them.
+void TFormMain::SetTabOrder()
+{
+  const Ui::TFormMain& Form = *FUi;
+  std::vector<QWidget*> InputChain = {Form.BtnUnslant, Form.BtnShowPreview};
+  for (QWidget* Control : Form.PreviewIn->Controls())
+    InputChain.push_back(Control);
+  std::vector<QWidget*> OutputChain = {Form.MemoOutput, Form.ComboReviewFilter, Form.TreeReview};
+  for (QWidget* Control : Form.PreviewOut->Controls())
+    OutputChain.push_back(Control);
+  OutputChain.insert(OutputChain.end(),
+                     {Form.RadioAgainAngle, Form.SpinEditAgainAngle, Form.RadioAgainMaxAngle,
+                      Form.SpinEditAgainMaxAngle, Form.BtnStraightenAgain, Form.BtnFinish});
+  for (const auto* Chain : {&InputChain, &OutputChain})
+    for (std::size_t I = 1; I < Chain->size(); ++I)
+      setTabOrder((*Chain)[I - 1], (*Chain)[I]);
+}
+
+void TFormMain::SettingsToView(const TViewSettings& Settings)
+{
+  if (Settings.Width > 0 && Settings.Height > 0)
+    resize(Settings.Width, Settings.Height);
+  FollowWindowShape();
+  FUi->ActShowPreview->setChecked(Settings.PreviewShown);
+  FUi->PreviewIn->setVisible(Settings.PreviewShown);
+  if (Settings.Maximized)
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Once the window has its size on the screen, so that each part gets the size it had.
+void TFormMain::RestoreSplitters(const TViewSettings& Settings)
+{
+  const auto ToList = [](const std::vector<std::int32_t>& Sizes) {
+    return QList<int>(Sizes.begin(), Sizes.end());
+  };
+  const std::array<std::pair<QSplitter*, const std::vector<std::int32_t>*>, 3> Splitters = {{
+    {FUi->SplitterFiles, &Settings.FilesSplitter},
+    {FUi->SplitterOutput, &Settings.OutputSplitter},
+    {FUi->SplitterReview, &Settings.ReviewSplitter},
+  }};
+  for (const auto& [Splitter, Sizes] : Splitters)
+    if (Sizes->size() == static_cast<std::size_t>(Splitter->count()))
+      Splitter->setSizes(ToList(*Sizes));
+}
+
+void TFormMain::showEvent(QShowEvent* Event)
+{
+  QWidget::showEvent(Event);
+  if (!std::exchange(FShownBefore, true))
+    RestoreSplitters(*Module->ViewSettings);
+}
+
+void TFormMain::ViewToSettings(TViewSettings& Settings) const
+{
+  const QSize Normal = isMaximized() ? normalGeometry().size() : size();
+  Settings.Width = Normal.width();
+  Settings.Height = Normal.height();
+  Settings.Maximized = isMaximized();
+  const auto ToVector = [](const QList<int>& Sizes) {
+    return std::vector<std::int32_t>(Sizes.begin(), Sizes.end());
+  };
+  Settings.FilesSplitter = ToVector(FUi->SplitterFiles->sizes());
+  Settings.OutputSplitter = ToVector(FUi->SplitterOutput->sizes());
+  Settings.ReviewSplitter = ToVector(FUi->SplitterReview->sizes());
+  Settings.PreviewShown = FUi->ActShowPreview->isChecked();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* Event)
+{
+  QWidget::resizeEvent(Event);
+  FollowWindowShape();
+}
+
+void TFormMain::FollowWindowShape()
+{
+  const Qt::Orientation Shape = width() > height() ? Qt::Horizontal : Qt::Vertical;
+  for (QSplitter* Splitter : {FUi->SplitterFiles, FUi->SplitterOutput})
+    if (Splitter->orientation() != Shape) {
+      Splitter->setOrientation(Shape);
+      // Sizes along the other direction mean nothing now: half and half.
+      Splitter->setSizes(QList<int>(Splitter->count(), 1));
+    }
 }
 
 // The first start places the window in the middle of the screen's work area, and never larger.
@@ -208,6 +339,11 @@ void TFormMain::ControlsToOptions(TOptions& Options) const
       if (const std::string_view Path = Trim(Utf8); !Path.empty())
         Options.Files.emplace_back(Path);
     }
+  OutputControlsToOptions(Options);
+}
+
+void TFormMain::OutputControlsToOptions(TOptions& Options) const
+{
   Options.DefaultOutputFileOptions = FUi->CheckDefaultOutputFileOptions->isChecked();
   Options.OutputFolder = FUi->EdDirOutput->text().toStdString();
   Options.OutputFileFormat = SelectedValue<TFileFormat>(FUi->ComboFileFormat);
@@ -243,15 +379,28 @@ void TFormMain::ActUnslantExecute()
   FUi->ProgressBar->setValue(0);
   FUi->LabCurrentFile->hide();
   FUi->LabProgressTitle->hide();
+  FUi->ScrollPageSummary->hide();
   FUi->LabProgressTitle->setText(FProgressTitle);
   FUi->LabUnslantProgressTitle->setText(FUnslantProgressTitle);
+  // No preview work while the batch runs, unless a page is asked for on the output page.
+  FUi->PreviewIn->Clear();
+  FUi->PreviewOut->Clear();
+  FReview->Clear();
+  FPreviews->DropThumbnails();
+  FPreviews->SetThumbnailsPaused(true);
+  FUi->ActStraightenAgain->setEnabled(false);
   FUi->Notebook->setCurrentWidget(FUi->PageOut);
   // The second click of a double click lands on the output page's big button, now "Stop".
   FUnslantClickOpen = true;
   // Draws the output page before the first tool starts. Clicks are held back until the batch
   // runs, so that none reaches "Stop" before there is a batch to stop.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  FRunner->Run(Options);
+  // The outputs are named before the first file starts, so that no two files write one.
+  const std::vector<std::string> Outputs = Options.GetOutputFileNames();
+  FOutcomes.clear();
+  for (std::size_t I = 0; I < Outputs.size(); ++I)
+    FOutcomes.push_back({Options.Files[I], Outputs[I], {}});
+  FRunner->Run(Options, Outputs, TToolRequest());
 }
 
 void TFormMain::ActFinishExecute()
@@ -262,7 +411,10 @@ void TFormMain::ActFinishExecute()
     FRunner->Stop();
     ShowStillRunning();
   } else {
+    FUi->PreviewOut->Clear();
+    FPreviews->DropThumbnails();
     FUi->Notebook->setCurrentWidget(FUi->PageIn);
+    PreviewPathAtCursor();
   }
 }
 
@@ -289,11 +441,186 @@ void TFormMain::ActBrowseOutputDirExecute()
 void TFormMain::ActShowAdvOptionsExecute()
 {
   FormAdvOptions->exec();
+  // The preview follows the options as they are now.
+  PreviewPathAtCursor();
 }
 
 void TFormMain::ActShowAboutExecute()
 {
   FormAbout->exec();
+}
+
+void TFormMain::ActShowPreviewExecute()
+{
+  const bool Shown = FUi->ActShowPreview->isChecked();
+  FUi->PreviewIn->setVisible(Shown);
+  if (Shown)
+    PreviewPathAtCursor();
+  else
+    FUi->PreviewIn->Clear();
+}
+
+TOptions TFormMain::CurrentOptions() const
+{
+  TOptions Options = *Module->AppOptions;
+  Options.Files.clear();
+  OutputControlsToOptions(Options);
+  FormAdvOptions->ControlsToOptions(Options);
+  return Options;
+}
+
+std::string TFormMain::PathAtCursor() const
+{
+  const QTextCursor Cursor = FUi->MemoFiles->textCursor();
+  const QString Text = Cursor.block().text();
+  // A line of the paragraph ends at a line separator (Shift+Enter).
+  const qsizetype Start = Text.lastIndexOf(QChar::LineSeparator, Cursor.positionInBlock() - 1) + 1;
+  qsizetype End = Text.indexOf(QChar::LineSeparator, Cursor.positionInBlock());
+  if (End < 0)
+    End = Text.size();
+  const std::string Line = Text.mid(Start, End - Start).toStdString();
+  return std::string(Trim(Line));
+}
+
+// Only while the preview is shown on the input page; a batch does not wait for previews.
+void TFormMain::PreviewPathAtCursor()
+{
+  if (!FUi->ActShowPreview->isChecked() || FUi->Notebook->currentWidget() != FUi->PageIn)
+    return;
+  const std::string Path = PathAtCursor();
+  if (Path.empty()) {
+    FUi->PreviewIn->Clear();
+    return;
+  }
+  TPreviewSubject Subject;
+  Subject.Options = CurrentOptions();
+  Subject.Input = Path;
+  const auto& Shown = FUi->PreviewIn->Subject();
+  if (Shown && Shown->Input == Subject.Input && Shown->Options == Subject.Options)
+    return;
+  FUi->PreviewIn->Show(std::move(Subject));
+}
+
+void TFormMain::PreviewCurrentRow(bool AsAgain)
+{
+  const std::optional<TReviewRow> Row = FReview->CurrentRow();
+  if (!Row) {
+    FUi->PreviewOut->Clear();
+    return;
+  }
+  if (AsAgain) {
+    FUi->PreviewOut->Show(AgainSubject(*Row));
+    return;
+  }
+  // The second pass starts from the page's own skew.
+  {
+    const QSignalBlocker Quiet(FUi->SpinEditAgainAngle);
+    FUi->SpinEditAgainAngle->setValue(Row->Page.Skew.value_or(0.0));
+  }
+  const TFileOutcome& File = FOutcomes[static_cast<std::size_t>(Row->FileIndex)];
+  TPreviewSubject Subject;
+  Subject.Options = *Module->AppOptions;
+  Subject.Input = File.Input;
+  // A file that failed has no output; the preview tells why the tool fails it.
+  if (Row->Page.Verdict != TPageVerdict::Failed)
+    Subject.Written = File.Output;
+  Subject.Page = Row->Page.Page;
+  Subject.Told = Row->Page;
+  FUi->PreviewOut->Show(std::move(Subject));
+}
+
+// The row's page as the second pass would write it with the controls' angle.
+TPreviewSubject TFormMain::AgainSubject(const TReviewRow& Row) const
+{
+  TPreviewSubject Subject;
+  Subject.Options = *Module->AppOptions;
+  Subject.Input = FOutcomes[static_cast<std::size_t>(Row.FileIndex)].Input;
+  Subject.Page = Row.Page.Page;
+  if (FUi->RadioAgainAngle->isChecked())
+    Subject.ForcedAngle = FUi->SpinEditAgainAngle->value();
+  else
+    Subject.Options.MaxAngle = FUi->SpinEditAgainMaxAngle->value();
+  return Subject;
+}
+
+void TFormMain::AskThumbnails(const std::vector<std::int32_t>& FileIndexes)
+{
+  const auto Pixels = static_cast<std::int32_t>(std::ceil(ThumbnailPixels * devicePixelRatioF()));
+  TOptions Plain = *Module->AppOptions;
+  Plain.ForcedOutputFormat = TForcedOutputFormat::fofNone;
+  for (const std::int32_t Index : FileIndexes) {
+    const TFileOutcome& File = FOutcomes[static_cast<std::size_t>(Index)];
+    for (const TPageResult& Page : File.Pages) {
+      if (Page.Verdict == TPageVerdict::Failed)
+        continue;
+      TPreviewJob Job{Plain, File.Output, {0.0, std::max(Pixels, MinPreviewPixels), Page.Page}};
+      FPreviews->AddThumbnail(std::move(Job), [this, Index, Number = Page.Page](
+                                                const TPreviewResult& Result) {
+        // Drawn at the screen's pixels, not enlarged from the design's.
+        QImage Thumbnail = Result.Image;
+        Thumbnail.setDevicePixelRatio(devicePixelRatioF());
+        FReview->SetThumbnail(Index, Number, Thumbnail);
+      });
+    }
+  }
+}
+
+// Straightens the selected rows' files once more into their outputs: by the angle given, or
+// detected up to the max. angle given. The other outputs stay as they are.
+void TFormMain::ActStraightenAgainExecute()
+{
+  if (FRunner->Running() || FAgainRunner->Running())
+    return;
+  FAgainFiles.clear();
+  for (const TReviewRow& Row : FReview->SelectedRows())
+    if (FAgainFiles.empty() || FAgainFiles.back() != Row.FileIndex)
+      FAgainFiles.push_back(Row.FileIndex);
+  if (FAgainFiles.empty())
+    return;
+  FAgainOptions = std::make_unique<TOptions>(*Module->AppOptions);
+  FAgainOptions->Files.clear();
+  std::vector<std::string> Outputs;
+  for (const std::int32_t Index : FAgainFiles) {
+    const TFileOutcome& File = FOutcomes[static_cast<std::size_t>(Index)];
+    FAgainOptions->Files.push_back(File.Input);
+    Outputs.push_back(File.Output);
+  }
+  TToolRequest Request;
+  if (FUi->RadioAgainAngle->isChecked())
+    Request.ForcedAngle = FUi->SpinEditAgainAngle->value();
+  else
+    FAgainOptions->MaxAngle = FUi->SpinEditAgainMaxAngle->value();
+  FUi->ActStraightenAgain->setEnabled(false);
+  FUi->ActFinish->setEnabled(false);
+  FPreviews->DropThumbnails();
+  FAgainRunner->Run(*FAgainOptions, Outputs, Request);
+}
+
+void TFormMain::AgainRunEnded(TRunner& Sender, std::int32_t Index)
+{
+  const std::int32_t File = FAgainFiles[static_cast<std::size_t>(Index)];
+  std::vector<TPageResult> Pages = OutcomePages(Sender.Reports()[static_cast<std::size_t>(Index)]);
+  // A tool that tells no verdicts leaves the rows as they were.
+  if (!Pages.empty()) {
+    FOutcomes[static_cast<std::size_t>(File)].Pages = std::move(Pages);
+    FReview->SetFile(File, FOutcomes[static_cast<std::size_t>(File)]);
+  }
+}
+
+void TFormMain::AgainFinished()
+{
+  FUi->ActStraightenAgain->setEnabled(true);
+  FUi->ActFinish->setEnabled(true);
+  ShowPageSummary();
+  AskThumbnails(FAgainFiles);
+  PreviewCurrentRow(false);
+}
+
+void TFormMain::ShowPageSummary()
+{
+  FUi->LabPageSummary->setText(PageSummaryText(FOutcomes));
+  FUi->ScrollPageSummary->setVisible(!FUi->LabPageSummary->text().isEmpty());
+  FUi->ScrollPageSummary->updateGeometry();
 }
 
 void TFormMain::keyPressEvent(QKeyEvent* Event)
@@ -397,20 +724,19 @@ void TFormMain::ShowStillRunning()
   FUi->LabStillRunning->setVisible(!Running.isEmpty());
 }
 
-void TFormMain::RunnerProgress(TRunner& Sender, std::int32_t Index)
+void TFormMain::RunnerProgress(TRunner&, std::int32_t Index)
 {
-  // One file at a time, the bar counts the file being started; several at once, the ended runs.
-  if (Sender.ParallelFiles() == 1)
-    FUi->ProgressBar->setValue(Index + 1);
+  FUi->ProgressBar->setValue(Index + 1);
   FUi->LabCurrentFile->setText(FileAndPosition(Module->AppOptions->Files, Index));
   FUi->LabCurrentFile->show();
   FUi->LabProgressTitle->show();
 }
 
-void TFormMain::RunnerRunEnded(TRunner& Sender)
+void TFormMain::RunnerRunEnded(TRunner& Sender, std::int32_t Index)
 {
-  if (Sender.ParallelFiles() > 1)
-    FUi->ProgressBar->setValue(Sender.EndedCount());
+  const auto File = static_cast<std::size_t>(Index);
+  FOutcomes[File].Pages = OutcomePages(Sender.Reports()[File]);
+  FReview->SetFile(Index, FOutcomes[File]);
   if (Sender.StopRequested())
     ShowStillRunning();
 }
@@ -427,4 +753,12 @@ void TFormMain::RunnerFinished(TRunner& Sender, TFinishReason Reason)
   if (Sender.FailedCount() > 0)
     Summary += QStringLiteral(", %1 failed").arg(Sender.FailedCount());
   FUi->LabProgressTitle->setText(Summary);
+  ShowPageSummary();
+  FUi->ActStraightenAgain->setEnabled(true);
+  std::vector<std::int32_t> Ended;
+  for (std::size_t I = 0; I < FOutcomes.size(); ++I)
+    if (!FOutcomes[I].Pages.empty())
+      Ended.push_back(static_cast<std::int32_t>(I));
+  AskThumbnails(Ended);
+  FPreviews->SetThumbnailsPaused(false);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,60 @@ TEST_F(ToolContract, EveryCombinationOfTheProgramsOptionsIsReadBackAsMeant)
             if (HasFailure())
               return;
           }
+}
+
+// A second pass's given skew, both signs, to the two decimals the argument list writes.
+TEST_F(ToolContract, GivenSkewIsReadBackAsMeant)
+{
+  for (const double Skew : {0.0, 0.05, -0.05, 2.345, -19.95, 45.0, -45.0}) {
+    SCOPED_TRACE(Skew);
+    const TOptions Options = OptionsFor(TFileFormat::ffPng, TForcedOutputFormat::fofNone, 20, 0.5,
+                                        0xFFFFFFFF);
+    std::vector<std::string> Args;
+    Options.PrepareToolArguments(Args, FInput, Options.GetOutputFileName(FInput),
+                                 TToolRequest{Skew, 0, 0});
+    const unslant::TToolArguments Read = unslant::ParseCommandLine(Args).Arguments;
+    ASSERT_TRUE(Read.ForcedAngle.has_value());
+    EXPECT_NEAR(*Read.ForcedAngle, Skew, 0.005 + 1e-9);
+    EXPECT_EQ(Read.Input, FInput);
+    EXPECT_EQ(Read.MaxAngle, 20);
+  }
+}
+
+// The previews' requests: the page as it is, as a run would write it, and a page of several.
+TEST_F(ToolContract, PreviewRequestsAreReadBackAsMeant)
+{
+  struct TCase {
+    TToolRequest Request;
+    std::optional<int> Page;
+  };
+  const TCase Cases[] = {
+    {{0.0, MinPreviewPixels, 0}, std::nullopt},
+    {{std::nullopt, 512, 0}, std::nullopt},
+    {{-1.5, MaxPreviewPixels, 3}, 3},
+  };
+  static_assert(MinPreviewPixels == unslant::MinPreviewPixels);
+  static_assert(MaxPreviewPixels == unslant::MaxPreviewPixels);
+  const TOptions Options =
+    OptionsFor(TFileFormat::ffJpeg, TForcedOutputFormat::fofGray8, 30, 0.5, 0xFF112233);
+  const std::string Preview = FTemp.Dir() + "preview/preview.png";
+  for (const TCase& Case : Cases) {
+    std::vector<std::string> Args;
+    Options.PrepareToolArguments(Args, FInput, Preview, Case.Request);
+    SCOPED_TRACE(Joined(Args));
+    unslant::TParsedCommandLine Parsed;
+    ASSERT_NO_THROW(Parsed = unslant::ParseCommandLine(Args));
+    const unslant::TToolArguments& Read = Parsed.Arguments;
+    EXPECT_EQ(Read.PreviewPixels, Case.Request.PreviewPixels);
+    EXPECT_EQ(Read.Page, Case.Page);
+    EXPECT_EQ(Read.ForcedAngle, Case.Request.ForcedAngle);
+    EXPECT_EQ(Read.Output, Preview);
+    EXPECT_EQ(Read.Input, FInput);
+    EXPECT_EQ(Read.Format, TPixelFormat::Grey8);
+    EXPECT_EQ(Read.Background, 0xFF112233u);
+    EXPECT_NEAR(Read.MaxAngle, 30, 0.005 + 1e-9);
+    EXPECT_FALSE(Read.DetectOnly);
+  }
 }
 
 TEST_F(ToolContract, DefaultOptionsMeanTheToolsDefaultsExceptTheWhiteBackground)

@@ -151,6 +151,27 @@ TEST_F(EndToEnd, SixFilesThreeAtOnceGiveEveryOutputAndOneLogBlockEach)
   EXPECT_EQ(Seen.size(), 6);
 }
 
+// Several at once, the log reads line for line as one at a time. Only the blank lines are left
+// out of the comparison: a piece of output that ends in a line break leaves one, and where the
+// tool's output is cut into pieces depends on when it is read, in either mode.
+TEST_F(EndToEnd, LogOfFilesAtOnceIsTheLogOfOneAtATime)
+{
+  ListExamples(3);
+  const auto LogLines = [this](int AtOnce) {
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
+    Click(Child<QPushButton>(FormMain, "BtnUnslant"));
+    EXPECT_TRUE(WaitForBatchEnd());
+    QStringList Lines = Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText().split('\n');
+    Lines.removeAll(QString());
+    Click(Child<QPushButton>(FormMain, "BtnFinish"));
+    return Lines;
+  };
+  const QStringList OneAtATime = LogLines(1);
+  ASSERT_EQ(OneAtATime.filter(QRegularExpression("^Input: ")).size(), 9);
+  EXPECT_EQ(LogLines(4), OneAtATime);
+  EXPECT_EQ(LogLines(9), OneAtATime);
+}
+
 // Closing the window mid-batch leaves the running tools to finish although nobody reads their
 // report any more: each writes its file. Nothing more is started.
 TEST_F(EndToEnd, ClosingDuringABatchLetsEveryRunningFileBeWritten)
@@ -179,8 +200,9 @@ TEST_F(EndToEnd, ClosingDuringABatchLetsEveryRunningFileBeWritten)
   Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
 
   Click(Child<QPushButton>(FormMain, "BtnUnslant"));
-  ASSERT_EQ(Child<QLabel>(FormMain, "LabCurrentFile").text(), "page-3.png [4/6]");
-  ASSERT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 0) << "a file ended already";
+  // The first file's output shows first, as one at a time; it is still running.
+  ASSERT_EQ(Child<QLabel>(FormMain, "LabCurrentFile").text(), "page-0.png [1/6]");
+  ASSERT_EQ(Child<QProgressBar>(FormMain, "ProgressBar").value(), 1);
   FormMain->close();
   Shutdown();
   ASSERT_TRUE(WaitForChildProcessesToEnd(120000));

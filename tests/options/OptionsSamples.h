@@ -59,7 +59,7 @@ inline TOptions EveryMemberChanged()
   Options.TiffCompressionScheme = 5;
   Options.DefaultExecutable = false;
   Options.CustomExecutablePath = "/opt/unslant";
-  Options.ParallelFiles = 12;
+  Options.ParallelFiles = DefaultParallelFiles() == 12 ? 13 : 12;
   return Options;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 TEST(Options, CreateGivesDefaults)
@@ -30,7 +32,13 @@ TEST(Options, CreateGivesDefaults)
   EXPECT_EQ(TiffCompressionScheme, -1);
   EXPECT_TRUE(DefaultExecutable);
   EXPECT_EQ(CustomExecutablePath, "");
-  EXPECT_EQ(ParallelFiles, 1);
+  EXPECT_EQ(ParallelFiles, DefaultParallelFiles());
+}
+
+TEST(Options, FilesAtOnceDefaultToTheCoresWithinTheRange)
+{
+  const auto Cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+  EXPECT_EQ(DefaultParallelFiles(), std::clamp(Cores, MinParallelFiles, MaxParallelFiles));
 }
 
 TEST(Options, EveryMemberChangedSampleDiffersFromTheDefaultsInEveryMember)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const DefaultsFile = "[Options]\n"
+const std::string DefaultsFile = "[Options]\n"
                                  "DefaultOutputFileOptions=True\n"
                                  "OutputFolder=\n"
                                  "OutputFileFormat=SameAsInput\n"
@@ -29,7 +29,8 @@ const char* const DefaultsFile = "[Options]\n"
                                  "TiffCompressionScheme=-1\n"
                                  "DefaultExecutable=True\n"
                                  "CustomExecutablePath=\n"
-                                 "ParallelFiles=1\n";
+                                 "ParallelFiles="
+                                 + std::to_string(DefaultParallelFiles()) + "\n";
 
 // A value's text in the settings file and what it reads as.
 template <typename T>
@@ -116,8 +117,10 @@ TEST_F(Settings, OtherSectionsCommentsAndHandWrittenValuesSurviveASave)
                                                             "TiffCompressionScheme=-1\n"
                                                             "DefaultExecutable=True\n"
                                                             "CustomExecutablePath=\n"
-                                                            "ParallelFiles=1\n"
-                                                            "\n"
+                                                            "ParallelFiles="
+                                                              + std::to_string(DefaultParallelFiles())
+                                                              + "\n"
+                                                                "\n"
                                                             "[Mine]\n"
                                                             "Keep=me\n"
                                                             "\n"
@@ -222,26 +225,28 @@ TEST_F(Settings, WholeNumbers)
   ExpectReadAs("Advanced", "ThresholdLevel", &TOptions::ThresholdLevel, Cases);
 }
 
-TEST_F(Settings, FilesAtOnceReadsAsOneUnlessAWholeNumberInRange)
+TEST_F(Settings, FilesAtOnceReadsAsTheCoresUnlessAWholeNumberInRange)
 {
   struct TCase {
     const char* Line; // nullptr: the key is missing
     std::int32_t Expected;
   };
+  const std::int32_t Cores = DefaultParallelFiles();
   const TCase Cases[] = {
-    {nullptr, 1},
-    {"ParallelFiles=", 1},
+    {nullptr, Cores},
+    {"ParallelFiles=", Cores},
+    {"ParallelFiles=1", 1},
     {"ParallelFiles=4", 4},
     {"parallelfiles= 8 ", 8},
     {"ParallelFiles=64", 64},
     {"ParallelFiles=$10", 16},
     {"ParallelFiles=+2", 2},
-    {"ParallelFiles=65", 1},
-    {"ParallelFiles=0", 1},
-    {"ParallelFiles=-3", 1},
-    {"ParallelFiles=2147483648", 1},
-    {"ParallelFiles=2.5", 1},
-    {"ParallelFiles=four", 1},
+    {"ParallelFiles=65", Cores},
+    {"ParallelFiles=0", Cores},
+    {"ParallelFiles=-3", Cores},
+    {"ParallelFiles=2147483648", Cores},
+    {"ParallelFiles=2.5", Cores},
+    {"ParallelFiles=four", Cores},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Line ? C.Line : "missing");

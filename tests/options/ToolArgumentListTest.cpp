@@ -129,3 +129,35 @@ TEST(ToolArgumentList, NumbersIgnoreADecimalCommaLocale)
   if (!TDecimalCommaLocale::CLocaleHasComma())
     GTEST_SKIP() << "no German C locale available; only the C++ locale was switched";
 }
+
+// A run's request goes around the options: the preview and its page before them, a given skew
+// after them.
+TEST(ToolArgumentList, RequestsForAGivenSkewAndAPreview)
+{
+  struct TCase {
+    const char* Name;
+    TToolRequest Request;
+    TArgs Before;
+    TArgs After;
+  };
+  const TCase Cases[] = {
+    {"none", {}, {}, {}},
+    {"given skew", {2.345, 0, 0}, {}, {"-r", "2.35"}},
+    {"given negative skew", {-0.05, 0, 0}, {}, {"-r", "-0.05"}},
+    {"page as it is", {0.0, 512, 0}, {"--preview", "512"}, {"-r", "0.00"}},
+    {"preview detected", {std::nullopt, 1024, 0}, {"--preview", "1024"}, {}},
+    {"preview of page 3", {std::nullopt, 256, 3}, {"--preview", "256", "--page", "3"}, {}},
+  };
+  TOptions Options;
+  Options.MaxAngle = 20;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TArgs Params;
+    Options.PrepareToolArguments(Params, "/in/a b.png", "/tmp/x/preview.png", C.Request);
+    TArgs Expected = C.Before;
+    Expected.insert(Expected.end(), {"-o", "/tmp/x/preview.png", "-b", "FFFFFFFF", "-a", "20.00"});
+    Expected.insert(Expected.end(), C.After.begin(), C.After.end());
+    Expected.push_back("/in/a b.png");
+    EXPECT_EQ(Params, Expected);
+  }
+}

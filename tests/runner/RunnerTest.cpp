@@ -119,6 +119,8 @@ protected:
     ASSERT_TRUE(FDir.isValid());
     FOptions.DefaultExecutable = false;
     FOptions.CustomExecutablePath = WriteFile("tool/unslant", ToolScript(), true).toStdString();
+    // One file at a time unless a test says otherwise.
+    FOptions.ParallelFiles = 1;
     // The runner's callbacks and start-failure box record into Events, Finishes and Boxes.
     FRunner = std::make_unique<TRunner>(FMemo);
     FRunner->SetOnProgress([this](TRunner& Sender, std::int32_t Index) {
@@ -914,6 +916,44 @@ TEST_P(RunnerLookupTest, RelativeNameIsLookedUpOnPath)
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerLookupTest, ::testing::ValuesIn(LookupCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// --- Reports ---------------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, EachFilesReportIsReadWhateverRunsAtOnce)
+{
+  AddInput("printf 'Skew angle: +2.500\\nResu'\nsleep 0.1\nprintf 'lt: rotated\\n'\n");
+  AddInput("printf 'Page 1 of 2\\nResult: blank\\nPage 2 of 2\\nSkew angle: -1.000\\n"
+           "Result: straight\\n'\n");
+  AddInput("printf 'unslant: cannot read it\\n'\nexit 1\n");
+  AddInput("printf 'Result: rotated\\n'\nkill -KILL $$\n");
+  const std::vector<TFileReport> Expected = {
+    {true, false, {{1, 1, 2.5, TPageVerdict::Rotated}}, ""},
+    {true,
+     false,
+     {{1, 2, std::nullopt, TPageVerdict::Blank}, {2, 2, -1.0, TPageVerdict::Straight}},
+     ""},
+    {true, true, {}, "cannot read it"},
+    {true, true, {{1, 1, std::nullopt, TPageVerdict::Rotated}}, ""},
+  };
+  for (const std::int32_t Parallel : {1, 3}) {
+    SCOPED_TRACE(Parallel);
+    FOptions.ParallelFiles = Parallel;
+    FFinishes.clear();
+    FRunner->Run(FOptions);
+    EXPECT_EQ(FRunner->Reports().size(), Expected.size());
+    EXPECT_FALSE(FRunner->Reports()[0].Ended);
+    ASSERT_TRUE(WaitForFinish());
+    ASSERT_EQ(FRunner->Reports().size(), Expected.size());
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+      SCOPED_TRACE(I);
+      const TFileReport& Report = FRunner->Reports()[I];
+      EXPECT_EQ(Report.Ended, Expected[I].Ended);
+      EXPECT_EQ(Report.Failed, Expected[I].Failed);
+      EXPECT_EQ(Report.Pages, Expected[I].Pages);
+      EXPECT_EQ(Report.Error, Expected[I].Error);
+    }
+  }
+}
+
 // --- Several files at once
 // ------------------------------------------------------------------------
 
@@ -929,6 +969,10 @@ protected:
       EXPECT_TRUE(Sender.Running());
       FEnded.push_back(Index);
       EXPECT_EQ(Sender.EndedCount(), static_cast<std::int32_t>(FEnded.size()));
+    });
+    FRunner->SetOnTurn([this](TRunner& Sender, std::int32_t Index) {
+      EXPECT_TRUE(Sender.Running());
+      FTurns.push_back(Index);
     });
   }
 
@@ -964,6 +1008,7 @@ protected:
   }
 
   std::vector<std::int32_t> FEnded;
+  std::vector<std::int32_t> FTurns;
 };
 
 TEST_F(RunnerParallelTest, RunsThreeAtOnceStartingInListOrder)
@@ -999,7 +1044,7 @@ TEST_F(RunnerParallelTest, RunsThreeAtOnceStartingInListOrder)
   EXPECT_FALSE(FFinishes[0].Running);
 }
 
-TEST_F(RunnerParallelTest, EachRunsOutputIsOneBlockInTheOrderTheRunsEnd)
+TEST_F(RunnerParallelTest, LogShowsEachFilesOutputInListOrderWhicheverEndsFirst)
 {
   // Runs that print over several ticks while others print too; later files print less, so they
   // end before earlier ones.
@@ -1012,34 +1057,72 @@ TEST_F(RunnerParallelTest, EachRunsOutputIsOneBlockInTheOrderTheRunsEnd)
   ASSERT_TRUE(WaitForFinish());
 
   ASSERT_EQ(FEnded.size(), static_cast<std::size_t>(Files));
+  EXPECT_NE(FEnded, FTurns) << "some file ended before an earlier one";
   QStringList Expected;
-  for (std::int32_t Index : FEnded)
+  std::vector<std::int32_t> InOrder;
+  for (int Index = 0; Index < Files; ++Index) {
+    InOrder.push_back(Index);
     for (int Line = 0; Line < 5 - Index / 2; ++Line)
       Expected << QStringLiteral("%1:%2").arg(Index).arg(Line);
+  }
   QStringList Log = FMemo.toPlainText().split('\n');
   Log.removeAll(QString());
   EXPECT_EQ(Log, Expected);
+  EXPECT_EQ(FTurns, InOrder);
   EXPECT_EQ(FEvents, ProgressThenFinish(Files, TFinishReason::frFinished));
 }
 
-// A block holds its run's output as one piece of it would: no line is broken where the tool
-// flushed or where a read ended, also not inside a character.
-TEST_F(RunnerParallelTest, BlocksHaveNoLinesBrokenWhereTheToolFlushed)
+// The earliest file still running streams into the log; a later one that has ended waits for it.
+TEST_F(RunnerParallelTest, EarliestFileStreamsLiveAndLaterOnesWaitForTheirTurn)
 {
-  constexpr int Runs = 3;
+  AddInput("printf 'first\\n'\n" + HeldRun(0));
+  AddInput("printf 'second\\n'\n");
+  AddInput("printf 'third\\n'\n" + HeldRun(2));
+  FRunner->Run(FOptions);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FMemo.toPlainText().contains("first"); }, WaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FEnded.size() == 1; }, WaitMs));
+  QTest::qWait(200);
+  EXPECT_EQ(FEnded, std::vector<std::int32_t>{1});
+  EXPECT_EQ(FTurns, std::vector<std::int32_t>{0});
+  EXPECT_FALSE(FMemo.toPlainText().contains("second"));
+
+  // The first ends: the second shows whole and the third, still running, streams on.
+  Release(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FMemo.toPlainText().contains("third"); }, WaitMs));
+  EXPECT_EQ(FTurns, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_TRUE(FRunner->Running());
+  Release(2);
+  ASSERT_TRUE(WaitForFinish());
+  QStringList Log = FMemo.toPlainText().split('\n');
+  Log.removeAll(QString());
+  EXPECT_EQ(Log, (QStringList{"first", "second", "third"}));
+}
+
+// Pieces keep their cuts as one file at a time does, also for a file that waits for its turn: the
+// log is that of one file at a time, line for line.
+TEST_F(RunnerParallelTest, LogIsLineForLineWhatOneFileAtATimeGives)
+{
+  constexpr int Runs = 4;
   for (int I = 0; I < Runs; ++I)
     AddInput("printf '" + QByteArray::number(I)
              + ":a\\n'\nsleep 0.2\nprintf 'b\\n'\nsleep 0.2\n"
-               "printf 'caf\\303'\nsleep 0.2\nprintf '\\251\\n'\n");
-
+               "printf 'caf\\303'\nsleep 0.2\nprintf '\\251\\n'\nexit "
+             + QByteArray::number(I % 2) + "\n");
+  FOptions.ParallelFiles = 1;
   FRunner->Run(FOptions);
   ASSERT_TRUE(WaitForFinish());
+  const QString OneAtATime = FMemo.toPlainText();
+  EXPECT_EQ(OneAtATime.count("caf"), Runs);
 
-  ASSERT_EQ(FEnded.size(), static_cast<std::size_t>(Runs));
-  QStringList Blocks;
-  for (const std::int32_t Index : FEnded)
-    Blocks << QString::fromUtf8("%1:a\nb\ncafé\n").arg(Index);
-  EXPECT_EQ(FMemo.toPlainText(), Blocks.join('\n'));
+  FMemo.clear();
+  FFinishes.clear();
+  FEnded.clear();
+  FOptions.ParallelFiles = 3;
+  FRunner->Run(FOptions);
+  ASSERT_TRUE(WaitForFinish());
+  EXPECT_EQ(FMemo.toPlainText(), OneAtATime);
+  EXPECT_EQ(FFinishes[0].FailedCount, Runs / 2);
 }
 
 TEST_F(RunnerParallelTest, FailingFilesAreCountedAndTheBatchGoesOn)
@@ -1145,14 +1228,13 @@ TEST_F(RunnerParallelTest, StartFailureShowsTheBoxOnceAndLetsTheRunningOnesEnd)
   EXPECT_EQ(FEvents.size(), 6u);
   EXPECT_EQ(FFinishes[0].CurrentIndex, 3);
   EXPECT_EQ(FFinishes[0].FailedCount, 0);
-  // The ended run's block, the start failure's line, then the other runs' blocks as they ended.
+  // The runs' output, then the start failure's line, in list order.
   QStringList Log = FMemo.toPlainText().split('\n');
   Log.removeAll(QString());
   ASSERT_EQ(Log.size(), 4);
-  EXPECT_EQ(Log[0], "1:0");
-  EXPECT_TRUE(Log[1].startsWith("EProcess: ")) << Log[1].toStdString();
-  const QStringList Last = {Log[2], Log[3]};
-  EXPECT_TRUE(Last == QStringList({"0:0", "2:0"}) || Last == QStringList({"2:0", "0:0"}));
+  EXPECT_EQ(Log.mid(0, 3), (QStringList{"0:0", "1:0", "2:0"}));
+  EXPECT_TRUE(Log[3].startsWith("EProcess: ")) << Log[3].toStdString();
+  EXPECT_EQ(FTurns, (std::vector<std::int32_t>{0, 1, 2, 3}));
 }
 
 TEST_F(RunnerParallelTest, DestroyingTheRunnerLeavesEveryToolRunning)

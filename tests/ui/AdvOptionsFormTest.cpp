@@ -194,7 +194,7 @@ TEST_F(AdvOptionsFormTest, FilesAtOnceComesFromTheSettingsAndAllCoresSetsTheCore
 {
   EXPECT_EQ(ParallelFiles().minimum(), 1);
   EXPECT_EQ(ParallelFiles().maximum(), 64);
-  EXPECT_EQ(ParallelFiles().value(), 1);
+  EXPECT_EQ(ParallelFiles().value(), DefaultParallelFiles());
   Shutdown();
   WriteIni("[Advanced]\nParallelFiles=6\n");
   Start();
@@ -376,7 +376,7 @@ TEST_F(AdvOptionsFormTest, ResetRestoresEveryOptionInBothWindows)
   EXPECT_EQ(ForcedFormat().currentText(), "Default (usually same as input)");
   EXPECT_EQ(Spin("SpinEditMaxAngle").value(), 10.0);
   EXPECT_EQ(Spin("SpinEditSkipAngle").value(), 0.01);
-  EXPECT_EQ(ParallelFiles().value(), 1);
+  EXPECT_EQ(ParallelFiles().value(), DefaultParallelFiles());
   EXPECT_TRUE(DefaultExecutable().isChecked());
   EXPECT_TRUE(ExePath().text().isEmpty());
   EXPECT_FALSE(ExePath().isEnabled());

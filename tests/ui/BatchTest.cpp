@@ -4,6 +4,7 @@
 #include "AdvOptionsForm.h"
 #include "FitLabel.h"
 #include "MainForm.h"
+#include "PreviewMaker.h"
 #include "ScopedCurrentDir.h"
 
 #include <QLabel>
@@ -26,7 +27,13 @@ namespace {
 // Runs batches through the fake tool; each input waits at its gate until the test opens it.
 class BatchTest : public TUiTest {
 protected:
-  BatchTest() { UseFakeTool(); }
+  // One file at a time unless a test says otherwise, so that each file's gate decides when the
+  // next one starts.
+  BatchTest()
+  {
+    UseFakeTool();
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(1);
+  }
 
   // Lists the inputs, one a line, and returns their paths.
   std::vector<std::string> ListInputs(const std::vector<std::string>& Names)
@@ -153,6 +160,91 @@ TEST_F(BatchTest, FinishTextsTellHowTheBatchEnded)
     Click(BigButton());
     ASSERT_EQ(PageShown(), "PageIn");
   }
+}
+
+// The tool's reports tell the summary what became of each page, with files of several pages
+// counted by their pages.
+TEST_F(BatchTest, SummaryCountsThePagesOfEachVerdictWithTheirFiles)
+{
+  struct TFile {
+    const char* Name;
+    int ExitCode;
+    const char* Report;
+  };
+  const TFile Files[] = {
+    {"a.png", 0, "Skew angle: +2.000\nResult: rotated\n"},
+    {"b.png", 0, "Skew angle: +0.004\nResult: straight\n"},
+    {"doc.tif", 0,
+     "Page 1 of 3\nResult: rotated\nPage 2 of 3\nResult: blank\nPage 3 of 3\nResult: rotated\n"},
+    {"c.png", 0, "Skew angle: +0.000\nResult: no-skew-found\n"},
+    {"d.png", 0, "Skew angle: +14.000\nResult: beyond-max-angle\n"},
+    {"e.png", 0, "Result: rotated\n"},
+    {"f.png", 1, "unslant: cannot read 'f.png'\n"},
+    {"g.png", 0, "Result: blank\n"},
+  };
+  const QString Expected = QString::fromUtf8(
+    "Straightened: 3 files, 4 pages — a.png, doc.tif (pages 1, 3), e.png\n"
+    "Left as they were, straight: 1 file — b.png\n"
+    "Left as they were, no skew found: 1 file — c.png\n"
+    "Left as they were, skew beyond the max. angle: 1 file — d.png\n"
+    "Blank: 2 files, 2 pages — doc.tif (page 2), g.png\n"
+    "Failed: 1 file — f.png");
+  const auto& Summary = Child<QLabel>(FormMain, "LabPageSummary");
+  for (const int AtOnce : {1, 3}) {
+    SCOPED_TRACE(AtOnce);
+    Child<QSpinBox>(FormAdvOptions, "SpinEditParallelFiles").setValue(AtOnce);
+    std::vector<std::string> Names;
+    for (const TFile& File : Files)
+      Names.push_back(std::to_string(AtOnce) + "/" + File.Name);
+    std::filesystem::create_directories(FTemp.Path() / std::to_string(AtOnce));
+    const auto Inputs = ListInputs(Names);
+    RunBatch();
+    EXPECT_FALSE(Summary.isVisible());
+    for (std::size_t I = 0; I < Inputs.size(); ++I)
+      OpenGate(Inputs[I], Files[I].ExitCode, Files[I].Report);
+    ASSERT_TRUE(WaitForBatchEnd());
+    EXPECT_EQ(Text("LabProgressTitle"), "8 files processed, 1 failed");
+    EXPECT_TRUE(Summary.isVisible());
+    EXPECT_EQ(Summary.text(), Expected);
+    Click(BigButton());
+  }
+}
+
+// A tool that reports no verdicts, or a batch stopped before any file ran, leaves no summary.
+TEST_F(BatchTest, NoSummaryWithoutVerdicts)
+{
+  const auto Inputs = ListInputs({"a.png"});
+  OpenGate(Inputs[0]);
+  RunBatch();
+  ASSERT_TRUE(WaitForBatchEnd());
+  EXPECT_EQ(Text("LabProgressTitle"), "1 files processed");
+  EXPECT_FALSE(Child<QLabel>(FormMain, "LabPageSummary").isVisible());
+}
+
+// A batch ends the preview of the input page and makes none of its own until a page is asked for.
+TEST_F(BatchTest, NoPreviewWorkWhileABatchRuns)
+{
+  const auto Inputs = ListInputs({"a.png", "b.png"});
+  TPreviewMaker& Previews = FormMain->Previews();
+  Click(Child<QPushButton>(FormMain, "BtnShowPreview"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Previews.Busy(); }, 20000));
+  RunBatch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Previews.Busy(); }, 20000));
+  const std::int64_t Started = Previews.ToolsStarted();
+  OpenGate(Inputs[0], 0, "Result: rotated\n");
+  ASSERT_TRUE(WaitForLabel("b.png [2/2]"));
+  QTest::qWait(200);
+  EXPECT_EQ(Previews.ToolsStarted(), Started);
+  // After the batch, the outputs' thumbnails, one at a time: the fake tool makes the first wait.
+  OpenGate(Inputs[1], 0, "Result: blank\n");
+  ASSERT_TRUE(WaitForBatchEnd());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Previews.ToolsStarted() == Started + 1; }, 20000));
+  QTest::qWait(200);
+  EXPECT_EQ(Previews.ToolsStarted(), Started + 1);
+  // Back on the input page, its preview comes before the thumbnail.
+  Click(BigButton());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Previews.ToolsStarted() == Started + 2; }, 20000));
+  EXPECT_TRUE(Previews.Busy());
 }
 
 TEST_F(BatchTest, StopDuringFileTwoOfFiveWaitsForItThenStops)

@@ -75,7 +75,8 @@ TEST_F(MainFormTest, StartsOnInputPageWithEmptyListAndDisabledRun)
   EXPECT_TRUE(Memo().toPlainText().isEmpty());
   EXPECT_FALSE(Button("BtnUnslant").isEnabled());
   EXPECT_GE(FormMain->minimumWidth(), 520);
-  EXPECT_GE(FormMain->minimumHeight(), 520);
+  // Low enough for a laptop screen of 768 pixels at 150 %.
+  EXPECT_EQ(FormMain->minimumHeight(), 400);
 }
 
 TEST_F(MainFormTest, ButtonsShowTheirActionsCaptions)
@@ -230,7 +231,8 @@ TEST_F(MainFormTest, TabLeavesTheFileListAndSkipsAboutAndColour)
   const QStringList Expected = {
     "BtnAddFiles",   "BtnClear",           "CheckDefaultOutputFileOptions",
     "EdDirOutput",   "BtnBrowseOutputDir", "ComboFileFormat",
-    "BtnAdvOptions", "BtnUnslant",         "MemoFiles"};
+    "BtnAdvOptions", "BtnUnslant",         "BtnShowPreview",
+    "MemoFiles"};
   QStringList Visited;
   for (int I = 0; I < Expected.size(); ++I) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -57,12 +57,12 @@ TEST_F(ProgramTest, FirstStartHasDefaultsAndExitWritesEveryKey)
     {"TiffCompressionScheme", "-1"},
     {"DefaultExecutable", "True"},
     {"CustomExecutablePath", ""},
-    {"ParallelFiles", "1"},
   };
   for (const auto& [Key, Value] : Keys) {
     SCOPED_TRACE(Key);
     EXPECT_EQ(IniValue(Key), Value);
   }
+  EXPECT_EQ(IniValue("ParallelFiles"), std::to_string(DefaultParallelFiles()));
 }
 
 TEST_F(ProgramTest, SettingsFolderIsCreatedAtExit)

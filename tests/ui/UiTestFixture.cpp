@@ -37,6 +37,7 @@ while [ ! -e "$last.go" ]; do
   tries=$((tries - 1))
   sleep 0.02
 done
+[ -e "$last.report" ] && cat "$last.report"
 exit "$(cat "$last.go")"
 )SH";
 
@@ -113,6 +114,15 @@ bool WaitForChildProcessesToEnd(int TimeoutMs)
   static_cast<void>(
     QTest::qWaitFor([] { return RunningChildren().empty(); }, FakeToolEndTimeoutMs));
   return false;
+#endif
+}
+
+std::size_t RunningChildProcessCount()
+{
+#ifdef _WIN32
+  return 0;
+#else
+  return RunningChildren().size();
 #endif
 }
 
@@ -223,8 +233,10 @@ TFakeTool::~TFakeTool()
 #endif
 }
 
-void TFakeTool::OpenGate(const std::string& InputPath, int ExitCode)
+void TFakeTool::OpenGate(const std::string& InputPath, int ExitCode, const std::string& Report)
 {
+  if (!Report.empty())
+    std::ofstream(InputPath + ".report", std::ios::binary) << Report;
   std::ofstream(InputPath + ".go.part") << ExitCode;
   std::filesystem::rename(InputPath + ".go.part", InputPath + ".go");
 }
@@ -243,9 +255,10 @@ std::string TUiTest::InputFile(const std::string& Name) const
   return (FTemp.Path() / Name).string();
 }
 
-void TUiTest::OpenGate(const std::string& InputPath, int ExitCode) const
+void TUiTest::OpenGate(const std::string& InputPath, int ExitCode,
+                       const std::string& Report) const
 {
-  TFakeTool::OpenGate(InputPath, ExitCode);
+  TFakeTool::OpenGate(InputPath, ExitCode, Report);
 }
 
 void TUiTest::SetFileList(const QString& Text)

@@ -42,6 +42,9 @@ T& Child(const QWidget* Window, const char* Name)
 // running then and returns false.
 [[nodiscard]] bool WaitForChildProcessesToEnd(int TimeoutMs);
 
+// How many processes this program started are running now.
+[[nodiscard]] std::size_t RunningChildProcessCount();
+
 // Polls from the event loop until Action takes the active modal window (returns true).
 void RunWhenModal(QObject& Context, std::function<bool(QWidget&)> Action);
 
@@ -64,7 +67,8 @@ void ChooseInFileDialog(QFileDialog& Dialog, const std::filesystem::path& Folder
                         const QString& Names);
 
 // A script in Folder that plays the tool: it prints "unslant" and its arguments, waits until the
-// gate of its input file is opened (OpenGate), then exits with the gate's code. A copy that waits
+// gate of its input file is opened (OpenGate), prints the gate's report, then exits with the
+// gate's code. A copy that waits
 // gives up when the script is gone, which the destructor sees to, and after a minute at the
 // latest; the destructor returns once every copy started has ended.
 class TFakeTool {
@@ -76,7 +80,8 @@ public:
 
   [[nodiscard]] const std::filesystem::path& Path() const { return FPath; }
   // Written under another name and renamed, so the tool never reads a gate without its code.
-  static void OpenGate(const std::string& InputPath, int ExitCode = 0);
+  static void OpenGate(const std::string& InputPath, int ExitCode = 0,
+                       const std::string& Report = {});
 
 private:
   std::filesystem::path FPath;
@@ -106,7 +111,8 @@ protected:
   void UseFakeTool();
   // An input file (only its name matters to the fake tool), in the temporary folder.
   [[nodiscard]] std::string InputFile(const std::string& Name) const;
-  void OpenGate(const std::string& InputPath, int ExitCode = 0) const;
+  void OpenGate(const std::string& InputPath, int ExitCode = 0,
+                const std::string& Report = {}) const;
 
   void SetFileList(const QString& Text);
   // Presses the button with the mouse, as a person does.

@@ -131,10 +131,11 @@ struct TEdgePoints {
                                 unsigned Threads = 0);
 
 // Otsu's threshold of a page inside a light surround (the white corners of an earlier turn,
-// a scanner's lid around toned paper), where Otsu's threshold of all the pixels takes the
-// page's paper for ink: of the pixels other than the lighter ones that touch the buffer's
-// edge. None where the lighter pixels are no surround.
-[[nodiscard]] std::optional<int> SurroundedPageThreshold(const TGreyRows& Image,
+// a scanner's lid around toned paper), where Threshold (Otsu's of all the pixels, or of the
+// page within a dark border) takes the page's paper for ink: of the pixels other than the
+// lighter ones that touch the buffer's edge, and other than a dark border inside those. None
+// where the lighter pixels are no surround.
+[[nodiscard]] std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, int Threshold,
                                                          double* Separation = nullptr,
                                                          unsigned Threads = 0);
 

@@ -25,6 +25,14 @@ constexpr double MedianDifferencePerDeviation = 0.9539;
 constexpr int NoiseRowStep = 4;
 // Ink that touches the buffer's edge is left out this many rows above and below a step.
 constexpr int BorderReach = 2;
+// Ink that touches the buffer's edge is a border (see IsBorder) when it runs along a quarter
+// of a side at once: a rule crossing the edge 3 pixels thick does so only within 0.4 degrees
+// of it. Or when it is solid, its pixels at least twice those of its outline: the toned edge
+// of an old page 2.45, a form's frame with its rules and a few black marks 1.74. Or when it
+// is not the most of the ink.
+constexpr double MinBorderRunShare = 0.25;
+constexpr double MinBorderSolidity = 2.0;
+constexpr double MinContentShare = 0.5;
 // A light surround (white corners of an earlier turn, a scanner's lid around a page of toned
 // paper) holds at least this share of the pixels lighter than the threshold, all of them
 // connected to the buffer's edge, while the darker ones are the most of the buffer: then the
@@ -142,6 +150,7 @@ public:
   [[nodiscard]] bool At(std::size_t Index) const { return (FWords[Index / 64] >> (Index % 64)) & 1; }
   [[nodiscard]] bool At(int X, int Y) const { return At(static_cast<std::size_t>(Y) * Pitch() + X); }
   void Clear(std::size_t Index) { FWords[Index / 64] &= ~(std::uint64_t{1} << (Index % 64)); }
+  void Set(std::size_t Index) { FWords[Index / 64] |= std::uint64_t{1} << (Index % 64); }
 
   // Row Y's pixels from Row: set where the grey is Threshold or less (ink), or with Light
   // where it is above. Each word is made in a register: a store through the row's bytes
@@ -203,43 +212,116 @@ private:
   return Ink;
 }
 
-// Clears ink connected to the buffer's edge: scanner borders, the dark background around a
-// page scanned askew and corners filled by an earlier rotation have straight edges of their
-// own that would compete with the text lines.
-void ClearBorderInk(TInkMap& Ink)
+// Whether ink at Index is on the edge of its shape: a neighbour is paper (the buffer's edge
+// counts as ink, so that a band along it is as thick as it is inside).
+[[nodiscard]] bool OnShapeEdge(const TInkMap& Ink, std::size_t Index)
 {
-  const int Width = Ink.Width();
-  const int Height = Ink.Height();
   const std::size_t Pitch = Ink.Pitch();
-  std::vector<std::size_t> Pending;
+  const auto X = static_cast<int>(Index % Pitch);
+  const auto Y = static_cast<int>(Index / Pitch);
+  return (X > 0 && !Ink.At(Index - 1)) || (X + 1 < Ink.Width() && !Ink.At(Index + 1))
+         || (Y > 0 && !Ink.At(Index - Pitch)) || (Y + 1 < Ink.Height() && !Ink.At(Index + Pitch));
+}
+
+// The pixels of the ink connected to Seed, cleared from Ink.
+[[nodiscard]] std::vector<std::size_t> TakeShape(TInkMap& Ink, std::size_t Seed)
+{
+  const std::size_t Pitch = Ink.Pitch();
+  const std::size_t End = static_cast<std::size_t>(Ink.Height()) * Pitch;
+  std::vector<std::size_t> Shape;
   auto Visit = [&](std::size_t Index) {
     if (!Ink.At(Index))
       return;
     Ink.Clear(Index);
-    Pending.push_back(Index);
+    Shape.push_back(Index);
   };
-  for (int X = 0; X < Width; ++X) {
-    Visit(static_cast<std::size_t>(X));
-    Visit(static_cast<std::size_t>(Height - 1) * Pitch + X);
-  }
-  for (int Y = 0; Y < Height; ++Y) {
-    Visit(static_cast<std::size_t>(Y) * Pitch);
-    Visit(static_cast<std::size_t>(Y) * Pitch + Width - 1);
-  }
-  const std::size_t End = static_cast<std::size_t>(Height) * Pitch;
-  while (!Pending.empty()) {
-    const std::size_t Index = Pending.back();
-    Pending.pop_back();
+  Visit(Seed);
+  for (std::size_t Next = 0; Next < Shape.size(); ++Next) {
+    const std::size_t Index = Shape[Next];
     const auto X = static_cast<int>(Index % Pitch);
     if (X > 0)
       Visit(Index - 1);
-    if (X + 1 < Width)
+    if (X + 1 < Ink.Width())
       Visit(Index + 1);
     if (Index >= Pitch)
       Visit(Index - Pitch);
     if (Index + Pitch < End)
       Visit(Index + Pitch);
   }
+  return Shape;
+}
+
+// The buffer's edge pixels, side by side along each side, and those of them that lie in runs
+// of ink along the edge at least MinBorderRunShare of their side long.
+struct TEdgePixels {
+  std::vector<std::size_t> Pixels;
+  TInkMap AlongEdge;
+};
+
+[[nodiscard]] TEdgePixels EdgePixels(const TInkMap& Ink)
+{
+  const int Width = Ink.Width();
+  const int Height = Ink.Height();
+  const std::size_t Pitch = Ink.Pitch();
+  TEdgePixels Edge{{}, TInkMap(Width, Height)};
+  auto AddSide = [&](std::size_t First, std::size_t Step, int Count) {
+    const auto MinRun = static_cast<int>(std::ceil(MinBorderRunShare * Count));
+    int Run = 0;
+    for (int I = 0; I < Count; ++I) {
+      const std::size_t Index = First + static_cast<std::size_t>(I) * Step;
+      Edge.Pixels.push_back(Index);
+      Run = Ink.At(Index) ? Run + 1 : 0;
+      if (Run == MinRun)
+        for (int J = I - Run + 1; J < I; ++J)
+          Edge.AlongEdge.Set(First + static_cast<std::size_t>(J) * Step);
+      if (Run >= MinRun)
+        Edge.AlongEdge.Set(Index);
+    }
+  };
+  AddSide(0, 1, Width);
+  AddSide(static_cast<std::size_t>(Height - 1) * Pitch, 1, Width);
+  AddSide(0, Pitch, Height);
+  AddSide(static_cast<std::size_t>(Width - 1), Pitch, Height);
+  return Edge;
+}
+
+// Whether a shape of ink connected to the buffer's edge is a border: it runs along the edge,
+// or it is solid (the dark border of an earlier scan that was turned reaches the new edge
+// only at its corners), or it is not the most of the buffer's ink (the pieces of such a
+// border that the threshold breaks up). A form's frame with its rules, cut off by a tight
+// scan, is none of these.
+[[nodiscard]] bool IsBorder(const std::vector<std::size_t>& Shape, const TInkMap& Whole,
+                            std::size_t WholeInk, const TInkMap& AlongEdge)
+{
+  if (std::any_of(Shape.begin(), Shape.end(), [&](std::size_t Index) { return AlongEdge.At(Index); }))
+    return true;
+  if (static_cast<double>(Shape.size()) < MinContentShare * static_cast<double>(WholeInk))
+    return true;
+  const auto Outline = static_cast<double>(std::count_if(
+    Shape.begin(), Shape.end(), [&](std::size_t Index) { return OnShapeEdge(Whole, Index); }));
+  return static_cast<double>(Shape.size()) >= MinBorderSolidity * std::max(Outline, 1.0);
+}
+
+// Clears ink connected to the buffer's edge that is a border: scanner borders, the dark
+// background around a page scanned askew and corners filled by an earlier rotation have
+// straight edges of their own that would compete with the text lines. The thin lines of a
+// form that only reach the edge of a tight scan, and the frame they are joined to, are the
+// page's own and stay.
+void ClearBorderInk(TInkMap& Ink)
+{
+  const TInkMap Whole = Ink;
+  const std::size_t WholeInk = Whole.Count();
+  const TEdgePixels Edge = EdgePixels(Ink);
+  std::vector<std::size_t> Kept;
+  for (const std::size_t Seed : Edge.Pixels) {
+    if (!Ink.At(Seed))
+      continue;
+    const std::vector<std::size_t> Shape = TakeShape(Ink, Seed);
+    if (!IsBorder(Shape, Whole, WholeInk, Edge.AlongEdge))
+      Kept.insert(Kept.end(), Shape.begin(), Shape.end());
+  }
+  for (const std::size_t Index : Kept)
+    Ink.Set(Index);
 }
 
 // The ink at Threshold that touches the buffer's edge, or with Light the pixels lighter
@@ -481,10 +563,9 @@ int OtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
   return OtsuOf(GreyHistogram(Image, Threads), Separation);
 }
 
-std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, double* Separation,
-                                           unsigned Threads)
+std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, int Threshold,
+                                           double* Separation, unsigned Threads)
 {
-  const int Threshold = OtsuThreshold(Image, nullptr, Threads);
   const TInkMap Light = Binarised(Image, Threshold, Threads, true);
   const auto Pixels = static_cast<double>(Image.Width()) * Image.Height();
   const auto Lighter = static_cast<double>(Light.Count());
@@ -493,11 +574,19 @@ std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, double* Separ
   const TInkMap Surround = BorderInk(Image, Threshold, Threads, true);
   if (static_cast<double>(Surround.Count()) < MinSurroundShare * Lighter)
     return std::nullopt;
-  return OtsuOf(GreyHistogram(Image, Threads,
-                              [&](std::size_t Y, int X) -> std::uint32_t {
-                                return Surround.At(X, static_cast<int>(Y)) ? 0 : 1;
-                              }),
-                Separation);
+  auto OutsideOf = [&](const TInkMap& Other) {
+    return [&](std::size_t Y, int X) -> std::uint32_t {
+      return Surround.At(X, static_cast<int>(Y)) || Other.At(X, static_cast<int>(Y)) ? 0 : 1;
+    };
+  };
+  const TInkMap None(Image.Width(), Image.Height());
+  const int Page = OtsuOf(GreyHistogram(Image, Threads, OutsideOf(None)), Separation);
+  // A dark border within the surround (the background around a page photographed, then
+  // turned) takes the place of the ink, as in PageOtsuThreshold.
+  const TInkMap Border = BorderInk(Image, Page, Threads);
+  if (Border.Count() == 0)
+    return Page;
+  return OtsuOf(GreyHistogram(Image, Threads, OutsideOf(Border)), Separation);
 }
 
 int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)

@@ -25,6 +25,11 @@ constexpr double MinSeparationToNoise = 5.0;
 // along their line and more across it, which must not leave the line unmeasured.
 constexpr std::size_t MinEdgePoints = 200;
 constexpr std::size_t MinLinePoints = 100;
+// Lines found on fewer points than this in a light surround are checked on the page alone:
+// where the page was taken for ink and cleared, crumbs of it beside the surround are all that
+// is left (248 points of a photographed spread, in white corners, at the edge of its earlier
+// scan), where a page of text has thousands.
+constexpr std::size_t MinPagePoints = 1000;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
@@ -112,6 +117,12 @@ constexpr double LineSharpnessShift = 8.73;
 constexpr double MinSharpnessOffset = 0.5;
 constexpr double MaxSharpnessOffset = 3.0;
 constexpr double MinSharpness = 1.25;
+// Lines that stand out this far above the typical direction need their peak only this sharp:
+// rough lines, handwriting and the lines of a page whose other ink (the circles of a diagram)
+// scores alike at every angle, peak broadly (1.08 to 1.10 at confidences of 1.54 to 1.57)
+// where the blobs of a photograph stand out hardly at all (1.01 on the benchmark's).
+constexpr double ConfidentLines = 1.45;
+constexpr double MinConfidentSharpness = 1.05;
 
 // A gutter between columns: at least this many pixels wide, each of its bins holding at most
 // this share of a typical bin's points, and at least this share of all points on each side.
@@ -802,50 +813,66 @@ struct TContentEdges {
   return Result;
 }
 
-// The page's skew with ink at Threshold.
-[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
-                                   const TSkewSettings& Settings, const TScoring& Scoring)
+// The skew of the page's text lines with ink at Threshold; Points receives how many edge
+// points of both directions there were.
+[[nodiscard]] TSkewResult LinesAt(const TGreyRows& Image, int Threshold, const TSkewSettings& Settings,
+                                  const TScoring& Scoring, std::size_t& Points)
 {
   TSkewResult Result;
   Result.Threshold = Threshold;
   TLines Horizontal;
   TLines Vertical;
   SweepLines(Image, Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
-  const bool Ink = Horizontal.Found + Vertical.Found >= MinEdgePoints;
-  if (Ink) {
-    const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
-    const TLines& Best = UseVertical ? Vertical : Horizontal;
-    (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
-    Result.Verdict = TSkewVerdict::NotConfident;
-    Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
-    Result.Confidence = Best.Sweep.Confidence;
-    if (Best.Sweep.Confidence >= MinConfidence) {
-      if (UseVertical) // found again: SweepLines let them go
-        Vertical.Points =
-          FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
-      const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
-      if (Peak.Sharpness >= MinSharpness)
-        return Found(Result, Peak.Angle, Settings.MaxAngle);
-    }
-  } else if (Settings.Threshold >= 0) {
-    return Result; // nothing is ink at the threshold given
-  }
-  // No text lines: the straight edges of pictures and rules; a page with no sharp edges at
-  // all is blank, whatever its texture.
-  Horizontal = {};
-  Vertical = {};
+  Points = Horizontal.Found + Vertical.Found;
+  if (Points < MinEdgePoints)
+    return Result;
+  const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
+  const TLines& Best = UseVertical ? Vertical : Horizontal;
+  (UseVertical ? Horizontal : Vertical) = {}; // the other direction's points are done with
+  Result.Verdict = TSkewVerdict::NotConfident;
+  Result.Lines = UseVertical ? TLineDirection::Vertical : TLineDirection::Horizontal;
+  Result.Confidence = Best.Sweep.Confidence;
+  if (Best.Sweep.Confidence < MinConfidence)
+    return Result;
+  if (UseVertical) // found again: SweepLines let them go
+    Vertical.Points = FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
+  const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
+  const double Least =
+    Best.Sweep.Confidence >= ConfidentLines ? MinConfidentSharpness : MinSharpness;
+  if (Peak.Sharpness < Least)
+    return Result;
+  return Found(Result, Peak.Angle, Settings.MaxAngle);
+}
+
+// No text lines: the skew of the straight edges of pictures and rules, else Lines (what the
+// text lines gave); a page with no sharp edges at all is blank, whatever its texture.
+[[nodiscard]] TSkewResult EdgesAt(const TGreyRows& Image, TSkewResult Lines, bool Ink, double Noise,
+                                  const TSkewSettings& Settings, const TScoring& Scoring)
+{
   const std::optional<TGreyView> Held = Image.Held();
   const TGreyImage Made = Held ? TGreyImage{} : Whole(Image);
   const TContentEdges Edges =
-    ContentEdges(Held ? *Held : Made.View(), Noise, Threshold, Settings, Scoring);
+    ContentEdges(Held ? *Held : Made.View(), Noise, Lines.Threshold, Settings, Scoring);
   if (!Edges.Skew) {
-    Result.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
-    return Result;
+    Lines.Verdict = Ink || Edges.Steps ? TSkewVerdict::NotConfident : TSkewVerdict::Blank;
+    return Lines;
   }
-  Result.Method = TSkewMethod::Edges;
-  Result.Lines = TLineDirection::Horizontal;
-  Result.Confidence = Edges.Skew->Confidence;
-  return Found(Result, Edges.Skew->Angle, Settings.MaxAngle);
+  Lines.Method = TSkewMethod::Edges;
+  Lines.Lines = TLineDirection::Horizontal;
+  Lines.Confidence = Edges.Skew->Confidence;
+  return Found(Lines, Edges.Skew->Angle, Settings.MaxAngle);
+}
+
+// The page's skew with ink at Threshold: its text lines, else its straight edges.
+[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
+                                   const TSkewSettings& Settings, const TScoring& Scoring)
+{
+  std::size_t Points = 0;
+  const TSkewResult Lines = LinesAt(Image, Threshold, Settings, Scoring, Points);
+  const bool Ink = Points >= MinEdgePoints;
+  if (Lines.Verdict == TSkewVerdict::Found || (!Ink && Settings.Threshold >= 0))
+    return Lines; // found, or nothing is ink at the threshold given
+  return EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
 }
 
 } // namespace
@@ -865,18 +892,30 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
     return {};
   TBinStore Bins;
   const TScoring Scoring{Settings.Threads, Bins};
-  const TSkewResult Result = DetectAt(Image, *Threshold, Noise, Settings, Scoring);
-  if (Result.Verdict == TSkewVerdict::Found || Settings.Threshold >= 0)
-    return Result;
+  if (Settings.Threshold >= 0)
+    return DetectAt(Image, *Threshold, Noise, Settings, Scoring);
+  std::size_t Points = 0;
+  const TSkewResult Lines = LinesAt(Image, *Threshold, Settings, Scoring, Points);
+  const bool Ink = Points >= MinEdgePoints;
+  if (Lines.Verdict == TSkewVerdict::Found && Points >= MinPagePoints)
+    return Lines;
   // A page of toned paper in a light surround is told from the surround, not from its own
-  // ink: what the page holds is then measured on the page alone.
+  // ink: what the page holds is then measured on the page alone, before the straight edges
+  // of the whole, among which the surround's edge, the edge of an earlier scan turned, would
+  // stand out far above the page's own lines.
   double Separation = 0.0;
-  const std::optional<int> Inner = SurroundedPageThreshold(Image, &Separation, Settings.Threads);
+  std::optional<int> Inner = SurroundedPageThreshold(
+    Image, OtsuThreshold(Image, nullptr, Settings.Threads), &Separation, Settings.Threads);
+  if (!Inner) // a dark border made the threshold used another than Otsu's of all
+    Inner = SurroundedPageThreshold(Image, *Threshold, &Separation, Settings.Threads);
   if (!Inner)
-    return Result;
+    return Lines.Verdict == TSkewVerdict::Found ? Lines
+                                                : EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
   if (!HoldsInk(Separation, Noise))
-    return {};
-  return DetectAt(Image, *Inner, Noise, Settings, Scoring);
+    return Lines.Verdict == TSkewVerdict::Found ? Lines : TSkewResult{};
+  const TSkewResult OnPage = DetectAt(Image, *Inner, Noise, Settings, Scoring);
+  return Lines.Verdict == TSkewVerdict::Found && OnPage.Verdict != TSkewVerdict::Found ? Lines
+                                                                                        : OnPage;
 }
 
 } // namespace skew

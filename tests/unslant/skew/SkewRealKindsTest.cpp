@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -122,12 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
               OwnPaper, Horizontal},
     TKindCase{"DarkTonedPaperInWhiteCorners", [] { return Toned(fixtures::OldPrintPage(), true); },
               7.0, White, Horizontal},
+    TKindCase{"TonedPaperBesideDarkBackgroundInWhiteCorners",
+              [] { return fixtures::BesideDarkBackground(Toned(fixtures::OldPrintPage(), true)); },
+              -2.9, White, Horizontal},
     TKindCase{"ContentsAt75Dpi", [] { return fixtures::SmallContentsPage(); }, 2.8, White,
               Horizontal},
     TKindCase{"NearlyEmptyAt75Dpi", [] { return NearlyEmptySmallPage(); }, -3.4, White,
               Horizontal},
     TKindCase{"RuledTableWithLeaningRules", [] { return fixtures::RuledTablePage(); }, 1.7, White,
               Horizontal},
+    TKindCase{"LinesBentTowardsTheBinding", [] { return fixtures::BentTowardsTheBindingPage(); },
+              -2.9, White, Horizontal},
+    TKindCase{"LinesBentTowardsTheBindingTurnedBack",
+              [] { return fixtures::BentTowardsTheBindingPage(); }, 1.7, White, Horizontal},
     TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
     TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
   [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
@@ -140,6 +148,38 @@ TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
   for (const double Angle : {0.13, -0.12, 0.3}) {
     SCOPED_TRACE(Angle);
     const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found.Angle, Angle, 0.05);
+  }
+}
+
+// A 1-bit diagram of circles between a few lines of writing: the writing's lines stand out
+// far above the typical direction, though their peak is broad.
+TEST_F(SkewOfRealKinds, CirclesBetweenWanderingWritingAreFoundByTheWriting)
+{
+  const VImage Page = fixtures::CirclesDiagramPage();
+  for (const double Angle : {-2.9, 1.7, 5.0}) {
+    SCOPED_TRACE(Angle);
+    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
+    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
+    EXPECT_NEAR(Found.Angle, Angle, 0.05);
+  }
+}
+
+// A form whose rules a tight scan cuts off at its edges: they reach the edge only where
+// they cross it, as thin as they are, and are the page's own, not a scanner's border.
+TEST_F(SkewOfRealKinds, FormCutOffAtTheEdgesIsFoundByItsRules)
+{
+  const VImage Form = fixtures::EmptyFormPage();
+  for (const double Angle : {1.2, -3.5}) {
+    SCOPED_TRACE(Angle);
+    const VImage Turned = fixtures::Skewed(Form, Angle, White);
+    // Inside the white corners of the turn, so that the rules run to the edges.
+    const auto Inset = static_cast<int>(
+      std::ceil((Turned.width() + Turned.height()) * std::sin(std::abs(Angle) * M_PI / 180.0)));
+    const TGreyCopy Cut(Turned.crop(Inset, Inset, Turned.width() - 2 * Inset,
+                                    Turned.height() - 2 * Inset));
+    const skew::TSkewResult Found = skew::DetectSkew(Cut.View(), {});
     ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
     EXPECT_NEAR(Found.Angle, Angle, 0.05);
   }

@@ -146,6 +146,15 @@ inline vips::VImage OnTonedPaper(const vips::VImage& Page, double Paper, double 
   return (Page / 255.0 * (Paper - Ink) + Ink + Stain + Grain).cast(VIPS_FORMAT_UCHAR);
 }
 
+// Page photographed beside the dark background it lay on: a band of it down the left side.
+inline vips::VImage BesideDarkBackground(const vips::VImage& Page)
+{
+  vips::VImage Photo = Page.copy_memory();
+  Photo.draw_rect({40.0}, 0, 0, Page.width() / 12, Page.height(),
+                  vips::VImage::option()->set("fill", true));
+  return Photo;
+}
+
 // A text page of old print: two columns of dense lines.
 inline vips::VImage OldPrintPage(const TSheet& Sheet = {})
 {
@@ -197,6 +206,78 @@ inline vips::VImage RuledTablePage(double LeanDeg = 0.8, const TSheet& Sheet = {
   for (int C = 0; C <= Columns; ++C)
     Page.draw_line(Ink, Left + C * Column, Top, Left + C * Column - Lean, Bottom);
   return Page;
+}
+
+// An empty form: rules across the whole sheet and down it, a frame of cells with nothing
+// written in yet, that a tight scan cuts off at its edges.
+inline vips::VImage EmptyFormPage(const TSheet& Sheet = {})
+{
+  vips::VImage Page = Blank(Sheet.Width(), Sheet.Height()).copy_memory();
+  const std::vector<double> Ink{0.0};
+  const int Thick = std::max(1, Sheet.Scaled(2));
+  for (int Y = Sheet.Scaled(40); Y < Sheet.Height(); Y += Sheet.Scaled(56))
+    Page.draw_rect(Ink, 0, Y, Sheet.Width(), Thick, vips::VImage::option()->set("fill", true));
+  for (int X = Sheet.Scaled(60); X < Sheet.Width(); X += Sheet.Scaled(230))
+    Page.draw_rect(Ink, X, 0, Thick, Sheet.Height(), vips::VImage::option()->set("fill", true));
+  return Page;
+}
+
+// A page of text whose lines are level over the most of its width and bend towards the
+// binding over the rest, BendShare of it, rising there by BendDeg, as a bound book's page
+// near its fold: they line up best at 0 degrees, at the top of a broad peak that the bent
+// parts pull aside.
+inline vips::VImage BentTowardsTheBindingPage(double BendDeg = 0.8, double BendShare = 0.45,
+                                              const TSheet& Sheet = {})
+{
+  const int Width = Sheet.Width() - 2 * Sheet.Margin();
+  const vips::VImage Page = Blank(Sheet.Width(), Sheet.Height())
+                              .insert(SetText(Sentences(30), Width, "DejaVu Serif 10", Sheet.Dpi),
+                                      Sheet.Margin(), Sheet.Margin());
+  const vips::VImage Xy = vips::VImage::xyz(Page.width(), Page.height());
+  const vips::VImage X = Xy[0];
+  const double Start = Page.width() * (1.0 - BendShare);
+  const vips::VImage Along = (X > Start).ifthenelse(X - Start, 0.0);
+  const vips::VImage Map = X.bandjoin(Xy[1] + Along * std::tan(BendDeg * M_PI / 180.0));
+  return Page
+    .mapim(Map, vips::VImage::option()->set("interpolate",
+                                            vips::VInterpolate::new_from_name("bilinear")))
+    .cast(VIPS_FORMAT_UCHAR);
+}
+
+// Writing whose baseline wanders, as a hand's does: Text cut into pieces Piece pixels wide,
+// each moved up or down by up to Amplitude pixels (a fixed sequence).
+inline vips::VImage Wandering(const vips::VImage& Text, int Amplitude, int Piece)
+{
+  vips::VImage Out = Blank(Text.width(), Text.height() + 2 * Amplitude + 2);
+  unsigned State = 12345u;
+  for (int X = 0; X < Text.width(); X += Piece) {
+    State = State * 1103515245u + 12345u;
+    const int Dy = static_cast<int>((State >> 16) % (2 * Amplitude + 1)) - Amplitude;
+    Out = Out.insert(Text.crop(X, 0, std::min(Piece, Text.width() - X), Text.height()), X,
+                     Amplitude + 1 + Dy);
+  }
+  return Out;
+}
+
+// A diagram of nine circles, one inside the other, between two lines of writing above and
+// two below: the circles score alike at every angle, the writing's lines peak broadly.
+inline vips::VImage CirclesDiagramPage(const TSheet& Sheet = {})
+{
+  vips::VImage Page = Blank(Sheet.Width(), Sheet.Height()).copy_memory();
+  const int Rings = 9;
+  const int X = Sheet.Width() / 2;
+  const int Y = Sheet.Height() / 2;
+  const int Radius = Sheet.Width() / 2 - Sheet.Margin() / 2;
+  for (int Ring = 1; Ring <= Rings; ++Ring)
+    for (int Inner = 0; Inner < std::max(1, Sheet.Scaled(3)); ++Inner)
+      Page.draw_circle({0.0}, X, Y, Radius * Ring / Rings - Inner);
+  const int Width = Sheet.Width() - 2 * Sheet.Margin();
+  auto Writing = [&] {
+    return Wandering(SetText(Sentences(2), Width, "DejaVu Serif Italic 11", Sheet.Dpi),
+                     Sheet.Scaled(4), Sheet.Scaled(40));
+  };
+  Page = Page.insert(Writing(), Sheet.Margin(), Sheet.Margin() / 3);
+  return Page.insert(Writing(), Sheet.Margin(), Y + Radius + Sheet.Scaled(10));
 }
 
 // A page of music: staves of five level lines, noteheads on them; the bar lines and stems,
