@@ -10,16 +10,16 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../unslant"
 
 # The parts, lowest first; each may use only parts before it in this order.
-order=(platform skew kernels cli detect route tiff onebit vips read write pipeline main)
+order=(platform kernels skew cli detect route tiff onebit vips read write pipeline main)
 # What each part may include and link: parts, then libraries ("system": the system's own headers).
 declare -A uses=(
   [platform]="system"
-  [skew]=""
   [kernels]=""
+  [skew]="kernels"
   [cli]="skew"
   [detect]="cli kernels skew"
   [route]="detect cli kernels platform skew"
-  [tiff]="cli kernels platform skew libtiff"
+  [tiff]="cli kernels platform libtiff"
   [onebit]="route tiff detect cli kernels platform skew"
   [vips]="cli kernels platform libvips glib gmodule"
   [read]="vips tiff detect cli kernels platform skew libvips libwebp"

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Work cut into parts that are computed on threads of their own, a few at once, and taken
-// in the order they were given: a writer that compresses on several threads writes its
-// parts in file order while the later ones are still being compressed.
+// Work cut into parts that are computed on the tool's pool of threads (ThreadPool.h), a few at
+// once, and taken in the order they were given: a writer that compresses on several threads
+// writes its parts in file order while the later ones are still being compressed.
+
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <deque>
@@ -30,15 +32,15 @@ public:
   TOrderedTasks(const TOrderedTasks&) = delete;
   TOrderedTasks& operator=(const TOrderedTasks&) = delete;
 
-  // Starts Task on a thread of its own, once fewer than the limit run: until then the oldest
-  // results go to Take, in order. Task should move what it holds into its work, so that a part
-  // done keeps only its result.
+  // Starts Task on the pool, once fewer than the limit run: until then the oldest results go
+  // to Take, in order. Task should move what it holds into its work, so that a part done keeps
+  // only its result, and never waits for the pool.
   template <typename TTask, typename TTake>
   void Add(TTask&& Task, TTake&& Take)
   {
     while (FPending.size() >= static_cast<std::size_t>(FLimit))
       TakeOldest(Take);
-    FPending.push_back(std::async(std::launch::async, std::forward<TTask>(Task)));
+    FPending.push_back(threads::Submit(std::forward<TTask>(Task)));
   }
 
   // Every result still pending to Take, in order. A task's exception comes out here or in

@@ -4,7 +4,7 @@
 #include "LibraryMessages.h"
 #include "PathNames.h"
 #include "Platform.h"
-#include "SkewThreads.h"
+#include "ThreadPool.h"
 #include "Thumbnails.h"
 #include "TiffError.h"
 #include "TiffPageKind.h"
@@ -342,9 +342,9 @@ void TTiffReader::ReadStrips(const TStoredBits& Page, int StripRows, TBitImage& 
   };
   // As many parts as threads, each taking strips until none are left.
   const unsigned Count =
-    skew::ThreadCount(Threads, static_cast<std::size_t>(Strips),
+    threads::ThreadCount(Threads, static_cast<std::size_t>(Strips),
                       static_cast<std::size_t>(StripRows) * static_cast<std::size_t>(Page.Width));
-  skew::ForEachPart(Count, skew::MinThreadWork, Count, Work);
+  threads::ForEachPart(Count, threads::MinThreadWork, Count, Work);
   if (Failure.Thrown())
     std::rethrow_exception(Failure.Thrown());
   if (Failure.Failed())

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "SkewThreads.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace skew::detail {
+namespace unslant::threads::detail {
 
 namespace {
 
@@ -34,8 +35,9 @@ struct TJob {
 };
 
 // Worker threads shared by all the calls of the process: started when first needed, as
-// many as the most any call has asked for, and joined when the process ends. Starting and
-// ending threads on every call cost more than many of the calls' own work.
+// many as the most any call has asked for or as many tasks as ran at once, and joined when the
+// process ends. Starting and ending threads on every call cost more than many of the calls' own
+// work. A job's parts go before tasks: its caller waits for them.
 class TWorkerPool {
 public:
   TWorkerPool() = default;
@@ -74,6 +76,19 @@ public:
       std::rethrow_exception(Job.Failure);
   }
 
+  // Task on a free worker, one started where none is.
+  void Post(std::function<void()> Task)
+  {
+    {
+      const std::lock_guard Lock(FMutex);
+      FTasks.push_back(std::move(Task));
+      // Each task waiting has a worker waiting for it, as a thread of its own would have.
+      if (FTasks.size() > FIdle)
+        FWorkers.emplace_back([this] { Serve(); });
+    }
+    FWake.notify_one();
+  }
+
 private:
   // Computes parts of Job until none are left; the first failure stops the others.
   void Compute(TJob& Job)
@@ -97,7 +112,17 @@ private:
   {
     std::unique_lock Lock(FMutex);
     for (;;) {
-      FWake.wait(Lock, [&] { return FStopping || !FQueue.empty(); });
+      ++FIdle;
+      FWake.wait(Lock, [&] { return FStopping || !FQueue.empty() || !FTasks.empty(); });
+      --FIdle;
+      if (FQueue.empty() && !FTasks.empty()) {
+        const std::function<void()> Task = std::move(FTasks.front());
+        FTasks.pop_front();
+        Lock.unlock();
+        Task();
+        Lock.lock();
+        continue;
+      }
       if (FQueue.empty())
         return;
       TJob& Job = *FQueue.front();
@@ -116,17 +141,29 @@ private:
   std::condition_variable FWake;
   std::condition_variable FDone;
   std::deque<TJob*> FQueue;
+  std::deque<std::function<void()>> FTasks;
   std::vector<std::thread> FWorkers;
+  unsigned FIdle = 0; // workers waiting for work
   bool FStopping = false;
 };
+
+TWorkerPool& Pool()
+{
+  static TWorkerPool Workers;
+  return Workers;
+}
 
 } // namespace
 
 void RunParts(std::size_t Parts, unsigned Threads, TPartFunction Work, const void* Context)
 {
-  static TWorkerPool Pool;
   TJob Job(Parts, Work, Context);
-  Pool.Run(Job, Threads - 1);
+  Pool().Run(Job, Threads - 1);
 }
 
-} // namespace skew::detail
+void Post(std::function<void()> Task)
+{
+  Pool().Post(std::move(Task));
+}
+
+} // namespace unslant::threads::detail
