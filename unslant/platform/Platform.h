@@ -101,5 +101,11 @@ void OpenClosedStandardStreams();
 
 // Empty when Path is a regular file that opens for reading, else why it cannot be read.
 [[nodiscard]] std::string UnreadableReason(const std::filesystem::path& Path);
+// Empty when this user may change the file Path, or it does not exist, else why not; a pipe of
+// that name is not waited on.
+[[nodiscard]] std::string UnwritableReason(const std::filesystem::path& Path);
+// Gives the open file File the permissions of the file Path, where there is one; where the file
+// system has none, the file keeps its own.
+void KeepPermissions(int File, const std::filesystem::path& Path) noexcept;
 
 } // namespace unslant::platform

@@ -184,6 +184,21 @@ void OpenClosedStandardStreams()
     }
 }
 
+std::string UnwritableReason(const std::filesystem::path& Path)
+{
+  const int File = open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (File >= 0)
+    close(File);
+  return File >= 0 || errno == ENOENT ? std::string() : std::generic_category().message(errno);
+}
+
+void KeepPermissions(int File, const std::filesystem::path& Path) noexcept
+{
+  struct stat Status {};
+  if (stat(Path.c_str(), &Status) == 0 && S_ISREG(Status.st_mode))
+    (void)fchmod(File, Status.st_mode & 07777);
+}
+
 std::filesystem::path OwnExecutable()
 {
   return std::filesystem::read_symlink("/proc/self/exe");

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -174,6 +175,17 @@ TCleanupHeld::~TCleanupHeld() = default;
 // The C runtime keeps descriptors 0 to 2 for the standard streams, with or without their
 // handles: no file the tool opens takes them.
 void OpenClosedStandardStreams() {}
+
+std::string UnwritableReason(const std::filesystem::path& Path)
+{
+  FILE* File = _wfopen(Path.c_str(), L"r+b");
+  if (File)
+    std::fclose(File);
+  return File || errno == ENOENT ? std::string() : std::generic_category().message(errno);
+}
+
+// Windows files carry no permission bits to keep.
+void KeepPermissions(int, const std::filesystem::path&) noexcept {}
 
 std::filesystem::path OwnExecutable()
 {

@@ -21,7 +21,8 @@ auto Reporting(const std::string& What, const std::string& Path, TStep&& Step)
   try {
     return std::invoke(std::forward<TStep>(Step));
   } catch (const std::system_error& Error) {
-    throw TOutputError(What + " '" + Path + "': " + Error.code().message());
+    throw TOutputError(What + " '" + Path + "': " + Error.code().message(),
+                       Error.code().message());
   }
 }
 
@@ -37,22 +38,43 @@ auto Reporting(const std::string& What, const std::string& Path, TStep&& Step)
   return Folder / FsPath(".unslant-" + UniqueNameSuffix());
 }
 
+[[noreturn]] void Refuse(const std::string& Text, const std::string& Reason)
+{
+  throw TOutputError("cannot write '" + Text + "': " + Reason, Reason);
+}
+
+// The last target of a chain of links from Path, which need not exist.
+[[nodiscard]] fs::path LastTarget(fs::path Path)
+{
+  constexpr int MaxLinkHops = 40; // as the Linux kernel allows
+  std::error_code Error;
+  for (int Hop = 0; Hop < MaxLinkHops && fs::is_symlink(fs::symlink_status(Path, Error)); ++Hop) {
+    const fs::path Next = fs::read_symlink(Path, Error);
+    if (Error)
+      break;
+    Path = Next.is_absolute() ? Next : Path.parent_path() / Next;
+  }
+  return Path;
+}
+
 // The file that writing Text replaces: the path itself, or the file a link there leads to,
 // which is replaced where it is so that the link stays and leads to the new file. What is not
-// a regular file is refused, and so is a link that leads to no file, which would make one
-// wherever it points.
-[[nodiscard]] fs::path ReplacedFile(const std::string& Text)
+// a regular file is refused, and so is a link that leads to no file unless Rules make that
+// file.
+[[nodiscard]] fs::path ReplacedFile(const std::string& Text, const TSafeOutputRules& Rules)
 {
   const fs::path Path = FsPath(Text);
   if (const std::string Reason = platform::NotRegularReason(Path); !Reason.empty())
-    throw TOutputError("cannot write '" + Text + "': " + Reason);
+    Refuse(Text, Reason);
   std::error_code Error;
   if (!fs::is_symlink(fs::symlink_status(Path, Error)))
     return Path;
   return Reporting("cannot write", Text, [&] {
-    if (!fs::exists(fs::status(Path)))
-      throw TOutputError("cannot write '" + Text + "': a link to a file that does not exist");
-    return fs::canonical(Path);
+    if (fs::exists(fs::status(Path)))
+      return fs::canonical(Path);
+    if (!Rules.CreateLinkTarget)
+      Refuse(Text, "a link to a file that does not exist");
+    return LastTarget(Path);
   });
 }
 
@@ -62,15 +84,21 @@ constexpr int NameAttempts = 100;
 
 } // namespace
 
-TSafeOutput::TSafeOutput(const std::string& FinalPath) :
+TSafeOutput::TSafeOutput(const std::string& FinalPath, const TSafeOutputRules& Rules) :
   FFinalText(FinalPath),
-  FFinalPath(ReplacedFile(FinalPath))
+  FFinalPath(ReplacedFile(FinalPath, Rules))
 {
+  // A rename replaces a file whatever its own protection says.
+  if (Rules.RefuseUnwritable)
+    if (const std::string Reason = platform::UnwritableReason(FFinalPath); !Reason.empty())
+      Refuse(FFinalText, Reason);
   Reporting("cannot write in the folder of", FFinalText, [&] {
     FDescriptor = platform::OpenUnnamedFile(FolderOf(FFinalPath));
     if (FDescriptor < 0)
       CreateNamed();
   });
+  if (Rules.KeepMode)
+    platform::KeepPermissions(FDescriptor, FFinalPath);
 }
 
 TSafeOutput::~TSafeOutput()

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace unslant {
 
@@ -11,7 +12,24 @@ namespace unslant {
 // write in the folder of 'PATH': reason".
 class TOutputError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  TOutputError(const std::string& What, std::string Reason) :
+    std::runtime_error(What),
+    FReason(std::move(Reason))
+  {
+  }
+
+  // The reason alone: the system's, or what stands at the path.
+  [[nodiscard]] const std::string& Reason() const { return FReason; }
+
+private:
+  std::string FReason;
+};
+
+// How a TSafeOutput treats what stands at its path beyond the rules every one keeps.
+struct TSafeOutputRules {
+  bool KeepMode = false;         // the new file gets the permissions of the file it replaces
+  bool CreateLinkTarget = false; // a link to no file makes the file it leads to
+  bool RefuseUnwritable = false; // a file this user may not change is refused (a rename would not)
 };
 
 // A file written through a temporary file in the target's folder and put in place only when
@@ -23,8 +41,9 @@ public:
 class TSafeOutput {
 public:
   // Creates the temporary file; throws TOutputError when the folder takes no new file, or when
-  // the final path names something other than a regular file or a link to one.
-  explicit TSafeOutput(const std::string& FinalPath);
+  // the final path names something other than a regular file or a link to one, or what Rules
+  // refuse.
+  explicit TSafeOutput(const std::string& FinalPath, const TSafeOutputRules& Rules = {});
   ~TSafeOutput();
   TSafeOutput(const TSafeOutput&) = delete;
   TSafeOutput& operator=(const TSafeOutput&) = delete;
