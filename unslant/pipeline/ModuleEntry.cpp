@@ -18,7 +18,7 @@ unslant::TRoute& StartVipsRoute(const char* Argv0)
 
 } // namespace
 
-extern "C" const unslant::TRoutePart* unslant_route_part()
+extern "C" const unslant::TRoutePart* UnslantRoutePart()
 {
   static constexpr unslant::TRoutePart Part{UNSLANT_BUILD_ID, StartVipsRoute};
   return &Part;

@@ -20,8 +20,8 @@ struct TRoutePart {
   TRoute& (*Start)(const char* Argv0);
 };
 
-// The one function such a library exports, extern "C": const TRoutePart* unslant_route_part().
-inline constexpr const char* RoutePartFunction = "unslant_route_part";
+// The one function such a library exports, extern "C": const TRoutePart* UnslantRoutePart().
+inline constexpr const char* RoutePartFunction = "UnslantRoutePart";
 using TRoutePartFunction = const TRoutePart* (*)();
 
 } // namespace unslant
