@@ -261,7 +261,7 @@ TTiffReader::TTiffReader(const std::string& Path) :
   try {
     FFile = platform::OpenForReading(FsPath(Path));
   } catch (const std::system_error&) {
-    return; // Run says why
+    return; // the libvips route says why
   }
   FFirst = std::make_unique<THandle>(FFile, Path);
 }
