@@ -10,6 +10,8 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$(npr
 "$top/scripts/check-spdx.sh"
 # Every name follows the naming rule of .clang-tidy.
 "$top/scripts/check-naming.sh"
+# No part of the tool includes or links what lies above it.
+"$top/scripts/check-layers.sh"
 # The options core once more as a Windows program, under Wine.
 "$top/scripts/windows-core-test.sh"
 # The Debian package, checked by lintian, appstreamcli and desktop-file-validate.

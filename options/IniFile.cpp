@@ -2,23 +2,15 @@
 #include "IniFile.h"
 
 #include "PathNames.h"
+#include "Platform.h"
+#include "SafeOutput.h"
 #include "SystemPaths.h"
 #include "ValueText.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -59,98 +51,6 @@ bool SectionName(std::string_view Line, std::string& Name)
 {
   throw std::runtime_error("Unable to write file \"" + FileName + "\": " + Reason);
 }
-
-// The file a settings path stands for: a symbolic link is followed to its last target, which the
-// new text then replaces, so that the link itself stays a link. A loop of links is left to the
-// writability check, which reports it.
-std::filesystem::path FinalTarget(std::filesystem::path Path)
-{
-  constexpr int MaxLinkHops = 40; // as the Linux kernel allows
-  std::error_code Error;
-  for (int Hop = 0; Hop < MaxLinkHops; ++Hop) {
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(Path, Error)))
-      break;
-    const std::filesystem::path Next = std::filesystem::read_symlink(Path, Error);
-    if (Error)
-      break;
-    Path = Next.is_absolute() ? Next : Path.parent_path() / Next;
-  }
-  return Path;
-}
-
-// A rename replaces a file whatever its own protection says, so the platform is asked first
-// whether this user may change the file: a read-only file fails here with the platform's error.
-// A file that does not exist yet passes.
-void CheckFileWritable(const std::filesystem::path& Path, const std::string& FileName)
-{
-#ifdef _WIN32
-  FILE* File = _wfopen(Path.c_str(), L"r+b");
-  if (File) {
-    std::fclose(File);
-    return;
-  }
-#else
-  // Non-blocking, so that a pipe of that name does not wait for a reader.
-  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (Fd >= 0) {
-    ::close(Fd);
-    return;
-  }
-#endif
-  if (errno != ENOENT)
-    ThrowWriteError(FileName, std::strerror(errno));
-}
-
-#ifdef _WIN32
-void WriteAll(const std::filesystem::path& Path, const std::string& Text,
-              const std::string& FileName)
-{
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(Text.data(), std::streamsize(Text.size()));
-  Out.close();
-  if (!Out)
-    ThrowWriteError(FileName, std::strerror(errno));
-}
-#else
-// Mode: the permissions the file gets before any text is in it, those of the file it replaces;
-// a new file gets the usual ones (0666 less the umask).
-void WriteAll(const std::filesystem::path& Path, const std::string& Text,
-              const std::string& FileName, std::optional<mode_t> Mode)
-{
-  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode ? 0600 : 0666);
-  if (Fd < 0)
-    ThrowWriteError(FileName, std::strerror(errno));
-  // A file system without permissions refuses this; the file then has that file system's own.
-  if (Mode)
-    (void)::fchmod(Fd, *Mode);
-  const auto Fail = [&](int Failure) {
-    ::close(Fd);
-    ThrowWriteError(FileName, std::strerror(Failure));
-  };
-  for (std::string_view Rest = Text; !Rest.empty();) {
-    const ssize_t Written = ::write(Fd, Rest.data(), Rest.size());
-    if (Written < 0 && errno == EINTR)
-      continue;
-    if (Written <= 0)
-      Fail(Written < 0 ? errno : EIO);
-    Rest.remove_prefix(static_cast<std::size_t>(Written));
-  }
-  // On disk before the rename, so a crash never leaves an empty settings file behind.
-  if (::fsync(Fd) != 0 && errno != EINVAL)
-    Fail(errno);
-  if (::close(Fd) != 0)
-    ThrowWriteError(FileName, std::strerror(errno));
-}
-
-// The permission bits of an existing file, to be kept by the file that replaces it.
-std::optional<mode_t> ExistingMode(const std::filesystem::path& Path)
-{
-  struct stat Info {};
-  if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
-    return std::nullopt;
-  return Info.st_mode & 07777;
-}
-#endif
 
 } // namespace
 
@@ -273,23 +173,17 @@ void TIniFile::UpdateFile() const
                                + IncludeTrailingPathDelimiter(Folder) + "\"");
   }
 
-  const std::filesystem::path Target = FinalTarget(FsPath(FFileName));
-  CheckFileWritable(Target, FFileName);
-  // The new text goes to a sibling of the target first; only a complete file replaces the old one.
-  std::filesystem::path Temporary = Target;
-  Temporary += FsPath(".tmp-" + UniqueNameSuffix());
+  // Through a temporary file put in place of the old one when complete, as the tool writes its
+  // outputs: a link is written through, also to a file it makes, and the file keeps the
+  // permissions of the one it replaces, which must be one this user may change.
+  const std::string Written = Text();
   try {
-#ifdef _WIN32
-    WriteAll(Temporary, Text(), FFileName);
-#else
-    WriteAll(Temporary, Text(), FFileName, ExistingMode(Target));
-#endif
-    std::filesystem::rename(Temporary, Target);
-  } catch (const std::filesystem::filesystem_error& Failure) {
-    std::filesystem::remove(Temporary, Error);
+    unslant::TSafeOutput File(FFileName, {true, true, true});
+    unslant::platform::WriteAll(File.Descriptor(), Written.data(), Written.size());
+    File.Commit();
+  } catch (const unslant::TOutputError& Failure) {
+    ThrowWriteError(FFileName, Failure.Reason());
+  } catch (const std::system_error& Failure) {
     ThrowWriteError(FFileName, Failure.code().message());
-  } catch (...) {
-    std::filesystem::remove(Temporary, Error);
-    throw;
   }
 }

@@ -7,8 +7,8 @@
 //
 //   one-bit-turn-bench PAGE RUNS ANGLE...
 
-#include "OneBit.h"
-#include "RotatedImage.h"
+#include "BitTurn.h"
+#include "TurnedImage.h"
 
 #include <algorithm>
 #include <chrono>

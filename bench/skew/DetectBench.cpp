@@ -7,7 +7,7 @@
 //   skew-detect-bench PAGES_FOLDER [THREADS]
 
 #include "PageSource.h"
-#include "PageSkew.h"
+#include "DetectorInput.h"
 #include "ToolArguments.h"
 
 #include <algorithm>

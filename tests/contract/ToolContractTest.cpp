@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the program's argument list asks of the tool is what the tool's parser reads back.
 
-#include "OutputType.h"
+#include "OutputExtension.h"
 #include "Options.h"
 #include "TempDir.h"
 #include "ToolArguments.h"
