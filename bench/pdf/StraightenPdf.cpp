@@ -8,7 +8,7 @@
 // Prints "pages N wall S cpu S peak-mb M in-bytes B out-bytes B", then "page I ANGLE KIND" a
 // page (ANGLE "none" where no skew was found).
 
-#include "Detection.h"
+#include "DetectionPlan.h"
 #include "Heap.h"
 #include "PageDetection.h"
 #include "PdfDocument.h"

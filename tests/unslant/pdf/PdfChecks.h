@@ -4,7 +4,7 @@
 // What the PDF tests check on a file: its pages detected and turned as the tool does it, the
 // result rendered with poppler and detected again.
 
-#include "Detection.h"
+#include "DetectionPlan.h"
 #include "PageDetection.h"
 #include "PdfDocument.h"
 #include "PdfError.h"
