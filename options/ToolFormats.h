@@ -15,7 +15,7 @@
 
 namespace unslant {
 
-enum class TFileKind : std::uint8_t { Png, Jpeg, Tiff, Webp, Gif, Pnm, Magick };
+enum class TFileKind : std::uint8_t { Png, Jpeg, Tiff, Webp, Gif, Pnm, Magick, Pdf };
 
 // An output file type and what it can hold.
 struct TOutputType {
@@ -52,6 +52,8 @@ inline constexpr auto OutputExtensionTable = std::to_array<TOutputExtensionEntry
   {"pnm", {TFileKind::Pnm, "pnm", false, true, true, true, true}},
   {"webp", {TFileKind::Webp, "", true, false, true, false, false}},
   {"gif", {TFileKind::Gif, "", true, false, true, false, false}},
+  // A PDF's pages, written only from a PDF: their images as they are.
+  {"pdf", {TFileKind::Pdf, "", false, true, true, true, false}},
 });
 
 // Extension itself, when the tool writes that extension; any other does not compile where the

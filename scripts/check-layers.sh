@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../unslant"
 
 # The parts, lowest first; each may use only parts before it in this order.
-order=(platform kernels skew cli detect route tiff onebit vips read write pipeline main)
+order=(platform kernels skew cli detect route tiff onebit vips read write pipeline pdf pdfroute main)
 # What each part may include and link: parts, then libraries ("system": the system's own headers).
 declare -A uses=(
   [platform]="system"
@@ -25,6 +25,8 @@ declare -A uses=(
   [read]="vips tiff detect cli kernels platform skew libvips libwebp"
   [write]="vips tiff cli kernels platform libvips libjpeg zlib libwebp"
   [pipeline]="route read write vips tiff detect cli kernels platform skew libvips"
+  [pdf]="skew system qpdf poppler jbig2dec openjpeg libtiff libjpeg"
+  [pdfroute]="pdf route detect cli kernels platform skew"
   [main]="route onebit tiff detect cli kernels platform skew"
 )
 # The options core's headers that the tool shares with the program (tool_defaults, path_names).
@@ -41,6 +43,10 @@ library_of() {
     zlib.h) echo zlib ;;
     webp/*) echo libwebp ;;
     png.h) echo libpng ;;
+    qpdf/*) echo qpdf ;;
+    poppler-*.h) echo poppler ;;
+    jbig2.h) echo jbig2dec ;;
+    openjpeg.h) echo openjpeg ;;
     windows.h | shellapi.h | io.h | fcntl.h | unistd.h | sys/* | pthread.h | malloc.h | dlfcn.h) echo system ;;
     *.h) echo "unknown:$1" ;;
   esac
@@ -58,6 +64,11 @@ part_of_link() {
     PkgConfig::WEBP) echo libwebp ;;
     ZLIB::ZLIB) echo zlib ;;
     JPEG::JPEG) echo libjpeg ;;
+    PkgConfig::PDF_QPDF) echo qpdf ;;
+    PkgConfig::PDF_POPPLER) echo poppler ;;
+    PkgConfig::PDF_JBIG2) echo jbig2dec ;;
+    PkgConfig::PDF_OPENJPEG) echo openjpeg ;;
+    PkgConfig::PDF_TIFF) echo libtiff ;;
   esac
 }
 
@@ -91,7 +102,7 @@ for folder in */; do
         elif [[ $header == Version.h ]]; then
           [[ $part == main ]] || fail "$file includes the build's Version.h"
         elif [[ $header == BuildId.h ]]; then
-          [[ $part == main || $part == pipeline ]] || fail "$file includes the build's BuildId.h"
+          [[ $part == main || $part == pipeline || $part == pdfroute ]] || fail "$file includes the build's BuildId.h"
         else
           owner=$(find . -name "$header" -not -path "./$part/*" -printf '%h\n' | head -n 1)
           owner=${owner#./}

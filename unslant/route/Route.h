@@ -82,6 +82,8 @@ public:
   [[nodiscard]] virtual int PageCount() const = 0;
   // The directories of a TIFF file left out as thumbnails, counted from 1.
   [[nodiscard]] virtual std::vector<int> Thumbnails() const = 0;
+  // Lines the report says of the file before its pages (a repair, options that do not apply).
+  [[nodiscard]] virtual std::vector<std::string> Notes() const { return {}; }
   // The extension of the output type that writes the file's own format ("png", "tif", ...), or
   // empty for a format that is read but never written.
   [[nodiscard]] virtual std::string OwnExtension() const = 0;

@@ -82,7 +82,7 @@ void CheckPaths(const TToolArguments& Arguments, const std::string& Output)
 [[nodiscard]] int PagesToRead(const TRouteInput& Input, const std::optional<TOutputType>& Type)
 {
   const int Count = Input.PageCount();
-  if (Count == 1 || !Type || Type->Kind == TFileKind::Tiff)
+  if (Count == 1 || !Type || Type->Kind == TFileKind::Tiff || Type->Kind == TFileKind::Pdf)
     return Count;
   std::cout << "Input has " << Count
             << " pages; the output format holds one, so only the first is written\n";
@@ -151,6 +151,20 @@ private:
   std::unique_ptr<TSafeOutput> FFile;
   std::unique_ptr<TRouteOutput> FWriter;
 };
+
+// A PDF's pages are written as a PDF, and only they: they are turned, not decoded.
+void CheckPdfPairing(const TOutputType& Type, const TRouteInput& Input, const TToolArguments& Arguments,
+                     const std::string& Output)
+{
+  const bool PdfIn = Input.OwnExtension() == "pdf";
+  if (PdfIn == (Type.Kind == TFileKind::Pdf))
+    return;
+  const std::string Option = Arguments.Output.empty() ? "the default output" : "-o";
+  if (PdfIn)
+    throw TUsageError(Option + " '" + Output + "': a PDF is straightened into a PDF, not written as an image");
+  throw TUsageError(Option + " '" + Output + "': only a PDF is written as a PDF; '" + Arguments.Input
+                    + "' is an image");
+}
 
 // Which pages a run reads, in order, and how many the report counts in the file.
 struct TPagesRead {
@@ -233,13 +247,18 @@ std::optional<int> RunFile(const TToolArguments& Arguments,
       Input = Stage("cannot read", Arguments.Input, [&] { return Route().Open(Arguments, Type); });
   if (!Input)
     return std::nullopt;
-  if (!Arguments.DetectOnly)
+  if (!Arguments.DetectOnly) {
     Type = TypeToWrite(Type, *Input, Output);
+    if (!Preview)
+      CheckPdfPairing(*Type, *Input, Arguments, Output);
+  }
   TPagesRead Read;
   if (Preview)
     Read = PreviewedPage(*Input, Arguments);
 
   PrintInput(Arguments.Input);
+  for (const std::string& Note : Input->Notes())
+    std::cout << Note << '\n';
   TWritePlan Plan;
   if (Preview) {
     Plan = PlanPreview(*Input, Read.Indexes.front(), Arguments, *Type);
@@ -264,7 +283,9 @@ std::optional<int> RunFile(const TToolArguments& Arguments,
   if (Written)
     Written->Commit();
   Results.Complete();
-  PrintOutcome(Describe(Plan.Layout), Written ? Output : std::string());
+  // A PDF's images are written as they were, each in its own pixel format.
+  const bool Pdf = Type && Type->Kind == TFileKind::Pdf;
+  PrintOutcome(Pdf ? "each page's own" : Describe(Plan.Layout), Written ? Output : std::string());
   return 0;
 }
 

@@ -83,6 +83,7 @@ void SaveWithLibvips(const vips::VImage& Image, int Descriptor, const TOutputTyp
     return;
   case Tiff:   // page by page, through TTiffWriter
   case Magick: // through memory, SaveMagick
+  case Pdf:    // only from a PDF, by its own route
     break;
   }
 }

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The PDF route: a PDF file's pages detected by the PDF part (each page's one image decoded,
+// any other page rendered), the skewed ones turned by wrapping their content, the file written
+// again with every image as it was: PDF in, PDF out.
+
+#include "Route.h"
+
+namespace unslant {
+
+// The process's PDF route.
+[[nodiscard]] TRoute& PdfRoute();
+
+} // namespace unslant
