@@ -233,7 +233,7 @@ TEST(ToolArguments, OutputTypeIsNamedByTheFileNamesExtension)
   } catch (const unslant::TUsageError& Error) {
     EXPECT_EQ(std::string(Error.what()),
               "-o: unknown output file extension 'xyz' in 'out.xyz' (known: png, jpg, jpeg, tif, "
-              "tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif)");
+              "tiff, bmp, psd, tga, jng, ppm, pgm, pbm, pnm, webp, gif, pdf)");
   }
 }
 

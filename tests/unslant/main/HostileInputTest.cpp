@@ -236,11 +236,6 @@ constexpr const char* TinySvg = R"(<?xml version="1.0"?>
 <svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><rect width="400" height="300"/></svg>
 )";
 
-constexpr const char* TinyPdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                                "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                                "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
-                                "trailer<</Root 1 0 R>>\n";
-
 INSTANTIATE_TEST_SUITE_P(
   Files, HostileInputFiles,
   ::testing::Values(
@@ -348,8 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "less pixel data"},
     // Formats not listed.
-    THostileCase{"Pdf", "page.pdf", [] { return std::string(TinyPdf); },
-                 "unsupported image format"},
     THostileCase{"Svg", "page.svg", [] { return std::string(TinySvg); },
                  "unsupported image format"},
     THostileCase{"SvgNamedPng", "svg.png", [] { return std::string(TinySvg); },
