@@ -143,6 +143,9 @@ void SetFacts(TIFF* Tiff, const TTiffPage& Page)
     TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, Page.Description);
 }
 
+// What libtiff's codec writes out at once while it compresses a strip.
+constexpr tmsize_t CodecBufferBytes = 64 * 1024;
+
 // A file in memory for libtiff, as large as its furthest write.
 struct TMemoryFile {
   std::string Bytes;
@@ -190,6 +193,13 @@ struct TMemoryFile {
   if (!State.Tiff)
     Fail(State);
   SetLayout(State.Tiff, Page, Compression, Quality);
+  // The codec's output passes to the file in small pieces, not through a buffer of a whole strip
+  // beside it, for each of the strips in flight. Not Deflate's: the buffer's size decides how
+  // libtiff deflates (a strip whose bound fits the buffer in one call of libdeflate, else by
+  // zlib), and so its bytes.
+  if (Compression != TTiffCompression::Deflate)
+    TIFFWriteBufferSetup(State.Tiff, nullptr,
+                         std::min(CodecBufferBytes, static_cast<tmsize_t>(RowBytes) * Count));
   errno = 0;
   const std::uint32_t Top = Strip * TTiffWriter::RowsPerStrip;
   bool Written = true;
