@@ -17,8 +17,9 @@ int DefaultOf(const char* Operation, const char* Property)
   VipsOperation* Saver = vips_operation_new(Operation);
   if (!Saver)
     return -1;
-  const GParamSpec* Spec = g_object_class_find_property(G_OBJECT_GET_CLASS(Saver), Property);
-  const int Default = Spec && G_IS_PARAM_SPEC_INT(Spec) ? G_PARAM_SPEC_INT(Spec)->default_value : -1;
+  const GParamSpec* Declared = g_object_class_find_property(G_OBJECT_GET_CLASS(Saver), Property);
+  const int Default =
+    Declared && G_IS_PARAM_SPEC_INT(Declared) ? G_PARAM_SPEC_INT(Declared)->default_value : -1;
   g_object_unref(Saver);
   return Default;
 }
