@@ -82,12 +82,12 @@ if(TARGET unslant)
 endif()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Straighten scanned page images in batches")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Straighten scanned pages, images and PDFs, in batches")
 # Lines of at most 80 columns, as Debian wants them; CPack indents them.
 set(CPACK_PACKAGE_DESCRIPTION [[
-Unslant GUI lists scanned page images, straightens each with the unslant
-command-line tool (which finds the skew of the text lines and turns the page
-back) and shows the progress and the tool's log.
+Unslant GUI lists scanned page images and PDF files, straightens each with the
+unslant command-line tool (which finds the skew of the text lines and turns the
+page back) and shows the progress and the tool's log.
 
 The package holds the desktop program unslantgui and the tool unslant.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -556,9 +556,6 @@ void TFormMain::AskThumbnails(const std::vector<std::int32_t>& FileIndexes)
       TPreviewJob Job{Plain, File.Output, {0.0, std::max(Pixels, MinPreviewPixels), Page.Page}};
       FPreviews->AddThumbnail(std::move(Job), [this, Index, Number = Page.Page](
                                                 const TPreviewResult& Result) {
-        // A page the tool makes no preview of keeps its row without a picture.
-        if (Result.Image.isNull())
-          return;
         // Drawn at the screen's pixels, not enlarged from the design's.
         QImage Thumbnail = Result.Image;
         Thumbnail.setDevicePixelRatio(devicePixelRatioF());
