@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTreeView>
 
@@ -123,10 +124,10 @@ protected:
     else if (Name == "one.pdf")
       SavePdf(Path, {pages::TextPage(3.0)});
     else
-      std::filesystem::copy_file(std::filesystem::path(UNSLANT_EXAMPLES_DIR)
-                                   / (Path.extension() == ".png" ? "letter-skewed.png"
-                                                                 : "notes-skewed.tif"),
-                                 Path);
+      std::filesystem::copy_file(
+        std::filesystem::path(UNSLANT_EXAMPLES_DIR)
+          / (Path.extension() == ".png" ? "letter-skewed.png" : "notes-skewed.tif"),
+        Path);
     return Path;
   }
 
@@ -165,8 +166,9 @@ protected:
 
   static void SelectRow(int Row)
   {
-    Tree().selectionModel()->setCurrentIndex(
-      Tree().model()->index(Row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Tree().selectionModel()->setCurrentIndex(Tree().model()->index(Row, 0),
+                                             QItemSelectionModel::ClearAndSelect
+                                               | QItemSelectionModel::Rows);
   }
 
   // A written PDF: every page straight or blank as the input's page was, every image stream
@@ -188,15 +190,15 @@ protected:
   }
 };
 
-// --- One batch under each output option -----------------------------------------------------------
+// --- One batch under each output option ----------------------------------------------------------
 
 struct TPdfBatchCase {
   const char* Name;
   std::vector<const char*> Inputs; // names in the input folder (see MakeInput), in list order
   bool DefaultOptions;
-  int Format;                        // the entry of the file format list
-  int Pixels;                        // the entry of the advanced output format list
-  QRgb Background;                   // the background colour chosen
+  int Format;      // the entry of the file format list
+  int Pixels;      // the entry of the advanced output format list
+  QRgb Background; // the background colour chosen
   double MaxAngle;
   double SkipAngle;
   std::vector<const char*> Existing; // files in the test folder before the batch
@@ -296,8 +298,8 @@ TEST_P(PdfBatch, EveryFileIsWrittenAsTheOptionsSayOrFailsWithTheToolsMessage)
   EXPECT_EQ(Child<QLabel>(FormMain, "LabProgressTitle").text(), Case.Processed);
   EXPECT_EQ(Child<QLabel>(FormMain, "LabPageSummary").text(), QString::fromUtf8(Case.Summary));
   const QStringList Lines = Log().split('\n');
-  EXPECT_TRUE(Lines.contains(QString::fromUtf8(Case.LogLine)
-                               .replace("{out}", QString::fromStdString(Out.string()))))
+  EXPECT_TRUE(Lines.contains(
+    QString::fromUtf8(Case.LogLine).replace("{out}", QString::fromStdString(Out.string()))))
     << Log().toStdString();
   for (std::size_t I = 0; I < Inputs.size(); ++I) {
     if (!*Case.Outputs[I])
@@ -325,7 +327,7 @@ TEST_P(PdfBatch, EveryFileIsWrittenAsTheOptionsSayOrFailsWithTheToolsMessage)
 INSTANTIATE_TEST_SUITE_P(PdfEndToEnd, PdfBatch, ::testing::ValuesIn(PdfBatchCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// --- Pages of a PDF in the review list ------------------------------------------------------------
+// --- Pages of a PDF in the review list -----------------------------------------------------------
 
 // Each page is a row as for a TIFF file of several pages, and the second pass turns the file's
 // pages by the angle given, its images still as they were.
@@ -335,9 +337,10 @@ TEST_F(PdfEndToEnd, PagesAreRowsOfTheirOwnAndTheFileIsStraightenedAgain)
   List({Input});
   RunBatch();
   const std::filesystem::path Output = In() / "unslanted-doc.pdf";
-  ASSERT_EQ(Rows(), QStringList({QString::fromUtf8("doc.pdf, page 2 of 3 | +0.00° | blank"),
-                                 QString::fromUtf8("doc.pdf, page 1 of 3 | +2.00° | straightened"),
-                                 QString::fromUtf8("doc.pdf, page 3 of 3 | +2.00° | straightened")}));
+  ASSERT_EQ(Rows(),
+            QStringList({QString::fromUtf8("doc.pdf, page 2 of 3 | +0.00° | blank"),
+                         QString::fromUtf8("doc.pdf, page 1 of 3 | +2.00° | straightened"),
+                         QString::fromUtf8("doc.pdf, page 3 of 3 | +2.00° | straightened")}));
   const auto Written = std::filesystem::last_write_time(Output);
 
   SelectRow(2);
@@ -362,38 +365,60 @@ TEST_F(PdfEndToEnd, PagesAreRowsOfTheirOwnAndTheFileIsStraightenedAgain)
 
 // --- The preview of a PDF page -------------------------------------------------------------------
 
-// The pane shows what the tool makes of the page asked for (--page), its picture or its message,
-// and asks no more once it has the answer.
+// Waits for the pane's answer about Page of File, then checks it is what the tool makes of that
+// page: a picture and Words, or no picture and the tool's own message. Nothing is asked again
+// once the answer is there.
+void ExpectWhatTheToolMakes(const TPreviewPane& Pane, const std::filesystem::path& File, int Page,
+                            const char* Words)
+{
+  const auto& Line = Child<QLabel>(&Pane, "LabPreviewWords");
+  ASSERT_TRUE(QTest::qWaitFor(
+    [&] {
+      return !Line.text().isEmpty() && Line.text() != QString::fromUtf8("Making the preview…");
+    },
+    ToolTimeoutMs));
+  ASSERT_TRUE(WaitForChildProcessesToEnd(ToolTimeoutMs));
+
+  const std::filesystem::path Reference = File.parent_path() / "reference.png";
+  QProcess Tool;
+  Tool.start(UNSLANT_TOOL,
+             {"--preview", "256", "--page", QString::number(Page), "-o",
+              QString::fromStdString(Reference.string()), QString::fromStdString(File.string())});
+  ASSERT_TRUE(Tool.waitForFinished(ToolTimeoutMs));
+  std::filesystem::remove(Reference);
+  const QImage& After = Child<TPageView>(&Pane, "ViewAfter").Image();
+  if (Tool.exitCode() == 0) {
+    EXPECT_FALSE(After.isNull());
+    EXPECT_EQ(Line.text(), QString::fromUtf8(Words));
+  } else {
+    const QString Error = QString::fromUtf8(Tool.readAllStandardError()).trimmed();
+    ASSERT_TRUE(Error.startsWith("unslant: ")) << Error.toStdString();
+    EXPECT_TRUE(After.isNull());
+    EXPECT_EQ(Line.text(), Error.mid(9)) << "the tool's own message";
+  }
+  QTest::qWait(300);
+  EXPECT_EQ(RunningChildProcessCount(), 0u);
+}
+
+// The pane asks for the page shown (--page): the page of a written PDF chosen by its row, the first
+// page of a PDF on the line at the text cursor.
 TEST_F(PdfEndToEnd, PreviewOfAPdfPageShowsWhatTheToolMakesOfThatPage)
 {
   const std::filesystem::path Input = MakeInput("doc.pdf");
   List({Input});
   RunBatch();
   SelectRow(2); // page 3
-  const auto& Pane = Child<TPreviewPane>(FormMain, "PreviewOut");
-  const auto& Words = Child<QLabel>(&Pane, "LabPreviewWords");
-  ASSERT_TRUE(QTest::qWaitFor(
-    [&] { return Words.text() != QString::fromUtf8("Making the preview…"); }, ToolTimeoutMs));
-  ASSERT_TRUE(WaitForChildProcessesToEnd(ToolTimeoutMs));
+  ExpectWhatTheToolMakes(Child<TPreviewPane>(FormMain, "PreviewOut"), In() / "unslanted-doc.pdf", 3,
+                         "Skew 2.00°: turned clockwise");
 
-  const QString Reference = QString::fromStdString((FTemp.Path() / "reference.png").string());
-  QProcess Tool;
-  Tool.start(UNSLANT_TOOL, {"--preview", "256", "--page", "3", "-o", Reference,
-                            QString::fromStdString((In() / "unslanted-doc.pdf").string())});
-  ASSERT_TRUE(Tool.waitForFinished(ToolTimeoutMs));
-  const QImage& After = Child<TPageView>(&Pane, "ViewAfter").Image();
-  if (Tool.exitCode() == 0) {
-    EXPECT_FALSE(After.isNull());
-    EXPECT_EQ(Words.text(), QString::fromUtf8("Skew 2.00°: turned clockwise"));
-  } else {
-    const QString Error = QString::fromUtf8(Tool.readAllStandardError()).trimmed();
-    ASSERT_TRUE(Error.startsWith("unslant: ")) << Error.toStdString();
-    EXPECT_TRUE(After.isNull());
-    EXPECT_EQ(Words.text(), Error.mid(9)) << "the tool's own message";
-  }
-  // Nothing is asked again while the page stays selected.
-  QTest::qWait(300);
-  EXPECT_EQ(RunningChildProcessCount(), 0u);
+  Click(Child<QPushButton>(FormMain, "BtnFinish"));
+  auto& Show = Child<QPushButton>(FormMain, "BtnShowPreview");
+  if (!Show.isChecked())
+    Click(Show);
+  auto& Memo = Child<QPlainTextEdit>(FormMain, "MemoFiles");
+  Memo.setTextCursor(QTextCursor(Memo.document()->firstBlock()));
+  ExpectWhatTheToolMakes(Child<TPreviewPane>(FormMain, "PreviewIn"), Input, 1,
+                         "Skew 2.00°: will be turned clockwise");
 }
 
 } // namespace

@@ -118,6 +118,10 @@ TEST_F(OutputNaming, ExtensionChanges)
     {"/s/x.png", TFileFormat::ffPpm, "/nonexistent-out/x.ppm"},
     {"/s/x.tar.gz", TFileFormat::ffSameAsInput, "/nonexistent-out/x.tar.gz"},
     {"/s.d/noext", TFileFormat::ffBmp, "/nonexistent-out/noext.bmp"},
+    // A PDF stays a PDF as any input keeps its format; an image format names an image, which the
+    // tool refuses for a PDF.
+    {"/s/scan.pdf", TFileFormat::ffSameAsInput, "/nonexistent-out/scan.pdf"},
+    {"/s/scan.pdf", TFileFormat::ffPng, "/nonexistent-out/scan.png"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Input);
