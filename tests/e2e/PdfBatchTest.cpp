@@ -36,6 +36,7 @@
 #include <QTreeView>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -105,7 +106,7 @@ QRgb CornerColour(const std::filesystem::path& Path)
   const poppler::image Image = Renderer.render_page(Page.get(), 20, 20);
   const QImage Drawn(reinterpret_cast<const uchar*>(Image.const_data()), Image.width(),
                      Image.height(), Image.bytes_per_row(), QImage::Format_ARGB32);
-  return Drawn.pixel(1, 1) | 0xFF000000u;
+  return Drawn.pixel(1, 1);
 }
 
 class PdfEndToEnd : public TUiTest {
@@ -377,7 +378,8 @@ void ExpectWhatTheToolMakes(const TPreviewPane& Pane, const std::filesystem::pat
       return !Line.text().isEmpty() && Line.text() != QString::fromUtf8("Making the preview…");
     },
     ToolTimeoutMs));
-  ASSERT_TRUE(WaitForChildProcessesToEnd(ToolTimeoutMs));
+  // The thumbnails of the rows come after the preview; each tool starts as the one before ends.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !FormMain->Previews().Busy(); }, ToolTimeoutMs));
 
   const std::filesystem::path Reference = File.parent_path() / "reference.png";
   QProcess Tool;
@@ -396,7 +398,9 @@ void ExpectWhatTheToolMakes(const TPreviewPane& Pane, const std::filesystem::pat
     EXPECT_TRUE(After.isNull());
     EXPECT_EQ(Line.text(), Error.mid(9)) << "the tool's own message";
   }
+  const std::int64_t Started = FormMain->Previews().ToolsStarted();
   QTest::qWait(300);
+  EXPECT_EQ(FormMain->Previews().ToolsStarted(), Started);
   EXPECT_EQ(RunningChildProcessCount(), 0u);
 }
 
