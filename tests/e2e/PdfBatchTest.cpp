@@ -93,7 +93,7 @@ TDetected Detect(const std::filesystem::path& Path)
   return Found;
 }
 
-// The top left pixel of the first page as poppler draws it: where the turn uncovers the page.
+// The top left pixel of the first page as poppler draws it.
 QRgb CornerColour(const std::filesystem::path& Path)
 {
   const std::unique_ptr<poppler::document> Document(
@@ -172,10 +172,10 @@ protected:
                                                | QItemSelectionModel::Rows);
   }
 
-  // A written PDF: every page straight or blank as the input's page was, every image stream
-  // byte for byte the input's.
-  static void ExpectStraightPdf(const std::filesystem::path& Input,
-                                const std::filesystem::path& Output)
+  // A written PDF: its pages straight (Turned) or as the input's were, blank where the input's
+  // were, every image stream byte for byte the input's.
+  static void ExpectPdfOutput(const std::filesystem::path& Input,
+                              const std::filesystem::path& Output, bool Turned)
   {
     SCOPED_TRACE(Output.string());
     ASSERT_TRUE(std::filesystem::exists(Output));
@@ -183,7 +183,7 @@ protected:
     const TDetected After = Detect(Output);
     ASSERT_EQ(After.Skews.size(), Before.Skews.size());
     for (std::size_t Page = 0; Page < After.Skews.size(); ++Page) {
-      EXPECT_LE(std::abs(After.Skews[Page]), 0.1) << "page " << Page + 1;
+      EXPECT_NEAR(After.Skews[Page], Turned ? 0.0 : Before.Skews[Page], 0.1) << "page " << Page + 1;
       EXPECT_EQ(After.Results[static_cast<qsizetype>(Page)] == "blank",
                 Before.Results[static_cast<qsizetype>(Page)] == "blank");
     }
@@ -204,6 +204,7 @@ struct TPdfBatchCase {
   double SkipAngle;
   std::vector<const char*> Existing; // files in the test folder before the batch
   std::vector<const char*> Outputs;  // in the test folder, in list order; "" where the file fails
+  bool Turned;                       // the PDF outputs' pages straightened, else left as they were
   const char* Processed;
   const char* Summary;
   const char* LogLine; // a line the log holds
@@ -225,6 +226,7 @@ const TPdfBatchCase PdfBatchCases[] = {
    0.01,
    {},
    {"out/doc.pdf", "out/page.png", "out/scan.tif"},
+   true,
    "3 files processed",
    "Straightened: 3 files, 4 pages — doc.pdf (pages 1, 3), page.png, scan.tif\n"
    "Blank: 1 file, 1 page — doc.pdf (page 2)",
@@ -239,6 +241,7 @@ const TPdfBatchCase PdfBatchCases[] = {
    0.01,
    {},
    {"", "out/page.png"},
+   true,
    "2 files processed, 1 failed",
    "Straightened: 1 file — page.png\nFailed: 1 file — doc.pdf",
    "unslant: -o '{out}/doc.png': a PDF is straightened into a PDF, not written as an image"},
@@ -252,6 +255,7 @@ const TPdfBatchCase PdfBatchCases[] = {
    0.5,
    {},
    {"in/unslanted-one.pdf", "in/unslanted-page.png"},
+   true,
    "2 files processed",
    "Straightened: 2 files — one.pdf, page.png",
    "-f does not apply to a PDF: its pages keep their images"},
@@ -265,9 +269,24 @@ const TPdfBatchCase PdfBatchCases[] = {
    0.01,
    {"out/one.pdf"},
    {"out/unslanted-one.pdf", "out/unslanted-2-one.pdf"},
+   true,
    "2 files processed",
    "Straightened: 2 files — one.pdf, one.pdf",
    "Output: {out}/unslanted-2-one.pdf"},
+  {"SkipAngleAboveTheSkewLeavesThePdfAsItWas",
+   {"one.pdf"},
+   true,
+   0,
+   0,
+   0xFFFFFFFF,
+   10,
+   5,
+   {},
+   {"in/unslanted-one.pdf"},
+   false,
+   "1 files processed",
+   "Left as they were, straight: 1 file — one.pdf",
+   "Result: straight"},
 };
 
 class PdfBatch : public PdfEndToEnd, public ::testing::WithParamInterface<TPdfBatchCase> {};
@@ -310,8 +329,11 @@ TEST_P(PdfBatch, EveryFileIsWrittenAsTheOptionsSayOrFailsWithTheToolsMessage)
       EXPECT_TRUE(std::filesystem::exists(Output)) << Output;
       continue;
     }
-    ExpectStraightPdf(Inputs[I], Output);
-    EXPECT_EQ(CornerColour(Output), Case.Background) << Output;
+    ExpectPdfOutput(Inputs[I], Output, Case.Turned);
+    // The turn uncovers the page's corners: the background colour shows there.
+    if (Case.Turned) {
+      EXPECT_EQ(CornerColour(Output), Case.Background) << Output;
+    }
   }
   for (const char* Name : Case.Existing)
     EXPECT_EQ(FTemp.ReadFile(Name), "an earlier file");
