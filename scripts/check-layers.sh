@@ -25,7 +25,7 @@ declare -A uses=(
   [read]="vips tiff detect cli kernels platform skew libvips libwebp"
   [write]="vips tiff cli kernels platform libvips libjpeg zlib libwebp"
   [pipeline]="route read write vips tiff detect cli kernels platform skew libvips"
-  [pdf]="skew system qpdf poppler jbig2dec openjpeg libtiff libjpeg"
+  [pdf]="skew system qpdf poppler jbig2dec openjpeg libtiff libjpeg zlib"
   [pdfroute]="pdf route detect cli kernels platform skew"
   [main]="route onebit tiff detect cli kernels platform skew"
 )
