@@ -2,11 +2,11 @@
 #include "PreviewPng.h"
 
 #include "PdfError.h"
+#include "PngChunks.h"
 
 #include <zlib.h>
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace unslant::pdf {
@@ -14,23 +14,6 @@ namespace unslant::pdf {
 namespace {
 
 constexpr int Bands = 3;
-
-void PutBigEndian(std::string& Bytes, std::uint32_t Value)
-{
-  for (int Shift = 24; Shift >= 0; Shift -= 8)
-    Bytes.push_back(static_cast<char>((Value >> Shift) & 0xFF));
-}
-
-// A PNG chunk: length, type, data, and the CRC of type and data.
-void PutChunk(std::string& Bytes, std::string_view Type, std::string_view Data)
-{
-  PutBigEndian(Bytes, static_cast<std::uint32_t>(Data.size()));
-  Bytes.append(Type);
-  Bytes.append(Data);
-  uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Type.data()), 4);
-  Crc = crc32(Crc, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size()));
-  PutBigEndian(Bytes, static_cast<std::uint32_t>(Crc));
-}
 
 // The rows with PNG's Sub filter, each after its filter type: a page's flat paper becomes zeros.
 [[nodiscard]] std::vector<std::uint8_t> Filtered(const TRgbImage& Image)
@@ -67,11 +50,8 @@ std::string PngOf(const TRgbImage& Image)
   PutBigEndian(Header, static_cast<std::uint32_t>(Image.Width));
   PutBigEndian(Header, static_cast<std::uint32_t>(Image.Height));
   Header += {8, 2, 0, 0, 0}; // 8 bits, RGB, deflate, adaptive filters, not interlaced
-  std::string Bytes = "\x89PNG\r\n\x1a\n";
-  PutChunk(Bytes, "IHDR", Header);
-  PutChunk(Bytes, "IDAT", Deflated(Filtered(Image)));
-  PutChunk(Bytes, "IEND", "");
-  return Bytes;
+  return std::string(PngSignature) + Chunk("IHDR", Header) + Chunk("IDAT", Deflated(Filtered(Image)))
+         + Chunk("IEND", "");
 }
 
 } // namespace unslant::pdf

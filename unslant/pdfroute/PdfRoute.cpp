@@ -8,6 +8,8 @@
 #include "Platform.h"
 #include "PreviewPng.h"
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
