@@ -34,8 +34,8 @@ constexpr int Bands = 3;
 {
   uLongf Size = compressBound(static_cast<uLong>(Raw.size()));
   std::string Packed(Size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size, Raw.data(), static_cast<uLong>(Raw.size()),
-                Z_BEST_SPEED)
+  if (compress2(reinterpret_cast<Bytef*>(Packed.data()), &Size, Raw.data(),
+                static_cast<uLong>(Raw.size()), Z_BEST_SPEED)
       != Z_OK)
     throw TPdfError("the preview could not be compressed");
   Packed.resize(Size);
@@ -50,8 +50,8 @@ std::string PngOf(const TRgbImage& Image)
   PutBigEndian(Header, static_cast<std::uint32_t>(Image.Width));
   PutBigEndian(Header, static_cast<std::uint32_t>(Image.Height));
   Header += {8, 2, 0, 0, 0}; // 8 bits, RGB, deflate, adaptive filters, not interlaced
-  return std::string(PngSignature) + Chunk("IHDR", Header) + Chunk("IDAT", Deflated(Filtered(Image)))
-         + Chunk("IEND", "");
+  return std::string(PngSignature) + Chunk("IHDR", Header)
+         + Chunk("IDAT", Deflated(Filtered(Image))) + Chunk("IEND", "");
 }
 
 } // namespace unslant::pdf

@@ -38,14 +38,15 @@ VImage RenderedRgb(const std::string& Path, int Index, int Longest)
   const double Dpi = 72.0 * Longest / std::max(Box.width(), Box.height());
   poppler::page_renderer Renderer;
   Renderer.set_image_format(poppler::image::format_rgb24);
-  Renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+  Renderer.set_render_hints(poppler::page_renderer::antialiasing
+                            | poppler::page_renderer::text_antialiasing);
   const poppler::image Image = Renderer.render_page(Page.get(), Dpi, Dpi);
   std::string Pixels;
   for (int Y = 0; Y < Image.height(); ++Y)
     Pixels.append(Image.const_data() + static_cast<std::ptrdiff_t>(Y) * Image.bytes_per_row(),
                   static_cast<std::size_t>(Image.width()) * 3);
-  return VImage(vips_image_new_from_memory_copy(Pixels.data(), Pixels.size(), Image.width(), Image.height(), 3,
-                                                 VIPS_FORMAT_UCHAR));
+  return VImage(vips_image_new_from_memory_copy(Pixels.data(), Pixels.size(), Image.width(),
+                                                Image.height(), 3, VIPS_FORMAT_UCHAR));
 }
 
 // How a scan is coded in the PDF.
@@ -61,10 +62,10 @@ const TCoding Jbig2Scan{"/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JB
 
 class ToolPdfPreviewTest : public TToolFixture {
 protected:
-  // Scans of the text page at Angles, one a page, coded by Coding, written as Name; Extra: more keys
-  // of every page. Stored turned, a page with /Rotate 90 shows its text upright.
-  void WriteScans(const std::string& Name, const std::vector<double>& Angles, const TCoding& Coding = JpegGrey,
-                  const std::string& Extra = "")
+  // Scans of the text page at Angles, one a page, coded by Coding, written as Name; Extra: more
+  // keys of every page. Stored turned, a page with /Rotate 90 shows its text upright.
+  void WriteScans(const std::string& Name, const std::vector<double>& Angles,
+                  const TCoding& Coding = JpegGrey, const std::string& Extra = "")
   {
     const bool Turned = Extra.find("/Rotate 90") != std::string::npos;
     TPdfMaker Maker;
@@ -72,8 +73,10 @@ protected:
       const VImage Page = Turned ? SkewedText(Angle).rot(VIPS_ANGLE_D270) : SkewedText(Angle);
       const double Wide = Turned ? PointsHigh : PointsWide;
       const double High = Turned ? PointsWide : PointsHigh;
-      Maker.AddPage(WholePage(Wide, High), {{"/Im0", Maker.Image(Coding.Keys, Page.width(), Page.height(), Coding.Code(Page))}},
-                    Wide, High, Extra);
+      Maker.AddPage(
+        WholePage(Wide, High),
+        {{"/Im0", Maker.Image(Coding.Keys, Page.width(), Page.height(), Coding.Code(Page))}}, Wide,
+        High, Extra);
     }
     Maker.Write(Path(Name));
   }
@@ -104,7 +107,13 @@ struct TLookCase {
   bool Background;   // whether the corners show it, or content from beyond the visible box
 };
 
-class ToolPdfPreviewLook : public ToolPdfPreviewTest, public testing::WithParamInterface<TLookCase> {};
+void PrintTo(const TLookCase& Case, std::ostream* Out)
+{
+  *Out << Case.Name;
+}
+
+class ToolPdfPreviewLook : public ToolPdfPreviewTest,
+                           public testing::WithParamInterface<TLookCase> {};
 
 // The preview is the straightened PDF's page as poppler shows it, reduced: level, its corners in
 // the background colour, the page's visible box displayed as its /Rotate turns it.
@@ -151,8 +160,9 @@ TEST_F(ToolPdfPreviewTest, OptionsApplyAsToThePageWritten)
     std::vector<std::string> Options;
     const char* Verdict;
   };
-  for (const TCase& Case : {TCase{{"-r", "0"}, "straight"}, TCase{{"-l", "5"}, "straight"},
-                            TCase{{"-a", "2"}, "beyond-max-angle"}, TCase{{"-t", "40"}, "rotated"}}) {
+  for (const TCase& Case :
+       {TCase{{"-r", "0"}, "straight"}, TCase{{"-l", "5"}, "straight"},
+        TCase{{"-a", "2"}, "beyond-max-angle"}, TCase{{"-t", "40"}, "rotated"}}) {
     SCOPED_TRACE(Case.Options.front());
     const VImage Shown = Preview("scan.pdf", Case.Options);
     EXPECT_EQ(FLast.Count(std::string("Result: ") + Case.Verdict + "\n"), 1) << FLast.Out;
@@ -165,9 +175,10 @@ TEST_F(ToolPdfPreviewTest, OptionsApplyAsToThePageWritten)
     EXPECT_EQ(MostApart(Shown, AsItIs) <= 2.0, Case.Verdict != std::string("rotated"));
   }
   Preview("scan.pdf", {"-f", "b1", "-q", "50"});
-  EXPECT_NE(FLast.Out.find("Input: scan.pdf\n-f does not apply to a PDF: its pages keep their images\n"
-                           "-q does not apply to a PDF: its images are not coded again\n"),
-            std::string::npos)
+  EXPECT_NE(
+    FLast.Out.find("Input: scan.pdf\n-f does not apply to a PDF: its pages keep their images\n"
+                   "-q does not apply to a PDF: its images are not coded again\n"),
+    std::string::npos)
     << FLast.Out;
   EXPECT_EQ(FLast.Count("Output pixel format: RGB 8-bit\n"), 1) << FLast.Out;
 }
@@ -204,9 +215,10 @@ TEST_F(ToolPdfPreviewTest, GivenSkewTurnsWithoutDetecting)
   EXPECT_NEAR(Run({"--detect", "prev.png"}).Skew(), 2.0, Tolerance);
 
   TPdfMaker Maker;
-  Maker.AddPage(WholePage(PointsWide, PointsHigh),
-                {{"/Im0", Maker.Image(JpegGrey.Keys, PageWidth, PageHeight, std::string(5000, 'x'))}}, PointsWide,
-                PointsHigh);
+  Maker.AddPage(
+    WholePage(PointsWide, PointsHigh),
+    {{"/Im0", Maker.Image(JpegGrey.Keys, PageWidth, PageHeight, std::string(5000, 'x'))}},
+    PointsWide, PointsHigh);
   Maker.Write(Path("broken.pdf"));
   const TRun Detected = Run({"-o", "fails.pdf", "broken.pdf"});
   EXPECT_EQ(Detected.ExitCode, 1);
@@ -227,7 +239,10 @@ TEST_F(ToolPdfPreviewTest, GivenSkewRendersNoPage)
   EXPECT_EQ(Detected.Count("rendered for detection"), 1) << Detected.Out;
   const TRun Turned = Run({"-r", "1", "-o", "out.pdf", "text.pdf"});
   ASSERT_EQ(Turned.ExitCode, 0) << Turned.Err;
-  EXPECT_EQ(Turned.Count("Size: 612 x 792 pixels, drawings, text or several images\nResolution: 72 x 72 dpi\n"), 1)
+  EXPECT_EQ(
+    Turned.Count(
+      "Size: 612 x 792 pixels, drawings, text or several images\nResolution: 72 x 72 dpi\n"),
+    1)
     << Turned.Out;
 }
 
