@@ -3,14 +3,18 @@
 # The PDF part on generated PDFs (bench/pdf/MakePdfs.cpp): a row per kind of page (JBIG2, CCITT
 # G4, JPEG colour, Flate grey scans at 300 dpi, born-digital vector text rendered for the
 # detector) on files of 1 and PAGES pages: wall and CPU time a page, peak memory, output size
-# against input size, the largest angle error. Then the rendering resolution for detection:
+# against input size, the largest angle error. Then unslant's preview of a page as the program
+# asks for it (--preview PIXELS, default 1024: detected and turned, and -r 0), the last page of
+# the JBIG2 and the JPEG files of PAGES pages: wall and CPU time a preview, peak memory. Then the
+# rendering resolution for detection:
 # vector pages of 11 and of 6 points and scans stored in strips (all rendered) at 72 to
 # 300 dpi, error and time.
 # Then the peak memory of BIG-page files.
 #
 #   bench/run-pdf-bench.sh [PAGES] [RUNS] [BIG] [BUILD_FOLDER]
 #
-# PAGES defaults to 200, RUNS (of each file, medians kept) to 3, BIG to 1000 (0: none).
+# PAGES defaults to 200, RUNS (of each file, medians kept) to 3, BIG to 1000 (0: none); PIXELS
+# (an environment variable) to 1024.
 # BUILD_FOLDER as for run-skew-bench.sh. Files and outputs go to $UNSLANT_BENCH_DIR (default
 # /tmp/unslant-pdf-bench); the files of one page count are made once and reused.
 set -euo pipefail
@@ -26,7 +30,7 @@ if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
   cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNSLANT_BUILD_GUI=OFF \
     -DUNSLANT_BUILD_TESTS=OFF -DUNSLANT_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$build" -j4 --target make-pdf-bench-files pdf-straighten-bench >/dev/null
+cmake --build "$build" -j4 --target unslant make-pdf-bench-files pdf-straighten-bench >/dev/null
 bin=$build/bin
 files=$work/files
 out=$work/out
@@ -58,6 +62,21 @@ for count in 1 "$pages"; do
 done
 echo "Speed, size and accuracy by kind of page ($runs runs, medians; $(nproc) cores):"
 "$here/pdf/summarise.py" speed "$files" "$out" "${names[@]}"
+
+pixels=${PIXELS:-1024}
+echo
+echo "Preview of page $pages of $pages ($pixels pixels, $runs runs, medians):"
+for kind in jbig2 jpeg; do
+  for view in after before; do
+    options=(--preview "$pixels" --page "$pages" -o "$out/preview.png")
+    [ "$view" = after ] || options+=(-r 0)
+    for ((run = 1; run <= runs; run++)); do
+      python3 "$here/format/measure.py" "$out/preview.stdout" "$out/preview.stderr" \
+        "$bin/unslant" "${options[@]}" "$files/$kind-$pages.pdf" >"$out/preview-$kind-$view.$run.txt"
+    done
+  done
+done
+"$here/pdf/summarise.py" preview "$files" "$out" jbig2 jpeg
 
 echo
 echo "Rendering resolution for detection (24 pages each, $runs runs):"

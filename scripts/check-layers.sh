@@ -10,10 +10,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../unslant"
 
 # The parts, lowest first; each may use only parts before it in this order.
-order=(platform kernels skew cli detect route tiff onebit vips read write pipeline pdf pdfroute main)
+order=(platform png kernels skew cli detect route tiff onebit vips read write pipeline pdf pdfroute main)
 # What each part may include and link: parts, then libraries ("system": the system's own headers).
 declare -A uses=(
   [platform]="system"
+  [png]="zlib"
   [kernels]=""
   [skew]="kernels"
   [cli]="skew"
@@ -23,9 +24,9 @@ declare -A uses=(
   [onebit]="route tiff detect cli kernels platform skew"
   [vips]="cli kernels platform libvips glib gmodule"
   [read]="vips tiff detect cli kernels platform skew libvips libwebp"
-  [write]="vips tiff cli kernels platform libvips libjpeg zlib libwebp"
+  [write]="vips tiff png cli kernels platform libvips libjpeg zlib libwebp"
   [pipeline]="route read write vips tiff detect cli kernels platform skew libvips"
-  [pdf]="skew system qpdf poppler jbig2dec openjpeg libtiff libjpeg"
+  [pdf]="skew png system qpdf poppler jbig2dec openjpeg libtiff libjpeg zlib"
   [pdfroute]="pdf route detect cli kernels platform skew"
   [main]="route onebit tiff detect cli kernels platform skew"
 )

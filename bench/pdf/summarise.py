@@ -4,8 +4,10 @@
 
   summarise.py speed FILES OUT KIND-PAGES...   a row per file: medians over its runs
   summarise.py dpi FILES OUT KIND-PAGES...     a row per kind and rendering resolution
+  summarise.py preview FILES OUT KIND...       a row per kind and view of the preview
 
-OUT holds NAME.RUN.txt (speed) or NAME@DPI.RUN.txt (dpi); FILES the truth NAME.txt.
+OUT holds NAME.RUN.txt (speed), NAME@DPI.RUN.txt (dpi) or preview-KIND-VIEW.RUN.txt (preview:
+measure.py's "wall cpu peak_kb"); FILES the truth NAME.txt.
 """
 import statistics
 import sys
@@ -48,6 +50,18 @@ def speed(files, out, names):
               f"{worst:.3f}{f' ({missed:.0f} not found)' if missed else ''} |")
 
 
+def preview(files, out, kinds):
+    views = {"after": "after (detected, turned)", "before": "before (-r 0)"}
+    print("| page | view | wall s | CPU s | peak MB |")
+    print("|---|---|---|---|---|")
+    for kind in kinds:
+        for view, title in views.items():
+            figures = [[float(word) for word in path.read_text().split()]
+                       for path in sorted(out.glob(f"preview-{kind}-{view}.*.txt"))]
+            wall, cpu, peak = (statistics.median(f[i] for f in figures) for i in range(3))
+            print(f"| {kind} | {title} | {wall:.3f} | {cpu:.3f} | {peak / 1024:.0f} |")
+
+
 def dpi(files, out, names):
     print("| kind | dpi | wall s/page | CPU s/page | peak MB | mean error ° | max error ° |")
     print("|---|---:|---:|---:|---:|---:|---:|")
@@ -61,4 +75,4 @@ def dpi(files, out, names):
 
 if __name__ == "__main__":
     table, files, out = sys.argv[1], Path(sys.argv[2]), Path(sys.argv[3])
-    {"speed": speed, "dpi": dpi}[table](files, out, sys.argv[4:])
+    {"speed": speed, "dpi": dpi, "preview": preview}[table](files, out, sys.argv[4:])

@@ -279,15 +279,18 @@ always the input file, even when it begins with "-"):
               program's preview: a PNG file, whatever -o's extension (-o is
               needed), its longest side at most PIXELS (16-4096); the skew is
               detected on the whole page, or given by -r (-r 0: the page as it
-              is); -b, -f, -a, -l and -t apply as they do to the page written
+              is); -b, -f, -a, -l and -t apply as they do to the page written;
+              a PDF page is rendered as the PDF written shows it
   --page N    with --preview: the page of a multi-page file shown, from 1
               (default 1)
   -h, --help  show this text
   --version   show the version
 
 INPUT is read by its name exactly as given, in the format of its contents: PNG,
-JPEG, TIFF (also multi-page and G4), WebP, GIF, PNM, BMP, PSD, TGA or JNG; its
-EXIF orientation is applied first. A damaged page is an error, never an output.
+JPEG, TIFF (also multi-page and G4), WebP, GIF, PNM, BMP, PSD, TGA, JNG or PDF;
+its EXIF orientation is applied first. A damaged page is an error, never an
+output. A PDF in gives a PDF out: its skewed pages are drawn turned, their
+images kept byte for byte (-f, -q and -c do not apply).
 
 A positive skew angle means the content is turned counter-clockwise; the page is
 then turned back clockwise. Every page of a multi-page TIFF is straightened; a

@@ -268,7 +268,7 @@ bool TakeColour(TImageData& Data, QPDFObjectHandle Dictionary)
 
 } // namespace
 
-std::optional<TImageData> ImageDataOf(QPDFObjectHandle Image)
+std::optional<TImageData> ImageDataOf(QPDFObjectHandle Image, bool ReadBytes)
 {
   QPDFObjectHandle Dictionary = Image.getDict();
   TImageData Data;
@@ -293,6 +293,8 @@ std::optional<TImageData> ImageDataOf(QPDFObjectHandle Image)
   const std::int64_t MaxBytes = 2 * SampleBytes + StreamSlackBytes;
   if (Length.isInteger() && Length.getIntValue() > MaxBytes)
     return std::nullopt;
+  if (!ReadBytes)
+    return Data;
   std::optional<std::string> Raw = Decoded(Image, static_cast<std::size_t>(MaxBytes), qpdf_dl_none);
   if (!Raw)
     return std::nullopt;

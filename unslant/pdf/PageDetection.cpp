@@ -74,12 +74,10 @@ TFoundSkew DetectWithin(const skew::TGreyRows& Reduced, const skew::TSkewSetting
   return {skew::DetectSkew(Reduced, Settings), std::nullopt};
 }
 
-TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Options, TPageRenderer& Renderer)
+TPageDetection FactsOf(const TDetectionJob& Job)
 {
   TPageDetection Result;
   Result.Kind = Job.Kind;
-  if (Job.Kind == TPageKind::Blank)
-    return Result;
   if (Job.Kind == TPageKind::Image) {
     Result.Codec = Job.Image.Codec;
     Result.Colour = Job.Image.Colour.Kind;
@@ -88,9 +86,17 @@ TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Opt
     Result.ImageHeight = Job.Image.Height;
     Result.XDpi = Job.XDpi;
     Result.YDpi = Job.YDpi;
-  } else {
-    Result.XDpi = Result.YDpi = RenderDpiFor(Job.Geometry, Options);
   }
+  return Result;
+}
+
+TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Options, TPageRenderer& Renderer)
+{
+  TPageDetection Result = FactsOf(Job);
+  if (Job.Kind == TPageKind::Blank)
+    return Result;
+  if (Job.Kind == TPageKind::Rendered)
+    Result.XDpi = Result.YDpi = RenderDpiFor(Job.Geometry, Options);
   const TDecodedImage Decoded = DecodedPage(Job, Options, Renderer, Result.XDpi);
   Result.Width = Decoded.Width;
   Result.Height = Decoded.Height;

@@ -53,6 +53,10 @@ struct TPageDetection {
   std::optional<double> Beyond; // as TFoundSkew's, on the page as displayed
 };
 
+// What DetectPage tells of the page before it decodes or renders it: its kind, and an image's
+// facts; no size detected on, no skew.
+[[nodiscard]] TPageDetection FactsOf(const TDetectionJob& Job);
+
 // One page's detection on the calling thread (Renderer for pages that are rendered).
 class TPageRenderer;
 [[nodiscard]] TPageDetection DetectPage(const TDetectionJob& Job, const TDetectionOptions& Options,

@@ -7,8 +7,10 @@
 
 #include "PdfImage.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace unslant::pdf {
 
@@ -26,5 +28,17 @@ private:
   struct TState;
   std::unique_ptr<TState> FState;
 };
+
+// An 8-bit RGB picture, row after row.
+struct TRgbImage {
+  std::vector<std::uint8_t> Pixels;
+  int Width = 0;
+  int Height = 0;
+};
+
+// The page of the one-page PDF file Bytes (TPdfDocument::PageAlone) as displayed, in colour, at
+// the resolution that makes its longest side Longest pixels, or less where that would be more
+// than MaxPixels. Throws TPdfError.
+[[nodiscard]] TRgbImage RenderAlone(const std::string& Bytes, int Longest, std::int64_t MaxPixels);
 
 } // namespace unslant::pdf

@@ -6,6 +6,7 @@
 #include "PageContent.h"
 #include "PdfError.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
@@ -159,6 +160,29 @@ private:
   return Text;
 }
 
+// Page drawn turned clockwise on screen by ClockwiseDeg about the centre of its visible box,
+// over its visible box filled with Background: its content between two new streams of Pdf.
+void Wrap(QPDF& Pdf, QPDFPageObjectHelper& Page, double ClockwiseDeg, std::uint32_t Background)
+{
+  const TBox Box = VisibleBox(Page);
+  const TMatrix M = ClockwiseAbout(ClockwiseDeg, (Box.Left + Box.Right) / 2, (Box.Bottom + Box.Top) / 2);
+  // More Q than q in the content would undo the turn: as many q after it as it has too many.
+  const TStackDepth Depth = StackDepth(Page);
+  const int Extra = -Depth.Lowest;
+  const auto Level = [&](int Shift) { return Number(((Background >> Shift) & 0xFF) / 255.0); };
+  std::string Before = "q\n" + Level(16) + " " + Level(8) + " " + Level(0) + " rg\n" + Number(Box.Left) + " "
+                       + Number(Box.Bottom) + " " + Number(Box.Width()) + " " + Number(Box.Height()) + " re\nf\n"
+                       + Number(M.A) + " " + Number(M.B) + " " + Number(M.C) + " " + Number(M.D) + " "
+                       + Number(M.E) + " " + Number(M.F) + " cm\n";
+  for (int I = 0; I < Extra; ++I)
+    Before += "q\n";
+  std::string After = "\n";
+  for (int I = 0; I < 1 + Extra + Depth.End; ++I)
+    After += "Q\n";
+  Page.addPageContents(QPDFObjectHandle::newStream(&Pdf, Before), true);
+  Page.addPageContents(QPDFObjectHandle::newStream(&Pdf, After), false);
+}
+
 } // namespace
 
 double TPageGeometry::DisplayedWidth() const
@@ -235,7 +259,7 @@ TPageGeometry TPdfDocument::Geometry(int Index) const
   });
 }
 
-TDetectionJob TPdfDocument::DetectionJob(int Index, const TDecodeLimits& Limits)
+TDetectionJob TPdfDocument::DetectionJob(int Index, const TDecodeLimits& Limits, bool ReadImage)
 {
   return Guarded([&] {
     TDetectionJob Job;
@@ -247,7 +271,7 @@ TDetectionJob TPdfDocument::DetectionJob(int Index, const TDecodeLimits& Limits)
     Job.Kind = TPageKind::Rendered;
     if (Content.Kind != TContentKind::OneImage)
       return Job;
-    std::optional<TImageData> Image = ImageDataOf(Content.Image);
+    std::optional<TImageData> Image = ImageDataOf(Content.Image, ReadImage);
     if (!Image || !DecodesHere(*Image, Limits))
       return Job;
     Job.Kind = TPageKind::Image;
@@ -265,26 +289,43 @@ void TPdfDocument::Turn(int Index, double ClockwiseDeg, std::uint32_t Background
 {
   if (ClockwiseDeg == 0.0)
     return;
-  Guarded([&] {
+  Guarded([&] { Wrap(FState->Pdf, FState->Pages.at(static_cast<std::size_t>(Index)), ClockwiseDeg, Background); });
+}
+
+std::string TPdfDocument::PageAlone(int Index, double ClockwiseDeg, std::uint32_t Background)
+{
+  return Guarded([&] {
     QPDFPageObjectHelper& Page = FState->Pages.at(static_cast<std::size_t>(Index));
+    QPDFObjectHandle Own = Page.getObjectHandle();
+    // What the new file takes, copied in one go: a reference to another page becomes null.
+    QPDFObjectHandle Taken = QPDFObjectHandle::newDictionary();
+    Taken.replaceKey("/Resources", Page.getAttribute("/Resources", false));
+    Taken.replaceKey("/Contents", Own.getKey("/Contents"));
+    Taken.replaceKey("/Group", Own.getKey("/Group"));
+    Taken.replaceKey("/OCProperties", FState->Pdf.getRoot().getKey("/OCProperties"));
+    QPDF Alone;
+    Alone.emptyPDF();
+    QPDFObjectHandle Copied = Alone.copyForeignObject(FState->Pdf.makeIndirectObject(Taken));
     const TBox Box = VisibleBox(Page);
-    const TMatrix M = ClockwiseAbout(ClockwiseDeg, (Box.Left + Box.Right) / 2, (Box.Bottom + Box.Top) / 2);
-    // More Q than q in the content would undo the turn: as many q after it as it has too many.
-    const TStackDepth Depth = StackDepth(Page);
-    const int Extra = -Depth.Lowest;
-    const auto Level = [&](int Shift) { return Number(((Background >> Shift) & 0xFF) / 255.0); };
-    std::string Before = "q\n" + Level(16) + " " + Level(8) + " " + Level(0) + " rg\n" + Number(Box.Left) + " "
-                         + Number(Box.Bottom) + " " + Number(Box.Width()) + " " + Number(Box.Height()) + " re\nf\n"
-                         + Number(M.A) + " " + Number(M.B) + " " + Number(M.C) + " " + Number(M.D) + " "
-                         + Number(M.E) + " " + Number(M.F) + " cm\n";
-    for (int I = 0; I < Extra; ++I)
-      Before += "q\n";
-    std::string After = "\n";
-    for (int I = 0; I < 1 + Extra + Depth.End; ++I)
-      After += "Q\n";
-    QPDF& Pdf = FState->Pdf;
-    Page.addPageContents(QPDFObjectHandle::newStream(&Pdf, Before), true);
-    Page.addPageContents(QPDFObjectHandle::newStream(&Pdf, After), false);
+    QPDFObjectHandle Drawn = QPDFObjectHandle::newDictionary();
+    Drawn.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    Drawn.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                    Box.Left, Box.Bottom, Box.Right, Box.Top)));
+    Drawn.replaceKey("/Rotate", QPDFObjectHandle::newInteger(Geometry(Index).Rotate));
+    for (const char* Key : {"/Resources", "/Contents", "/Group"})
+      Drawn.replaceKey(Key, Copied.getKey(Key));
+    Alone.getRoot().replaceKey("/OCProperties", Copied.getKey("/OCProperties"));
+    QPDFPageObjectHelper Single(Alone.makeIndirectObject(Drawn));
+    QPDFPageDocumentHelper(Alone).addPage(Single, false);
+    if (ClockwiseDeg != 0.0)
+      Wrap(Alone, Single, ClockwiseDeg, Background);
+    QPDFWriter Writer(Alone);
+    Writer.setOutputMemory();
+    Writer.setCompressStreams(false);
+    Writer.setDecodeLevel(qpdf_dl_none);
+    Writer.write();
+    const std::shared_ptr<Buffer> Bytes = Writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(Bytes->getBuffer()), Bytes->getSize());
   });
 }
 

@@ -59,13 +59,20 @@ public:
   [[nodiscard]] bool Repaired() const;
 
   // Page Index's work for the detector, with its image's bytes where it is one image that
-  // decodes within Limits.
-  [[nodiscard]] TDetectionJob DetectionJob(int Index, const TDecodeLimits& Limits);
+  // decodes within Limits; without ReadImage, the page's facts alone, its image not read (a page
+  // turned by a given angle, never detected).
+  [[nodiscard]] TDetectionJob DetectionJob(int Index, const TDecodeLimits& Limits, bool ReadImage = true);
 
   // Page Index drawn turned clockwise on screen by ClockwiseDeg about the centre of its
   // visible box, over its visible box filled with Background (AARRGGBB; drawn opaque). Its
   // content streams, images, size and boxes stay as they were; 0 leaves the page untouched.
   void Turn(int Index, double ClockwiseDeg, std::uint32_t Background);
+
+  // A PDF file of page Index alone, as Turn would leave it, for rendering: what the page draws
+  // (its content and resources, its visible box as its MediaBox, /Rotate, the document's
+  // optional content), without its annotations or /UserUnit, its streams as they are stored.
+  // The page in the document stays as it is.
+  [[nodiscard]] std::string PageAlone(int Index, double ClockwiseDeg, std::uint32_t Background);
 
   // The document to Descriptor (left open), streams as they were read, object streams,
   // metadata and encryption kept. Throws TPdfError (damage found while writing that lost a

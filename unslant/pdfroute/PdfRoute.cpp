@@ -3,10 +3,15 @@
 
 #include "DetectionPlan.h"
 #include "PageDetection.h"
+#include "PageRender.h"
 #include "PdfDocument.h"
-#include "ToolError.h"
+#include "Platform.h"
+#include "PreviewPng.h"
 
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,14 +69,15 @@ public:
     case pdf::TPageKind::Image:
       return {FFound.ImageWidth, FFound.ImageHeight, ImageDescription(FFound), Dpi(FFound.XDpi, FFound.YDpi)};
     case pdf::TPageKind::Rendered:
+      // Not rendered where its skew is given (-r).
+      if (FFound.Width == 0)
+        return InPoints("drawings, text or several images");
       return {FFound.Width, FFound.Height, "rendered for detection (drawings, text or several images)",
               Dpi(FFound.XDpi, FFound.YDpi)};
     case pdf::TPageKind::Blank:
       break;
     }
-    constexpr double PointsAnInch = 72.0;
-    return {static_cast<int>(FGeometry.DisplayedWidth()), static_cast<int>(FGeometry.DisplayedHeight()),
-            "a page that paints nothing", Dpi(PointsAnInch, PointsAnInch)};
+    return InPoints("a page that paints nothing");
   }
 
   [[nodiscard]] TDetectedSkew Detect() override
@@ -85,6 +91,14 @@ public:
   [[nodiscard]] int Index() const { return FIndex; }
 
 private:
+  // The page's facts as displayed, in points.
+  [[nodiscard]] TPageFacts InPoints(const char* Description) const
+  {
+    constexpr double PointsAnInch = 72.0;
+    return {static_cast<int>(FGeometry.DisplayedWidth()), static_cast<int>(FGeometry.DisplayedHeight()),
+            Description, Dpi(PointsAnInch, PointsAnInch)};
+  }
+
   int FIndex;
   pdf::TPageDetection FFound;
   pdf::TPageGeometry FGeometry;
@@ -114,6 +128,39 @@ private:
   std::uint32_t FBackground;
 };
 
+// The preview of the output's page (--preview): the page alone as the output draws it, rendered,
+// written as PNG.
+class TPdfPreview : public TRouteOutput {
+public:
+  TPdfPreview(pdf::TPdfDocument& Document, int Descriptor, const TToolArguments& Arguments) :
+    FDocument(Document),
+    FDescriptor(Descriptor),
+    FArguments(Arguments)
+  {
+  }
+
+  void Add(TRoutePage& Page, double ClockwiseDeg) override
+  {
+    pdf::TRgbImage Shown;
+    try {
+      const std::string Alone =
+        FDocument.PageAlone(static_cast<const TPdfPage&>(Page).Index(), ClockwiseDeg, FArguments.Background);
+      Shown = pdf::RenderAlone(Alone, FArguments.PreviewPixels, std::int64_t{FArguments.MaxMegapixels} * 1'000'000);
+    } catch (const std::exception& Error) {
+      throw TInputFailure(Error.what());
+    }
+    FPng = pdf::PngOf(Shown);
+  }
+
+  void Finish() override { platform::WriteAll(FDescriptor, FPng.data(), FPng.size()); }
+
+private:
+  pdf::TPdfDocument& FDocument;
+  int FDescriptor;
+  const TToolArguments& FArguments;
+  std::string FPng;
+};
+
 [[nodiscard]] pdf::TDetectionOptions OptionsFor(const TToolArguments& Arguments)
 {
   pdf::TDetectionOptions Options;
@@ -140,18 +187,22 @@ private:
   return Notes;
 }
 
+// The pages of a PDF file. A run detects them several at once, in page order; a preview detects
+// its one page alone; a skew given with -r leaves every page undetected, its image never read.
 class TPdfInput : public TRouteInput {
 public:
   TPdfInput(const TToolArguments& Arguments, bool Writes) :
     FArguments(Arguments),
     FDocument(Arguments.Input),
-    FDetections(FDocument, OptionsFor(Arguments))
+    FOptions(OptionsFor(Arguments))
   {
     if (FDocument.Repaired())
       FNotes.emplace_back("PDF repaired: qpdf rebuilt what was damaged, and no page, image or content is lost");
     if (Writes)
       for (std::string& Note : NotesOn(Arguments))
         FNotes.push_back(std::move(Note));
+    if (!Arguments.ForcedAngle && Arguments.PreviewPixels == 0)
+      FDetections.emplace(FDocument, FOptions);
   }
 
   [[nodiscard]] int PageCount() const override { return FDocument.PageCount(); }
@@ -165,18 +216,35 @@ public:
 
   [[nodiscard]] std::unique_ptr<TRoutePage> Open(int Index, const TWritePlan*) override
   {
-    return std::make_unique<TPdfPage>(Index, FDetections.Take(Index), FDocument.Geometry(Index));
+    return std::make_unique<TPdfPage>(Index, Detection(Index), FDocument.Geometry(Index));
   }
 
   [[nodiscard]] std::unique_ptr<TRouteOutput> Writer(int Descriptor, const std::string&, const TWritePlan&) override
   {
+    if (FArguments.PreviewPixels > 0)
+      return std::make_unique<TPdfPreview>(FDocument, Descriptor, FArguments);
     return std::make_unique<TPdfOutput>(FDocument, Descriptor, FArguments.Background);
   }
 
 private:
+  // Page Index as the run needs it: detected, or its facts alone where -r gives its skew.
+  [[nodiscard]] pdf::TPageDetection Detection(int Index)
+  {
+    if (FDetections)
+      return FDetections->Take(Index);
+    const pdf::TDecodeLimits Limits{FOptions.MaxPixels, FOptions.Reduction};
+    const bool Detected = !FArguments.ForcedAngle;
+    const pdf::TDetectionJob Job = FDocument.DetectionJob(Index, Limits, Detected);
+    if (!Detected)
+      return pdf::FactsOf(Job);
+    pdf::TPageRenderer Renderer(FDocument.Path());
+    return pdf::DetectPage(Job, FOptions, Renderer);
+  }
+
   const TToolArguments& FArguments;
   pdf::TPdfDocument FDocument;
-  pdf::TPageDetections FDetections;
+  pdf::TDetectionOptions FOptions;
+  std::optional<pdf::TPageDetections> FDetections;
   std::vector<std::string> FNotes;
 };
 
@@ -185,8 +253,6 @@ public:
   [[nodiscard]] std::unique_ptr<TRouteInput> Open(const TToolArguments& Arguments,
                                                   const std::optional<TOutputType>& Type) override
   {
-    if (Arguments.PreviewPixels > 0)
-      throw TToolError("cannot preview '" + Arguments.Input + "': previews of PDF pages are not made");
     return std::make_unique<TPdfInput>(Arguments, Type.has_value());
   }
 };

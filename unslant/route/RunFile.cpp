@@ -152,11 +152,16 @@ private:
   std::unique_ptr<TRouteOutput> FWriter;
 };
 
+[[nodiscard]] bool IsPdf(const TRouteInput& Input)
+{
+  return Input.OwnExtension() == "pdf";
+}
+
 // A PDF's pages are written as a PDF, and only they: they are turned, not decoded.
 void CheckPdfPairing(const TOutputType& Type, const TRouteInput& Input, const TToolArguments& Arguments,
                      const std::string& Output)
 {
-  const bool PdfIn = Input.OwnExtension() == "pdf";
+  const bool PdfIn = IsPdf(Input);
   if (PdfIn == (Type.Kind == TFileKind::Pdf))
     return;
   const std::string Option = Arguments.Output.empty() ? "the default output" : "-o";
@@ -193,13 +198,14 @@ struct TPagesRead {
   return {{Page - 1}, Count};
 }
 
-// A preview of page Index: a PNG file as -f makes it, at 8 bits a sample, enough to show.
+// A preview of page Index: a PNG file as -f makes it (a PDF page's as it is drawn), at 8 bits a
+// sample, enough to show.
 [[nodiscard]] TWritePlan PlanPreview(const TRouteInput& Input, int Index,
                                      const TToolArguments& Arguments, const TOutputType& Png)
 {
   TLayout Layout = OutputLayout(
     Stage("cannot read", Arguments.Input, [&] { return Input.Header(Index); }).Layout,
-    Arguments.Format, Png);
+    IsPdf(Input) ? TPixelFormat::Keep : Arguments.Format, Png);
   Layout.SixteenBits = false;
   return {Png, Layout, {0, TTiffCompression::Default, Layout.OneBit}, 1, false};
 }

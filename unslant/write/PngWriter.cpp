@@ -2,6 +2,7 @@
 #include "PngWriter.h"
 
 #include "OrderedTasks.h"
+#include "PngChunks.h"
 #include "RowSink.h"
 
 #include <algorithm>
@@ -33,25 +34,6 @@ constexpr int Level = 6;
   return Image.format() == VIPS_FORMAT_USHORT;
 }
 
-void PutBigEndian(std::string& Bytes, std::uint32_t Value)
-{
-  for (int Shift = 24; Shift >= 0; Shift -= 8)
-    Bytes.push_back(static_cast<char>((Value >> Shift) & 0xFF));
-}
-
-// A PNG chunk: length, type, data, and the CRC of type and data.
-[[nodiscard]] std::string Chunk(std::string_view Type, std::string_view Data)
-{
-  std::string Bytes;
-  PutBigEndian(Bytes, static_cast<std::uint32_t>(Data.size()));
-  Bytes.append(Type);
-  Bytes.append(Data);
-  uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Type.data()), 4);
-  Crc = crc32(Crc, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size()));
-  PutBigEndian(Bytes, static_cast<std::uint32_t>(Crc));
-  return Bytes;
-}
-
 // The chunks before the pixels: the header, the colour profile, the resolution.
 [[nodiscard]] std::string Head(const VImage& Image)
 {
@@ -60,7 +42,7 @@ void PutBigEndian(std::string& Bytes, std::uint32_t Value)
   PutBigEndian(Header, static_cast<std::uint32_t>(Image.height()));
   constexpr char ColourTypes[] = {0, 0, 4, 2, 6}; // by band count: grey, grey + alpha, RGB, RGBA
   Header += {static_cast<char>(SixteenBits(Image) ? 16 : 8), ColourTypes[Image.bands()], 0, 0, 0};
-  std::string Bytes = "\x89PNG\r\n\x1a\n";
+  std::string Bytes(PngSignature);
   Bytes += Chunk("IHDR", Header);
   if (Image.get_typeof(VIPS_META_ICC_NAME) != 0) {
     std::size_t Size = 0;

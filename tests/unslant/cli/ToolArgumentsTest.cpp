@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,16 +238,30 @@ TEST(ToolArguments, OutputTypeIsNamedByTheFileNamesExtension)
   }
 }
 
-// The manual page lists the extensions as the tool's own messages do.
-TEST(ToolArguments, ManualPageNamesTheKnownExtensions)
+// Text's words, each followed by one space: lines joined as a reader reads them.
+std::string Words(std::istream& Text)
+{
+  std::string Joined;
+  for (auto Word = std::istream_iterator<std::string>(Text);
+       Word != std::istream_iterator<std::string>(); ++Word)
+    Joined += *Word + " ";
+  return Joined;
+}
+
+// The manual page lists the extensions as the tool's own messages do, and the input formats as
+// the help does, PDF among them.
+TEST(ToolArguments, ManualPageNamesTheKnownExtensionsAndFormats)
 {
   std::ifstream Page(UNSLANT_MANUAL_PAGE);
   ASSERT_TRUE(Page.is_open()) << UNSLANT_MANUAL_PAGE;
-  std::string Text;
-  for (auto Word = std::istream_iterator<std::string>(Page);
-       Word != std::istream_iterator<std::string>(); ++Word)
-    Text += *Word + " ";
+  const std::string Text = Words(Page);
   EXPECT_NE(Text.find("format: " + unslant::KnownExtensions() + ";"), std::string::npos);
+  std::istringstream UsageStream(unslant::UsageText());
+  const std::string Usage = Words(UsageStream);
+  const std::string Formats = "PNG, JPEG, TIFF (also multi-page and G4), WebP, GIF, PNM, BMP, PSD, TGA, JNG or PDF;";
+  EXPECT_NE(Usage.find("format of its contents: " + Formats), std::string::npos) << Usage;
+  EXPECT_NE(Text.find("format of its contents: " + Formats), std::string::npos);
+  EXPECT_NE(Usage.find("A PDF in gives a PDF out"), std::string::npos);
 }
 
 } // namespace
