@@ -63,9 +63,7 @@ void SavePdf(const std::filesystem::path& Path, const std::vector<QImage>& Pages
                   Page.height(), Jpeg.toStdString());
     const double Width = Page.width() * PointsAPixel;
     const double Height = Page.height() * PointsAPixel;
-    Maker.AddPage("q " + std::to_string(Width) + " 0 0 " + std::to_string(Height)
-                    + " 0 0 cm /Im0 Do Q",
-                  {{"/Im0", Image}}, Width, Height);
+    Maker.AddPage(fixtures::pdf::WholePage(Width, Height), {{"/Im0", Image}}, Width, Height);
   }
   Maker.Write(Path);
 }

@@ -37,20 +37,21 @@ void WarningOut(j_common_ptr Info, int Level)
     JumpOut(Info);
 }
 
-// How the decoder's output is read: grey straight from libjpeg where only luma is needed.
+// How the decoder's output is read: grey straight from libjpeg where only luma is needed. A
+// CMYK scan stored inverted (Adobe's marker) is not turned back here: viewers draw a PDF's JPEG
+// samples as they are, and such files carry a Decode array that inverts them.
 struct TJpegOutput {
   J_COLOR_SPACE Space;
   TColourModel Colour;
-  bool Inverted; // Adobe's CMYK, stored inverted
 };
 
 [[nodiscard]] TJpegOutput OutputFor(const TImageData& Image, const jpeg_decompress_struct& Info)
 {
   if (Info.num_components == 4)
-    return {JCS_CMYK, {TColourKind::Cmyk, 4, {}}, Info.saw_Adobe_marker != 0};
+    return {JCS_CMYK, {TColourKind::Cmyk, 4, {}}};
   if (Info.num_components == 3 && !Image.Decode.empty())
-    return {JCS_RGB, {TColourKind::Rgb, 3, {}}, false};
-  return {JCS_GRAYSCALE, {TColourKind::Grey, 1, {}}, false};
+    return {JCS_RGB, {TColourKind::Rgb, 3, {}}};
+  return {JCS_GRAYSCALE, {TColourKind::Grey, 1, {}}};
 }
 
 // Grey detection reads luma alone, so a Decode array is kept only for what it means to grey.
@@ -98,9 +99,6 @@ TDecodedImage DecodeJpeg(const TImageData& Image, std::string_view Bytes, const 
   while (Info.output_scanline < Info.output_height) {
     JSAMPROW Line = Row.data();
     jpeg_read_scanlines(&Info, &Line, 1);
-    if (Output.Inverted)
-      for (std::uint8_t& Sample : Row)
-        Sample = static_cast<std::uint8_t>(255 - Sample);
     Rows->Add(Row.data());
   }
   jpeg_finish_decompress(&Info);

@@ -160,8 +160,8 @@ private:
   return Text;
 }
 
-// Page drawn turned clockwise on screen by ClockwiseDeg about the centre of its visible box,
-// over its visible box filled with Background: its content between two new streams of Pdf.
+// Page drawn turned clockwise on screen by ClockwiseDeg about the centre of its visible box, the
+// corners it uncovers filled with Background: its content between two new streams of Pdf.
 void Wrap(QPDF& Pdf, QPDFPageObjectHelper& Page, double ClockwiseDeg, std::uint32_t Background)
 {
   const TBox Box = VisibleBox(Page);
@@ -170,10 +170,14 @@ void Wrap(QPDF& Pdf, QPDFPageObjectHelper& Page, double ClockwiseDeg, std::uint3
   const TStackDepth Depth = StackDepth(Page);
   const int Extra = -Depth.Lowest;
   const auto Level = [&](int Shift) { return Number(((Background >> Shift) & 0xFF) / 255.0); };
-  std::string Before = "q\n" + Level(16) + " " + Level(8) + " " + Level(0) + " rg\n" + Number(Box.Left) + " "
-                       + Number(Box.Bottom) + " " + Number(Box.Width()) + " " + Number(Box.Height()) + " re\nf\n"
+  const std::string Rectangle = Number(Box.Left) + " " + Number(Box.Bottom) + " " + Number(Box.Width()) + " "
+                                + Number(Box.Height()) + " re\nf\n";
+  // Each fill in a q/Q of its own, so the content starts with the graphics state it was made
+  // for (an image mask is painted in the fill colour); the turned page's own paper is white,
+  // as a viewer shows it, and only the corners it leaves take the background.
+  std::string Before = "q\n" + Level(16) + " " + Level(8) + " " + Level(0) + " rg\n" + Rectangle + "Q\nq\n"
                        + Number(M.A) + " " + Number(M.B) + " " + Number(M.C) + " " + Number(M.D) + " "
-                       + Number(M.E) + " " + Number(M.F) + " cm\n";
+                       + Number(M.E) + " " + Number(M.F) + " cm\nq\n1 g\n" + Rectangle + "Q\n";
   for (int I = 0; I < Extra; ++I)
     Before += "q\n";
   std::string After = "\n";

@@ -8,6 +8,8 @@
 #include "PageDetection.h"
 #include "PdfDocument.h"
 #include "PdfError.h"
+#include "PdfFixtures.h"
+#include "TempDir.h"
 
 #include <poppler-document.h>
 #include <poppler-image.h>
@@ -103,5 +105,23 @@ inline std::string Said(const skew::TSkewResult& Skew)
 {
   return Skew.Verdict == skew::TSkewVerdict::Found ? std::to_string(Skew.Angle) : "none";
 }
+
+// A test of PDF files in a folder of its own.
+class TPdfFileFixture : public testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("pdf_tests"), 0); }
+
+  [[nodiscard]] std::filesystem::path File(const std::string& Name) const { return FTemp.Path() / Name; }
+
+  // Page Index of Path as poppler shows it still has its lines, and they are level.
+  static void ExpectStraight(const std::filesystem::path& Path, int Index)
+  {
+    const skew::TSkewResult Left = RenderedSkew(Path, Index);
+    EXPECT_TRUE(Left.Verdict == skew::TSkewVerdict::Found && std::abs(Left.Angle) <= Tolerance)
+      << "page " << Index + 1 << ": " << Said(Left);
+  }
+
+  TTempDir FTemp;
+};
 
 } // namespace fixtures::pdf

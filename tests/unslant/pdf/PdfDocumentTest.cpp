@@ -4,7 +4,6 @@
 
 #include "PdfChecks.h"
 #include "PdfFixtures.h"
-#include "TempDir.h"
 
 #include <numbers>
 #include <random>
@@ -15,11 +14,6 @@ using namespace fixtures::pdf;
 using unslant::pdf::TPageKind;
 using unslant::pdf::TPdfError;
 
-constexpr int PageWidth = fixtures::PageWidth;
-constexpr int PageHeight = fixtures::PageHeight;
-constexpr double PointsWide = PageWidth * 72.0 / 150;
-constexpr double PointsHigh = PageHeight * 72.0 / 150;
-constexpr double Tolerance = 0.1;
 constexpr double Dpi = 150;
 
 [[nodiscard]] std::string Text(double Value)
@@ -63,39 +57,17 @@ constexpr double Dpi = 150;
   return Content + "ET";
 }
 
-class PdfFileTest : public testing::Test {
+class PdfFileTest : public TPdfFileFixture {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("pdf_file_test"), 0); }
-
-  [[nodiscard]] std::filesystem::path File(const std::string& Name) const { return FTemp.Path() / Name; }
-
-  // A whole-page JPEG scan of Page.
-  static void AddScan(TPdfMaker& Maker, const vips::VImage& Page)
-  {
-    Maker.AddPage(WholePage(PointsWide, PointsHigh),
-                  {{"/Im0", Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", PageWidth,
-                                        PageHeight, Jpeg(Page))}},
-                  PointsWide, PointsHigh);
-  }
-
   // One scanned page at AngleDeg written as Name.
   std::filesystem::path OneScan(const std::string& Name, double AngleDeg, const char* User = nullptr,
                                 const char* Owner = nullptr)
   {
     TPdfMaker Maker;
-    AddScan(Maker, SkewedText(AngleDeg));
+    AddJpegScan(Maker, SkewedText(AngleDeg));
     Maker.Write(File(Name), User, Owner);
     return File(Name);
   }
-
-  void ExpectStraight(const std::filesystem::path& Path, int Index)
-  {
-    const skew::TSkewResult Left = RenderedSkew(Path, Index);
-    EXPECT_TRUE(Left.Verdict != skew::TSkewVerdict::Found || std::abs(Left.Angle) <= Tolerance)
-      << "page " << Index + 1 << ": " << Said(Left);
-  }
-
-  TTempDir FTemp;
 };
 
 TEST_F(PdfFileTest, APageIsTakenAsItIsDisplayed)
@@ -123,7 +95,7 @@ TEST_F(PdfFileTest, APageIsTakenAsItIsDisplayed)
 TEST_F(PdfFileTest, PagesOfEachKindAreDetectedAsTheyAreAndOnlySkewedOnesTurned)
 {
   TPdfMaker Maker;
-  AddScan(Maker, SkewedText(1.8));
+  AddJpegScan(Maker, SkewedText(1.8));
   Maker.AddPage("", {}, PointsWide, PointsHigh);
   Maker.AddPage(VectorLines(-1.5), {}, PointsWide, PointsHigh);
   Maker.AddPage(BornDigitalText(), {}, PointsWide, PointsHigh);
@@ -150,6 +122,25 @@ TEST_F(PdfFileTest, PagesOfEachKindAreDetectedAsTheyAreAndOnlySkewedOnesTurned)
   EXPECT_EQ(ContentOf(File("out.pdf"), 1), ContentOf(File("in.pdf"), 1));
   EXPECT_EQ(ContentOf(File("out.pdf"), 3), ContentOf(File("in.pdf"), 3));
   EXPECT_EQ(ImageStreams(File("out.pdf")), ImageStreams(File("in.pdf")));
+}
+
+// A turned page keeps its own white paper and the fill colour its content starts with: only the
+// corners it uncovers take the background.
+TEST_F(PdfFileTest, OnlyTheUncoveredCornersTakeTheBackground)
+{
+  TPdfMaker Maker;
+  std::string Content = VectorLines(-1.5);
+  Content.replace(Content.find(" 0 g"), 4, ""); // drawn in the default fill colour
+  Maker.AddPage(Content, {}, PointsWide, PointsHigh);
+  Maker.Write(File("in.pdf"));
+  const auto Found = Straighten(File("in.pdf"), File("out.pdf"), ToolOptions(), 0xFF0000FF);
+  ASSERT_EQ(Found[0].Skew.Verdict, skew::TSkewVerdict::Found);
+  ExpectStraight(File("out.pdf"), 0);
+  const skew::TGreyImage Page = Rendered(File("out.pdf"), 0);
+  const auto At = [&](int X, int Y) { return Page.Pixels[static_cast<std::size_t>(Y) * Page.Width + X]; };
+  EXPECT_LT(At(0, 0), 60); // blue, in grey
+  EXPECT_GT(At(Page.Width / 2, 20), 250);
+  EXPECT_GT(At(40, Page.Height / 2), 250);
 }
 
 TEST_F(PdfFileTest, APageStraightenedIsStillOneImageOverItsBackground)
@@ -212,10 +203,7 @@ protected:
                               + Text(-Size * std::sin(R)) + " " + Text(Size * std::cos(R)) + " " + Text(X) + " "
                               + Text(Y) + " Tm (M) Tj ET";
     TPdfMaker Maker;
-    Maker.AddPage(WholePage(PointsWide, PointsHigh) + Layer,
-                  {{"/Im0", Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", PageWidth,
-                                        PageHeight, Jpeg(fixtures::Skewed(Page, AngleDeg)))}},
-                  PointsWide, PointsHigh);
+    AddJpegScan(Maker, fixtures::Skewed(Page, AngleDeg), Layer);
     Maker.Write(File("in.pdf"));
     const auto Found = Straighten(File("in.pdf"), File("out.pdf"));
     EXPECT_EQ(Found[0].Kind, TPageKind::Image);
@@ -246,8 +234,8 @@ TEST_F(PdfOcrTest, TheLayerStaysOverItsWordsWhenThePageIsTurned)
 TEST_F(PdfFileTest, WhatTheFileHoldsBesidesItsPagesIsKept)
 {
   TPdfMaker Maker;
-  AddScan(Maker, SkewedText(-1.2));
-  AddScan(Maker, SkewedText(0.9));
+  AddJpegScan(Maker, SkewedText(-1.2));
+  AddJpegScan(Maker, SkewedText(0.9));
   Maker.SetInfo("/Title", "(A scanned letter)");
   Maker.SetCatalog("/Metadata", Maker.Stream("<< /Type /Metadata /Subtype /XML >>", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"));
   Maker.SetCatalog("/PageLabels", "<< /Nums [0 << /S /r >> 1 << /S /D /St 7 >>] >>");
@@ -300,8 +288,8 @@ TEST_F(PdfFileTest, AFileQpdfRepairsWholeIsStraightenedAndSaysSo)
 TEST_F(PdfFileTest, AFileThatLostPagesImagesOrContentIsAnError)
 {
   TPdfMaker Maker;
-  AddScan(Maker, SkewedText(1.0));
-  AddScan(Maker, SkewedText(-1.0));
+  AddJpegScan(Maker, SkewedText(1.0));
+  AddJpegScan(Maker, SkewedText(-1.0));
   Maker.Write(File("in.pdf"));
   const std::string Whole = Bytes(File("in.pdf"));
   // The second page's image cut, the cross-reference table gone: qpdf rebuilds what is left.
@@ -322,7 +310,7 @@ TEST_F(PdfFileTest, DamageFoundOnlyAfterOpeningIsAnErrorAsWell)
 {
   // A sound cross-reference table; the second page's compressed content cut in its middle.
   TPdfMaker Maker;
-  AddScan(Maker, SkewedText(1.0));
+  AddJpegScan(Maker, SkewedText(1.0));
   Maker.AddPage("", {}, PointsWide, PointsHigh);
   const std::string Content = Deflated(VectorLines(1.0));
   Maker.SetPage(1, "/Contents", Maker.Stream("<< /Filter /FlateDecode >>", Content.substr(0, Content.size() / 2)));
@@ -356,7 +344,7 @@ TEST_F(PdfFileTest, AnImageOverThePixelLimitIsDecodedSmallerOrItsPageRendered)
   constexpr double Angle = -1.3;
   const vips::VImage Page = SkewedText(Angle);
   TPdfMaker Maker;
-  AddScan(Maker, Page);
+  AddJpegScan(Maker, Page);
   Maker.AddPage(WholePage(PointsWide, PointsHigh),
                 {{"/Im0", Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", PageWidth,
                                       PageHeight, Deflated(GreyOf(Page).Pixels))}},

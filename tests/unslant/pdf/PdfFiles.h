@@ -89,4 +89,10 @@ struct TEncryption {
 };
 [[nodiscard]] TEncryption EncryptionOf(const std::filesystem::path& Path);
 
+// The content of a page that draws its image /Im0 over the whole page of Width x Height points.
+inline std::string WholePage(double Width, double Height)
+{
+  return "q " + std::to_string(Width) + " 0 0 " + std::to_string(Height) + " 0 0 cm /Im0 Do Q";
+}
+
 } // namespace fixtures::pdf

@@ -319,10 +319,21 @@ inline std::string Jpeg2000(const TGreyPage& Page)
   return Bytes;
 }
 
-// The content that draws image /Im0 over a whole page of Width x Height points.
-inline std::string WholePage(double Width, double Height)
+using fixtures::PageHeight;
+using fixtures::PageWidth;
+// The tests' page at 150 dpi is A4: 1240 x 1754 pixels, 595.2 x 841.92 points.
+constexpr double PointsWide = PageWidth * 72.0 / 150;
+constexpr double PointsHigh = PageHeight * 72.0 / 150;
+// How close a known skew is found, and how straight a turned page must be.
+constexpr double Tolerance = 0.1;
+
+inline const std::string GreyJpegKeys = "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode";
+
+// Page as a scanner stores it, one grey JPEG image over the whole page; Over drawn above it.
+inline void AddJpegScan(TPdfMaker& Maker, const vips::VImage& Page, const std::string& Over = "")
 {
-  return "q " + std::to_string(Width) + " 0 0 " + std::to_string(Height) + " 0 0 cm /Im0 Do Q";
+  Maker.AddPage(WholePage(PointsWide, PointsHigh) + Over,
+                {{"/Im0", Maker.Image(GreyJpegKeys, PageWidth, PageHeight, Jpeg(Page))}}, PointsWide, PointsHigh);
 }
 
 } // namespace fixtures::pdf

@@ -4,7 +4,6 @@
 
 #include "PdfChecks.h"
 #include "PdfFixtures.h"
-#include "TempDir.h"
 
 #include <functional>
 
@@ -14,15 +13,6 @@ using namespace fixtures::pdf;
 using unslant::pdf::TImageCodec;
 using unslant::pdf::TPageKind;
 
-// The tests' page at 150 dpi is A4: 1240 x 1754 pixels, 595.2 x 841.92 points.
-constexpr int PageWidth = fixtures::PageWidth;
-constexpr int PageHeight = fixtures::PageHeight;
-constexpr double PointsWide = PageWidth * 72.0 / 150;
-constexpr double PointsHigh = PageHeight * 72.0 / 150;
-
-// How close the detector finds a known skew on the tests' page, and how straight a turned
-// page must be (the bar for a straightened page).
-constexpr double Tolerance = 0.1;
 
 // The tests' page is white paper with black text: its mean grey, decoded the right way round,
 // is well above this (about 230), and far below it with paper and ink swapped.
@@ -41,12 +31,8 @@ constexpr double LightPaper = 180.0;
   return Sum / (static_cast<double>(Rows.Width()) * Rows.Height());
 }
 
-class PdfTest : public testing::Test {
+class PdfTest : public TPdfFileFixture {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("pdf_test"), 0); }
-
-  [[nodiscard]] std::filesystem::path File(const std::string& Name) const { return FTemp.Path() / Name; }
-
   // In made by Make straightened: the page found at Angle with the codec and kind expected,
   // straight once turned, every image stream as it was.
   void ExpectStraightened(const std::function<void(TPdfMaker&)>& Make, double Angle, TPageKind Kind,
@@ -71,13 +57,10 @@ protected:
     }
     ASSERT_EQ(Found[0].Skew.Verdict, skew::TSkewVerdict::Found);
     EXPECT_NEAR(Found[0].Skew.Angle, Angle, Tolerance);
-    const skew::TSkewResult Left = RenderedSkew(File("out.pdf"), 0);
-    EXPECT_TRUE(Left.Verdict != skew::TSkewVerdict::Found || std::abs(Left.Angle) <= Tolerance) << Said(Left);
+    ExpectStraight(File("out.pdf"), 0);
     EXPECT_EQ(ImageStreams(File("out.pdf")), ImageStreams(File("in.pdf")));
     EXPECT_EQ(PageBoxes(File("out.pdf"), 0), PageBoxes(File("in.pdf"), 0));
   }
-
-  TTempDir FTemp;
 };
 
 // A whole-page image of the skewed page: its PDF keys and its data.
@@ -155,8 +138,9 @@ const std::vector<TCoding> Codings{
   {"JpegGrey", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(P); }, Grey8 + "/Filter /DCTDecode"},
   {"JpegColour", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(Coloured(P)); },
    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode"},
+  // libvips writes CMYK JPEG inverted, with Adobe's marker; its PDF says so in a Decode array.
   {"JpegCmyk", TImageCodec::Jpeg, [](const auto& P) { return Jpeg(P.colourspace(VIPS_INTERPRETATION_CMYK)); },
-   "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode"},
+   "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode"},
   {"JpegBehindAsciiHex", TImageCodec::Jpeg, [](const auto& P) { return AsciiHex(Jpeg(Coloured(P))); },
    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode]"},
   {"CcittGroup4", TImageCodec::Ccitt, [](const auto& P) { return Group4(GreyOf(P)); },

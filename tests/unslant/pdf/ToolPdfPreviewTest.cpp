@@ -21,11 +21,6 @@ using tool_tests::TRun;
 using tool_tests::TToolFixture;
 using vips::VImage;
 
-constexpr int PageWidth = fixtures::PageWidth;
-constexpr int PageHeight = fixtures::PageHeight;
-constexpr double PointsWide = PageWidth * 72.0 / 150;
-constexpr double PointsHigh = PageHeight * 72.0 / 150;
-constexpr double Tolerance = 0.1;
 constexpr int Pixels = 600;
 
 // Page Index of the file as poppler shows it in colour, its longest side Longest pixels.
@@ -55,7 +50,7 @@ struct TCoding {
   std::string (*Code)(const VImage& Page);
 };
 
-const TCoding JpegGrey{"/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+const TCoding JpegGrey{GreyJpegKeys.c_str(),
                        [](const VImage& Page) { return Jpeg(Page); }};
 const TCoding Jbig2Scan{"/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
                         [](const VImage& Page) { return Jbig2(GreyOf(Page)); }};

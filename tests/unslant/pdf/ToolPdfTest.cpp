@@ -10,11 +10,6 @@ namespace {
 using namespace fixtures::pdf;
 using tool_tests::TToolFixture;
 
-constexpr int PageWidth = fixtures::PageWidth;
-constexpr int PageHeight = fixtures::PageHeight;
-constexpr double PointsWide = PageWidth * 72.0 / 150;
-constexpr double PointsHigh = PageHeight * 72.0 / 150;
-constexpr double Tolerance = 0.1;
 
 class ToolPdfTest : public TToolFixture {
 protected:
@@ -23,10 +18,7 @@ protected:
   {
     TPdfMaker Maker;
     for (const double Angle : Angles)
-      Maker.AddPage(WholePage(PointsWide, PointsHigh),
-                    {{"/Im0", Maker.Image("/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", PageWidth,
-                                          PageHeight, Jpeg(SkewedText(Angle)))}},
-                    PointsWide, PointsHigh);
+      AddJpegScan(Maker, SkewedText(Angle));
     Maker.Write(Path(Name), User, User ? "owner" : nullptr);
   }
 };
