@@ -149,7 +149,7 @@ TEST_F(PdfFileTest, APageStraightenedIsStillOneImageOverItsBackground)
   (void)Straighten(File("in.pdf"), File("once.pdf"));
   const auto Again = Straighten(File("once.pdf"), File("twice.pdf"));
   EXPECT_EQ(Again[0].Kind, TPageKind::Image);
-  EXPECT_TRUE(Again[0].Skew.Verdict != skew::TSkewVerdict::Found || std::abs(Again[0].Skew.Angle) <= Tolerance)
+  EXPECT_TRUE(Again[0].Skew.Verdict == skew::TSkewVerdict::Found && std::abs(Again[0].Skew.Angle) <= Tolerance)
     << Said(Again[0].Skew);
 }
 
