@@ -1,15 +1,21 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Sourced by the format benchmarks: the skew benchmark maker's PAGES pages (blank ones left
-# out), each written once as PNG, JPEG (Q 85), LZW TIFF, WebP and, made black and white first,
-# 1-bit G4 TIFF, in WORK/pages-PAGES; made again when the maker's manifest is not the one they
-# were made from. Sets pagedir; its formats.txt lists "format file truth kind" a line.
+# Sourced by the format benchmarks: the tools built in BUILD_FOLDER (build-bench-tools.sh), and
+# the skew benchmark maker's PAGES pages (blank ones left out), each written once as PNG, JPEG
+# (Q 85), LZW TIFF, WebP and, made black and white first, 1-bit G4 TIFF, in WORK/pages-PAGES;
+# made again when the maker's manifest is not the one they were made from. Sets bin, unslant
+# (the tool measured: UNSLANT, else the one built), out (an empty folder for the outputs, made)
+# and pagedir, whose formats.txt lists "format file truth kind" a line.
 #
-#   source bench/make-format-pages.sh PAGES WORK BIN_FOLDER
+#   source bench/make-format-pages.sh PAGES WORK BUILD_FOLDER
 
 pages=$1
 work=$2
-bin=$3
+source "$(dirname "${BASH_SOURCE[0]}")/build-bench-tools.sh" "$3"
+bin=$3/bin
+unslant=${UNSLANT:-$bin/unslant}
+out=$work/out
+mkdir -p "$out"
 pagedir=$work/pages-$pages
 fresh=$work/maker-$pages
 rm -rf "$fresh"

@@ -21,13 +21,7 @@ runs=${2:-3}
 build=${3:-$here/../build-bench}
 work=${UNSLANT_BENCH_DIR:-${TMPDIR:-/tmp}/unslant-format-bench}
 
-source "$here/build-bench-tools.sh" "$build"
-bin=$build/bin
-unslant=${UNSLANT:-$bin/unslant}
-
-source "$here/make-format-pages.sh" "$pages" "$work" "$bin"
-out=$work/out
-mkdir -p "$out"
+source "$here/make-format-pages.sh" "$pages" "$work" "$build"
 results=$work/results.tsv
 : >"$results"
 
