@@ -386,11 +386,9 @@ TEST_F(PdfEndToEnd, PagesAreRowsOfTheirOwnAndTheFileIsStraightenedAgain)
 
 // --- The preview of a PDF page -------------------------------------------------------------------
 
-// Waits for the pane's answer about Page of File, then checks it is what the tool makes of that
-// page: a picture and Words, or no picture and the tool's own message. Nothing is asked again
-// once the answer is there.
-void ExpectWhatTheToolMakes(const TPreviewPane& Pane, const std::filesystem::path& File, int Page,
-                            const char* Words)
+// Waits for the pane's answer about Page of File, then checks it is the tool's preview of that
+// page: its picture and Words. Nothing is asked again once the answer is there.
+void ExpectThePreviewOf(const TPreviewPane& Pane, const std::filesystem::path& File, int Page, const char* Words)
 {
   const auto& Line = Child<QLabel>(&Pane, "LabPreviewWords");
   ASSERT_TRUE(QTest::qWaitFor(
@@ -400,24 +398,22 @@ void ExpectWhatTheToolMakes(const TPreviewPane& Pane, const std::filesystem::pat
     ToolTimeoutMs));
   // The thumbnails of the rows come after the preview; each tool starts as the one before ends.
   ASSERT_TRUE(QTest::qWaitFor([] { return !FormMain->Previews().Busy(); }, ToolTimeoutMs));
+  EXPECT_EQ(Line.text(), QString::fromUtf8(Words));
 
   const std::filesystem::path Reference = File.parent_path() / "reference.png";
   QProcess Tool;
   Tool.start(UNSLANT_TOOL,
-             {"--preview", "256", "--page", QString::number(Page), "-o",
+             {"--preview", "256", "--page", QString::number(Page), "-b", "FFFFFFFF", "-o",
               QString::fromStdString(Reference.string()), QString::fromStdString(File.string())});
   ASSERT_TRUE(Tool.waitForFinished(ToolTimeoutMs));
+  ASSERT_EQ(Tool.exitCode(), 0) << Tool.readAllStandardError().toStdString();
+  const QImage Expected(QString::fromStdString(Reference.string()));
   std::filesystem::remove(Reference);
   const QImage& After = Child<TPageView>(&Pane, "ViewAfter").Image();
-  if (Tool.exitCode() == 0) {
-    EXPECT_FALSE(After.isNull());
-    EXPECT_EQ(Line.text(), QString::fromUtf8(Words));
-  } else {
-    const QString Error = QString::fromUtf8(Tool.readAllStandardError()).trimmed();
-    ASSERT_TRUE(Error.startsWith("unslant: ")) << Error.toStdString();
-    EXPECT_TRUE(After.isNull());
-    EXPECT_EQ(Line.text(), Error.mid(9)) << "the tool's own message";
-  }
+  ASSERT_FALSE(After.isNull());
+  // The page's own shape, at whatever size the pane asked for.
+  EXPECT_NEAR(static_cast<double>(After.width()) / After.height(),
+              static_cast<double>(Expected.width()) / Expected.height(), 0.02);
   const std::int64_t Started = FormMain->Previews().ToolsStarted();
   QTest::qWait(300);
   EXPECT_EQ(FormMain->Previews().ToolsStarted(), Started);
@@ -426,13 +422,13 @@ void ExpectWhatTheToolMakes(const TPreviewPane& Pane, const std::filesystem::pat
 
 // The pane asks for the page shown (--page): the page of a written PDF chosen by its row, the first
 // page of a PDF on the line at the text cursor.
-TEST_F(PdfEndToEnd, PreviewOfAPdfPageShowsWhatTheToolMakesOfThatPage)
+TEST_F(PdfEndToEnd, PreviewOfAPdfPageShowsThatPage)
 {
   const std::filesystem::path Input = MakeInput("doc.pdf");
   List({Input});
   RunBatch();
   SelectRow(2); // page 3
-  ExpectWhatTheToolMakes(Child<TPreviewPane>(FormMain, "PreviewOut"), In() / "unslanted-doc.pdf", 3,
+  ExpectThePreviewOf(Child<TPreviewPane>(FormMain, "PreviewOut"), In() / "unslanted-doc.pdf", 3,
                          "Skew 2.00°: turned clockwise");
 
   Click(Child<QPushButton>(FormMain, "BtnFinish"));
@@ -441,7 +437,7 @@ TEST_F(PdfEndToEnd, PreviewOfAPdfPageShowsWhatTheToolMakesOfThatPage)
     Click(Show);
   auto& Memo = Child<QPlainTextEdit>(FormMain, "MemoFiles");
   Memo.setTextCursor(QTextCursor(Memo.document()->firstBlock()));
-  ExpectWhatTheToolMakes(Child<TPreviewPane>(FormMain, "PreviewIn"), Input, 1,
+  ExpectThePreviewOf(Child<TPreviewPane>(FormMain, "PreviewIn"), Input, 1,
                          "Skew 2.00°: will be turned clockwise");
 }
 
