@@ -78,12 +78,17 @@ struct TGreyCopy {
   return fixtures::Blank(Sheet.Width(), Sheet.Height()).insert(Lines, 160, 230);
 }
 
+// How the turned page reaches the detector: in grey, or made 1-bit on white as a bilevel
+// scan is, whose edges fall on whole pixel rows.
+enum class TScan : std::uint8_t { Grey, OneBit };
+
 struct TKindCase {
   const char* Name;
   std::function<VImage()> Page;
   double Angle;
   double Corners;
   std::optional<skew::TLineDirection> Lines; // none where either direction is right
+  TScan Scan = TScan::Grey;
 };
 
 void PrintTo(const TKindCase& Case, std::ostream* Out)
@@ -99,7 +104,9 @@ protected:
 TEST_P(SkewOfRealKinds, IsFound)
 {
   const TKindCase& Case = GetParam();
-  const skew::TSkewResult Found = DetectTurned(Case.Page(), Case.Angle, Case.Corners);
+  const skew::TSkewResult Found = Case.Scan == TScan::OneBit
+                                    ? DetectTurnedOneBit(Case.Page(), Case.Angle)
+                                    : DetectTurned(Case.Page(), Case.Angle, Case.Corners);
   ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
   EXPECT_NEAR(Found.Angle, Case.Angle, 0.05);
   if (Case.Lines) {
@@ -137,34 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
     TKindCase{"LinesBentTowardsTheBindingTurnedBack",
               [] { return fixtures::BentTowardsTheBindingPage(); }, 1.7, White, Horizontal},
     TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
-    TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
+    TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal},
+    // A 1-bit page turned by a few tenths of a degree or less is a staircase of rows each
+    // level at 0 degrees, which must not pass for its lines.
+    TKindCase{"OneBitSlightlySkewed", [] { return fixtures::OldPrintPage(); }, 0.13, White,
+              Either, TScan::OneBit},
+    TKindCase{"OneBitSlightlySkewedBack", [] { return fixtures::OldPrintPage(); }, -0.12, White,
+              Either, TScan::OneBit},
+    TKindCase{"OneBitSkewedByTenths", [] { return fixtures::OldPrintPage(); }, 0.3, White,
+              Either, TScan::OneBit},
+    // A 1-bit diagram of circles between a few lines of writing: the writing's lines stand
+    // out far above the typical direction, though their peak is broad.
+    TKindCase{"OneBitCirclesBetweenWanderingWriting", [] { return fixtures::CirclesDiagramPage(); },
+              -2.9, White, Either, TScan::OneBit},
+    TKindCase{"OneBitCirclesBetweenWanderingWritingTurnedBack",
+              [] { return fixtures::CirclesDiagramPage(); }, 1.7, White, Either, TScan::OneBit},
+    TKindCase{"OneBitCirclesBetweenWanderingWritingTurnedFar",
+              [] { return fixtures::CirclesDiagramPage(); }, 5.0, White, Either, TScan::OneBit}),
   [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
-
-// A 1-bit page turned by a few tenths of a degree or less is a staircase of rows each level at
-// 0 degrees, which must not pass for its lines.
-TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
-{
-  const VImage Page = fixtures::OldPrintPage();
-  for (const double Angle : {0.13, -0.12, 0.3}) {
-    SCOPED_TRACE(Angle);
-    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
-    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
-    EXPECT_NEAR(Found.Angle, Angle, 0.05);
-  }
-}
-
-// A 1-bit diagram of circles between a few lines of writing: the writing's lines stand out
-// far above the typical direction, though their peak is broad.
-TEST_F(SkewOfRealKinds, CirclesBetweenWanderingWritingAreFoundByTheWriting)
-{
-  const VImage Page = fixtures::CirclesDiagramPage();
-  for (const double Angle : {-2.9, 1.7, 5.0}) {
-    SCOPED_TRACE(Angle);
-    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
-    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
-    EXPECT_NEAR(Found.Angle, Angle, 0.05);
-  }
-}
 
 // A form whose rules a tight scan cuts off at its edges: they reach the edge only where
 // they cross it, as thin as they are, and are the page's own, not a scanner's border.
