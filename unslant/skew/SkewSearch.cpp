@@ -560,18 +560,6 @@ struct TPeak {
   return std::clamp(Offset, MinSharpnessOffset, MaxSharpnessOffset);
 }
 
-// Whether the points' fractions of a pixel, in steps of 1/FractionOne, are as few as a page
-// of few grey levels gives.
-[[nodiscard]] bool OnFewFractions(std::vector<std::uint32_t> Steps)
-{
-  if (Steps.size() < MinFractionsTold)
-    return false;
-  std::sort(Steps.begin(), Steps.end());
-  const auto Distinct =
-    static_cast<std::size_t>(std::unique(Steps.begin(), Steps.end()) - Steps.begin());
-  return Distinct <= MaxFewLevelFractions;
-}
-
 // How a page's points sit across its rows: the height of the fine bins, and whether they
 // take as few fractions of a pixel as a page of few grey levels.
 struct TPlacement {
@@ -584,13 +572,15 @@ struct TPlacement {
 [[nodiscard]] TPlacement PlacementOf(const TEdgePoints& Coarse)
 {
   std::vector<std::size_t> Held(PlacementSteps, 0);
-  std::vector<std::uint32_t> Steps;
-  Steps.reserve(PointCount(Coarse));
+  std::vector<bool> Taken(FractionOne, false); // the fractions taken, in steps of 1/FractionOne
+  std::size_t Fractions = 0;
   for (const auto* Kind : {&Coarse.Bottom, &Coarse.Top})
     for (const TEdgePoint& P : *Kind) {
       const double Fraction = P.Y - std::floor(P.Y);
       ++Held[std::min(PlacementSteps - 1, static_cast<int>(Fraction * PlacementSteps))];
-      Steps.push_back(static_cast<std::uint32_t>(std::lround(Fraction * FractionOne)) % FractionOne);
+      const auto Step = static_cast<std::size_t>(std::lround(Fraction * FractionOne)) % FractionOne;
+      Fractions += Taken[Step] ? 0 : 1;
+      Taken[Step] = true;
     }
   const auto Least = static_cast<std::size_t>(
     std::ceil(MinPlacementShare * static_cast<double>(PointCount(Coarse))));
@@ -602,7 +592,7 @@ struct TPlacement {
     Widest = std::max(Widest, std::min(Gap, PlacementSteps - 1) + 1);
   }
   return {std::clamp(static_cast<double>(Widest) / PlacementSteps, FineBinHeight, MaxFineBinHeight),
-          OnFewFractions(std::move(Steps))};
+          PointCount(Coarse) >= MinFractionsTold && Fractions <= MaxFewLevelFractions};
 }
 
 // The peak of Sets near Start in bins FineBin tall (a medium grid, then a fine one around its
