@@ -163,12 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
     TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal},
     // A 1-bit page turned by a few tenths of a degree or less is a staircase of rows each
     // level at 0 degrees, which must not pass for its lines.
-    TKindCase{"OneBitSlightlySkewed", [] { return fixtures::OldPrintPage(); }, 0.13, White,
-              Either, TScan::OneBit},
+    TKindCase{"OneBitSlightlySkewed", [] { return fixtures::OldPrintPage(); }, 0.13, White, Either,
+              TScan::OneBit},
     TKindCase{"OneBitSlightlySkewedBack", [] { return fixtures::OldPrintPage(); }, -0.12, White,
               Either, TScan::OneBit},
-    TKindCase{"OneBitSkewedByTenths", [] { return fixtures::OldPrintPage(); }, 0.3, White,
-              Either, TScan::OneBit},
+    TKindCase{"OneBitSkewedByTenths", [] { return fixtures::OldPrintPage(); }, 0.3, White, Either,
+              TScan::OneBit},
     // Music scanned 1-bit askew, turned again by some tenths of a degree and reduced: its
     // staves cross a row or two over their length, a staircase whose steps, level at 0
     // degrees, must not pass for them in quarter-pixel bins.
