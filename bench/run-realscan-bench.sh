@@ -19,6 +19,8 @@ before=${2:-}
 scans=${UNSLANT_REALSCANS:-$here/../../shared/realscans}
 work=${UNSLANT_BENCH_DIR:-${TMPDIR:-/tmp}/unslant-realscan-bench}
 jobs=${UNSLANT_BENCH_JOBS:-6}
+# The detector's threads: the machine is shared, so not all of its cores by default.
+threads=${UNSLANT_BENCH_THREADS:-8}
 
 source "$here/build-bench-tools.sh" "$build"
 cmake --build "$build" -j4 --target make-realscan-cases skew-detect-bench >/dev/null
@@ -47,12 +49,12 @@ fi
 runs=()
 if [ -n "$before" ]; then
   cmake --build "$before" -j4 --target skew-detect-bench >/dev/null
-  "$before/bin/skew-detect-bench" "$work/cases" >"$work/before.txt"
-  "$before/bin/skew-detect-bench" "$work/kinds" >"$work/before-kinds.txt"
+  "$before/bin/skew-detect-bench" "$work/cases" "$threads" >"$work/before.txt"
+  "$before/bin/skew-detect-bench" "$work/kinds" "$threads" >"$work/before-kinds.txt"
   runs+=("before=$work/before.txt")
 fi
-"$bin/skew-detect-bench" "$work/cases" >"$work/after.txt"
-"$bin/skew-detect-bench" "$work/kinds" >"$work/after-kinds.txt"
+"$bin/skew-detect-bench" "$work/cases" "$threads" >"$work/after.txt"
+"$bin/skew-detect-bench" "$work/kinds" "$threads" >"$work/after-kinds.txt"
 runs+=("after=$work/after.txt")
 
 python3 "$here/skew/realscans.py" "$work/leptonica.txt" "${runs[@]}"

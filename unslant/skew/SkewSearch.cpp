@@ -102,6 +102,19 @@ constexpr double FineBinHeight = 0.25;
 constexpr int PlacementSteps = 64;
 constexpr double MinPlacementShare = 0.002;
 constexpr double MaxFineBinHeight = 1.0;
+// A page of few grey levels (a 1-bit page reduced up to 4 times: 17 levels) places its
+// points on at most one fraction of a pixel for each pair of levels on the two rows, where a
+// grey page's take thousands (the real scans: 39 at most against 683 at least, in steps of
+// 1/4096 of a pixel); told on this many points at least.
+constexpr std::size_t MaxFewLevelFractions = 17 * 17;
+constexpr std::size_t MinFractionsTold = 2000;
+// On such a page a line that crosses a row or two over its length is a staircase of steps
+// level on the pixel grid, which in quarter-pixel bins score at 0 degrees above the line at
+// its own angle (a music page turned to -0.14 degrees found at -0.01). Where the fine peak
+// lies on the grid (its lines crossing less than a row) while bins a pixel tall, which hold
+// each step of a line in one bin at its angle, peak off the grid over the wide stage, the
+// peak is sought again in those. Fine bins this tall or taller hold the steps already.
+constexpr double MaxStaircaseFineBin = 0.5;
 // Straight lines score, in quarter-pixel bins, this many times more at their angle than
 // turned by as much as moves their ends by a shift of some pixels; the edges of the blobs a
 // photograph breaks into at the ink threshold hardly more than 1. The straight edges of a
@@ -547,15 +560,27 @@ struct TPeak {
   return std::clamp(Offset, MinSharpnessOffset, MaxSharpnessOffset);
 }
 
-// The height of the fine bins for the points of Coarse (a sample is enough): the widest gap
-// between the fractions of a pixel that their places across the lines take.
-[[nodiscard]] double FineBinFor(const TEdgePoints& Coarse)
+// How a page's points sit across its rows: the height of the fine bins, and whether they
+// take as few fractions of a pixel as a page of few grey levels.
+struct TPlacement {
+  double FineBin;
+  bool FewLevels;
+};
+
+// The placement of the points of Coarse (a sample is enough); the fine bins are as tall as
+// the widest gap between the fractions of a pixel that their places across the lines take.
+[[nodiscard]] TPlacement PlacementOf(const TEdgePoints& Coarse)
 {
   std::vector<std::size_t> Held(PlacementSteps, 0);
+  std::vector<bool> Taken(FractionOne, false); // the fractions taken, in steps of 1/FractionOne
+  std::size_t Fractions = 0;
   for (const auto* Kind : {&Coarse.Bottom, &Coarse.Top})
     for (const TEdgePoint& P : *Kind) {
       const double Fraction = P.Y - std::floor(P.Y);
       ++Held[std::min(PlacementSteps - 1, static_cast<int>(Fraction * PlacementSteps))];
+      const auto Step = static_cast<std::size_t>(std::lround(Fraction * FractionOne)) % FractionOne;
+      Fractions += Taken[Step] ? 0 : 1;
+      Taken[Step] = true;
     }
   const auto Least = static_cast<std::size_t>(
     std::ceil(MinPlacementShare * static_cast<double>(PointCount(Coarse))));
@@ -566,20 +591,15 @@ struct TPeak {
     Gap = Held[I % PlacementSteps] >= Least ? 0 : Gap + 1;
     Widest = std::max(Widest, std::min(Gap, PlacementSteps - 1) + 1);
   }
-  return std::clamp(static_cast<double>(Widest) / PlacementSteps, FineBinHeight, MaxFineBinHeight);
+  return {std::clamp(static_cast<double>(Widest) / PlacementSteps, FineBinHeight, MaxFineBinHeight),
+          PointCount(Coarse) >= MinFractionsTold && Fractions <= MaxFewLevelFractions};
 }
 
-// The best local peak (found on the Coarse points) refined with all points and the columns
-// seen there, in bins FineBin tall.
-[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, const TEdgePoints& Coarse, double Start,
-                                double Shift, double FineBin, const TScoring& Scoring)
+// The peak of Sets near Start in bins FineBin tall (a medium grid, then a fine one around its
+// best) and how sharply the score peaks there.
+[[nodiscard]] TPeak FinePeak(const std::vector<TScoredPoints>& Sets, double Start, double Shift,
+                             double FineBin, const TScoring& Scoring)
 {
-  const std::vector<double> Wide = AngleGrid(Start, WideStage.HalfWidth, WideStage.Step);
-  const std::vector<double> WideScores = ScoreAngles(
-    ScoredSets(SplitIntoColumns(Coarse, Start), Coarse), Wide, WideBinsPerFineBin * FineBin, Scoring);
-  Start = Wide[BestIndex(WideScores)];
-  const TColumns Columns = SplitIntoColumns(Points, Start);
-  const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
   const std::vector<double> Medium = AngleGrid(Start, MediumStage.HalfWidth, MediumStage.Step);
   const std::vector<double> MediumScores = ScoreAngles(Sets, Medium, FineBin, Scoring);
   const std::vector<double> Fine =
@@ -591,6 +611,40 @@ struct TPeak {
     ScoreAngles(Sets, {Angle - Offset, Angle + Offset}, FineBin, Scoring);
   const double Highest = std::max(Beside[0], Beside[1]);
   return {Angle, Highest > 0.0 ? FineScores[BestIndex(FineScores)] / Highest : 0.0};
+}
+
+// Whether lines at AngleDeg cross less than a row over the widest of Sets: as far as the
+// pixel rows tell, they lie level on the grid.
+[[nodiscard]] bool OnTheGrid(const std::vector<TScoredPoints>& Sets, double AngleDeg)
+{
+  double Length = 0.0;
+  for (const TScoredPoints& Set : Sets)
+    Length = std::max(Length, static_cast<double>(Set.Extent.MaxX - Set.Extent.MinX));
+  return Length * std::abs(std::tan(Radians(AngleDeg))) < 1.0;
+}
+
+// The best local peak (found on the Coarse points) refined with all points and the columns
+// seen there, in bins as Placement says.
+[[nodiscard]] TPeak RefinedPeak(const TEdgePoints& Points, const TEdgePoints& Coarse, double Start,
+                                double Shift, const TPlacement& Placement, const TScoring& Scoring)
+{
+  const std::vector<double> Wide = AngleGrid(Start, WideStage.HalfWidth, WideStage.Step);
+  const TColumns CoarseColumns = SplitIntoColumns(Coarse, Start);
+  const std::vector<TScoredPoints> CoarseSets = ScoredSets(CoarseColumns, Coarse);
+  const std::vector<double> WideScores =
+    ScoreAngles(CoarseSets, Wide, WideBinsPerFineBin * Placement.FineBin, Scoring);
+  Start = Wide[BestIndex(WideScores)];
+  const TColumns Columns = SplitIntoColumns(Points, Start);
+  const std::vector<TScoredPoints> Sets = ScoredSets(Columns, Points);
+  const TPeak Peak = FinePeak(Sets, Start, Shift, Placement.FineBin, Scoring);
+  if (!Placement.FewLevels || Placement.FineBin >= MaxStaircaseFineBin
+      || !OnTheGrid(Sets, Peak.Angle))
+    return Peak;
+  const std::vector<double> RowScores = ScoreAngles(CoarseSets, Wide, MaxFineBinHeight, Scoring);
+  const double RowsBest = Wide[BestIndex(RowScores)];
+  if (OnTheGrid(Sets, RowsBest))
+    return Peak; // level on the grid in whole rows too
+  return FinePeak(Sets, RowsBest, Shift, MaxFineBinHeight, Scoring);
 }
 
 // The coarse sweep of one set of points over the whole range, and how far its best angle
@@ -643,7 +697,7 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
       BestScore = Whole;
     }
   }
-  return RefinedPeak(Points, Sweep.Coarse, Best, Shift, FineBinFor(Sweep.Coarse), Scoring);
+  return RefinedPeak(Points, Sweep.Coarse, Best, Shift, PlacementOf(Sweep.Coarse), Scoring);
 }
 
 // A page's lines in one direction: their edge points, how many were found and their

@@ -55,11 +55,24 @@ struct TGreyCopy {
 
 // Page turned by AngleDeg on white and made 1-bit, as a bilevel scan is: its edges fall on
 // whole pixel rows.
-[[nodiscard]] skew::TSkewResult DetectTurnedOneBit(const VImage& Page, double AngleDeg)
+[[nodiscard]] VImage TurnedOneBit(const VImage& Page, double AngleDeg)
 {
   const VImage Turned = fixtures::Skewed(Page.copy_memory(), AngleDeg, White);
-  const TGreyCopy Bilevel((Turned > 128.0).ifthenelse(255, 0).cast(VIPS_FORMAT_UCHAR));
-  return skew::DetectSkew(Bilevel.View(), {});
+  return (Turned > 128.0).ifthenelse(255, 0).cast(VIPS_FORMAT_UCHAR);
+}
+
+// Page turned by AngleDeg as a 1-bit scan, detected as it is or on its copy reduced Factor
+// times, as the tool detects a large page (whose grey then has Factor * Factor + 1 levels).
+[[nodiscard]] skew::TSkewResult DetectTurnedOneBit(const VImage& Page, double AngleDeg,
+                                                   int Factor = 1)
+{
+  const TGreyCopy Bilevel(TurnedOneBit(Page, AngleDeg));
+  if (Factor == 1)
+    return skew::DetectSkew(Bilevel.View(), {});
+  const skew::TGreyView View = Bilevel.View();
+  const skew::TGreyImage Reduced =
+    skew::ReducedGrey({View.Pixels, View.Width, View.Height, View.Stride, 1}, Factor);
+  return skew::DetectSkew(Reduced.View(), {});
 }
 
 // Old print on paper yellowed (light) or darkened until faded ink is not much darker.
@@ -78,12 +91,19 @@ struct TGreyCopy {
   return fixtures::Blank(Sheet.Width(), Sheet.Height()).insert(Lines, 160, 230);
 }
 
+// How the turned page reaches the detector: in grey, or made 1-bit on white as a bilevel
+// scan is, whose edges fall on whole pixel rows, and that reduced by 3 as a page 4000 to 6000
+// pixels long is.
+enum class TScan : std::uint8_t { Grey, OneBit, OneBitReducedByThree };
+
 struct TKindCase {
   const char* Name;
   std::function<VImage()> Page;
   double Angle;
   double Corners;
   std::optional<skew::TLineDirection> Lines; // none where either direction is right
+  TScan Scan = TScan::Grey;
+  double Own = 0.0; // the page's own skew before it is turned by Angle
 };
 
 void PrintTo(const TKindCase& Case, std::ostream* Out)
@@ -99,9 +119,12 @@ protected:
 TEST_P(SkewOfRealKinds, IsFound)
 {
   const TKindCase& Case = GetParam();
-  const skew::TSkewResult Found = DetectTurned(Case.Page(), Case.Angle, Case.Corners);
+  const skew::TSkewResult Found =
+    Case.Scan == TScan::Grey
+      ? DetectTurned(Case.Page(), Case.Angle, Case.Corners)
+      : DetectTurnedOneBit(Case.Page(), Case.Angle, Case.Scan == TScan::OneBit ? 1 : 3);
   ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
-  EXPECT_NEAR(Found.Angle, Case.Angle, 0.05);
+  EXPECT_NEAR(Found.Angle, Case.Own + Case.Angle, 0.05);
   if (Case.Lines) {
     EXPECT_EQ(Found.Lines, *Case.Lines);
   }
@@ -137,34 +160,33 @@ INSTANTIATE_TEST_SUITE_P(
     TKindCase{"LinesBentTowardsTheBindingTurnedBack",
               [] { return fixtures::BentTowardsTheBindingPage(); }, 1.7, White, Horizontal},
     TKindCase{"MusicOnLevelStaves", [] { return fixtures::MusicPage(); }, 0.0, White, Horizontal},
-    TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal}),
+    TKindCase{"MusicTurned", [] { return fixtures::MusicPage(); }, -1.6, White, Horizontal},
+    // A 1-bit page turned by a few tenths of a degree or less is a staircase of rows each
+    // level at 0 degrees, which must not pass for its lines.
+    TKindCase{"OneBitSlightlySkewed", [] { return fixtures::OldPrintPage(); }, 0.13, White, Either,
+              TScan::OneBit},
+    TKindCase{"OneBitSlightlySkewedBack", [] { return fixtures::OldPrintPage(); }, -0.12, White,
+              Either, TScan::OneBit},
+    TKindCase{"OneBitSkewedByTenths", [] { return fixtures::OldPrintPage(); }, 0.3, White, Either,
+              TScan::OneBit},
+    // Music scanned 1-bit askew, turned again by some tenths of a degree and reduced: its
+    // staves cross a row or two over their length, a staircase whose steps, level at 0
+    // degrees, must not pass for them in quarter-pixel bins.
+    TKindCase{"OneBitScanOfMusicTurnedAgain",
+              [] { return TurnedOneBit(fixtures::MusicPage({225}), -0.49); }, 0.35, White,
+              Horizontal, TScan::OneBitReducedByThree, -0.49},
+    TKindCase{"OneBitScanOfMusicTurnedHalfBack",
+              [] { return TurnedOneBit(fixtures::MusicPage({225}), -0.3); }, 0.15, White,
+              Horizontal, TScan::OneBitReducedByThree, -0.3},
+    // A 1-bit diagram of circles between a few lines of writing: the writing's lines stand
+    // out far above the typical direction, though their peak is broad.
+    TKindCase{"OneBitCirclesBetweenWanderingWriting", [] { return fixtures::CirclesDiagramPage(); },
+              -2.9, White, Either, TScan::OneBit},
+    TKindCase{"OneBitCirclesBetweenWanderingWritingTurnedBack",
+              [] { return fixtures::CirclesDiagramPage(); }, 1.7, White, Either, TScan::OneBit},
+    TKindCase{"OneBitCirclesBetweenWanderingWritingTurnedFar",
+              [] { return fixtures::CirclesDiagramPage(); }, 5.0, White, Either, TScan::OneBit}),
   [](const ::testing::TestParamInfo<TKindCase>& Info) { return std::string(Info.param.Name); });
-
-// A 1-bit page turned by a few tenths of a degree or less is a staircase of rows each level at
-// 0 degrees, which must not pass for its lines.
-TEST_F(SkewOfRealKinds, SlightlySkewedOneBitPageIsFoundAtItsAngle)
-{
-  const VImage Page = fixtures::OldPrintPage();
-  for (const double Angle : {0.13, -0.12, 0.3}) {
-    SCOPED_TRACE(Angle);
-    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
-    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
-    EXPECT_NEAR(Found.Angle, Angle, 0.05);
-  }
-}
-
-// A 1-bit diagram of circles between a few lines of writing: the writing's lines stand out
-// far above the typical direction, though their peak is broad.
-TEST_F(SkewOfRealKinds, CirclesBetweenWanderingWritingAreFoundByTheWriting)
-{
-  const VImage Page = fixtures::CirclesDiagramPage();
-  for (const double Angle : {-2.9, 1.7, 5.0}) {
-    SCOPED_TRACE(Angle);
-    const skew::TSkewResult Found = DetectTurnedOneBit(Page, Angle);
-    ASSERT_EQ(Found.Verdict, skew::TSkewVerdict::Found);
-    EXPECT_NEAR(Found.Angle, Angle, 0.05);
-  }
-}
 
 // A form whose rules a tight scan cuts off at its edges: they reach the edge only where
 // they cross it, as thin as they are, and are the page's own, not a scanner's border.
