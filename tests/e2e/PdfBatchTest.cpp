@@ -11,6 +11,7 @@
 #include "PageView.h"
 #include "PdfFiles.h"
 #include "PreviewPane.h"
+#include "ReviewRows.h"
 
 #include <poppler-document.h>
 #include <poppler-image.h>
@@ -44,6 +45,10 @@
 #include <vector>
 
 namespace {
+
+using review_rows::Rows;
+using review_rows::SelectRow;
+using review_rows::Tree;
 
 constexpr int ToolTimeoutMs = 60000;
 // The drawn pages are scans at 150 dpi: 72 points for every 150 pixels.
@@ -149,26 +154,8 @@ protected:
     return Child<QPlainTextEdit>(FormMain, "MemoOutput").toPlainText();
   }
 
-  [[nodiscard]] static QTreeView& Tree() { return Child<QTreeView>(FormMain, "TreeReview"); }
 
-  // Each row of the review list as shown: "name | skew | verdict".
-  [[nodiscard]] static QStringList Rows()
-  {
-    const QAbstractItemModel& Model = *Tree().model();
-    QStringList Rows;
-    for (int Row = 0; Row < Model.rowCount(); ++Row)
-      Rows << QStringLiteral("%1 | %2 | %3")
-                .arg(Model.index(Row, 0).data().toString(), Model.index(Row, 1).data().toString(),
-                     Model.index(Row, 2).data().toString());
-    return Rows;
-  }
 
-  static void SelectRow(int Row)
-  {
-    Tree().selectionModel()->setCurrentIndex(Tree().model()->index(Row, 0),
-                                             QItemSelectionModel::ClearAndSelect
-                                               | QItemSelectionModel::Rows);
-  }
 
   // A written PDF: its pages straight (Turned) or as the input's were, blank where the input's
   // were, every image stream byte for byte the input's.

@@ -9,6 +9,7 @@
 #include "MainForm.h"
 #include "PageView.h"
 #include "PreviewPane.h"
+#include "ReviewRows.h"
 #include "ScopedEnv.h"
 
 #include <QAbstractItemModel>
@@ -35,6 +36,10 @@
 #include <vector>
 
 namespace {
+
+using review_rows::Rows;
+using review_rows::SelectRow;
+using review_rows::Tree;
 
 constexpr int PreviewTimeoutMs = 60000;
 
@@ -103,30 +108,13 @@ protected:
     ASSERT_TRUE(WaitForBatchEnd());
   }
 
-  [[nodiscard]] static QTreeView& Tree() { return Child<QTreeView>(FormMain, "TreeReview"); }
 
-  // Each row of the review list as shown: "name | skew | verdict".
-  [[nodiscard]] static QStringList Rows()
-  {
-    const QAbstractItemModel& Model = *Tree().model();
-    QStringList Rows;
-    for (int Row = 0; Row < Model.rowCount(); ++Row)
-      Rows << QStringLiteral("%1 | %2 | %3")
-                .arg(Model.index(Row, 0).data().toString(), Model.index(Row, 1).data().toString(),
-                     Model.index(Row, 2).data().toString());
-    return Rows;
-  }
 
   [[nodiscard]] static bool HasThumbnail(int Row)
   {
     return Tree().model()->index(Row, 0).data(Qt::DecorationRole).isValid();
   }
 
-  static void SelectRow(int Row)
-  {
-    Tree().selectionModel()->setCurrentIndex(
-      Tree().model()->index(Row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  }
 
   [[nodiscard]] static TPreviewPane& Pane(const char* Name)
   {
