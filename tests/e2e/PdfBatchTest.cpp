@@ -48,7 +48,6 @@ namespace {
 
 using review_rows::Rows;
 using review_rows::SelectRow;
-using review_rows::Tree;
 
 constexpr int ToolTimeoutMs = 60000;
 // The drawn pages are scans at 150 dpi: 72 points for every 150 pixels.
