@@ -143,8 +143,11 @@ void SetFacts(TIFF* Tiff, const TTiffPage& Page)
     TIFFSetField(Tiff, TIFFTAG_IMAGEDESCRIPTION, Page.Description);
 }
 
-// What libtiff's codec writes out at once while it compresses a strip.
+// What libtiff's codec writes out at once while it compresses a strip: at most this, at least
+// libtiff's own smallest buffer, since its codecs write a few bytes past their last check (a
+// strip of one pixel overran a buffer of its size).
 constexpr tmsize_t CodecBufferBytes = 64 * 1024;
+constexpr tmsize_t MinCodecBufferBytes = 8 * 1024;
 
 // A file in memory for libtiff, as large as its furthest write.
 struct TMemoryFile {
@@ -199,7 +202,7 @@ struct TMemoryFile {
   // zlib), and so its bytes.
   if (Compression != TTiffCompression::Deflate)
     TIFFWriteBufferSetup(State.Tiff, nullptr,
-                         std::min(CodecBufferBytes, static_cast<tmsize_t>(RowBytes) * Count));
+                         std::clamp(static_cast<tmsize_t>(RowBytes) * Count, MinCodecBufferBytes, CodecBufferBytes));
   errno = 0;
   const std::uint32_t Top = Strip * TTiffWriter::RowsPerStrip;
   bool Written = true;

@@ -233,7 +233,7 @@ inline std::string Group4(const TGreyPage& Page)
   return Fax(Page, COMPRESSION_CCITTFAX4);
 }
 
-inline void PutBigEndian(std::string& To, std::uint32_t Value, int Bytes)
+inline void PutBigEndian(std::string& To, std::uint64_t Value, int Bytes)
 {
   for (int I = Bytes - 1; I >= 0; --I)
     To += static_cast<char>((Value >> (8 * I)) & 0xFF);
