@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "SkewInk.h"
+
 namespace skew {
 
 // A view of 8-bit grey pixels, row after row; Stride is the distance between rows in bytes.
@@ -139,6 +141,12 @@ struct TEdgePoints {
                                                          double* Separation = nullptr,
                                                          unsigned Threads = 0);
 
+// The corners that a turn filled around a page, whose cut edge against them (the edge of the
+// earlier scan) makes a line of its own: the pixels of the buffer's corners' grey, lighter
+// than the ink at Threshold, that touch the buffer's edge and are a light surround (see
+// SurroundedPageThreshold) lying only at the ends of rows; else an empty map.
+[[nodiscard]] TInkMap FilledSurround(const TGreyRows& Image, int Threshold, unsigned Threads = 0);
+
 // Otsu's threshold of the page within a dark border: of the pixels other than the ink (at
 // Otsu's threshold of all of them) that touches the buffer's edge. A scanner's dark
 // background would otherwise take the place of the ink, and faint print would pass for paper.
@@ -154,9 +162,12 @@ struct TEdgePoints {
 // without ink that touches the buffer's edge (scanner borders, dark background). An edge
 // pixel counts only when its neighbour along the edge is an edge pixel of the same kind, so
 // isolated specks of noise drop out. The points of vertical lines are placed as in the
-// buffer turned by QuarterTurned, where they run along rows with the same skew.
+// buffer turned by QuarterTurned, where they run along rows with the same skew. Ink next to
+// Surround (see FilledSurround), where given, is left out as well, as if Surround were the
+// buffer's edge: the dark edge of an earlier scan cut off by its turn is no line of the page.
 [[nodiscard]] TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold,
-                                         TLineDirection Lines, unsigned Threads = 0);
+                                         TLineDirection Lines, unsigned Threads = 0,
+                                         const TInkMap* Surround = nullptr);
 
 // Edge points of the buffer's grey steps of at least MinStep grey levels that run within 45
 // degrees of horizontal, each placed to a fraction of a pixel where the step is steepest:

@@ -40,6 +40,13 @@ constexpr double MinContentShare = 0.5;
 // paper is as much connected to the edge, but its ink is never the most of it.
 constexpr double MinSurroundShare = 0.75;
 constexpr double MinPageShare = 0.5;
+// Edge points within this many pixels of such a surround lie on the cut edge of the page:
+// an interpolated turn spreads the step from the surround over two pixels.
+constexpr int SurroundReach = 3;
+// Corners that a turn filled never reach between parts of the page: on a row, almost all of
+// them lie in the runs at its two ends, outside the turned page, where the white paper
+// around pictures and text reaches between them on many rows.
+constexpr double MaxFillWithin = 0.02;
 
 void Append(TEdgePoints& To, const TEdgePoints& From)
 {
@@ -128,74 +135,6 @@ template <typename TWeight>
 {
   return GreyHistogram(Image, Threads, [](std::size_t, int) { return 1u; });
 }
-
-// One bit a pixel, a buffer's ink: an eighth of the buffer's memory. Each row starts a word
-// of its own, so that threads may write rows side by side.
-class TInkMap {
-public:
-  TInkMap() = default;
-  TInkMap(int Width, int Height) :
-    FWidth(Width),
-    FHeight(Height),
-    FRowWords((static_cast<std::size_t>(Width) + 63) / 64),
-    FWords(FRowWords * static_cast<std::size_t>(Height))
-  {
-  }
-
-  [[nodiscard]] bool Empty() const { return FWords.empty(); }
-  // Pixels as indices: X + Y * Pitch(), so that a row's neighbours are one Pitch away.
-  [[nodiscard]] std::size_t Pitch() const { return FRowWords * 64; }
-  [[nodiscard]] int Width() const { return FWidth; }
-  [[nodiscard]] int Height() const { return FHeight; }
-  [[nodiscard]] bool At(std::size_t Index) const { return (FWords[Index / 64] >> (Index % 64)) & 1; }
-  [[nodiscard]] bool At(int X, int Y) const { return At(static_cast<std::size_t>(Y) * Pitch() + X); }
-  void Clear(std::size_t Index) { FWords[Index / 64] &= ~(std::uint64_t{1} << (Index % 64)); }
-  void Set(std::size_t Index) { FWords[Index / 64] |= std::uint64_t{1} << (Index % 64); }
-
-  // Row Y's pixels from Row: set where the grey is Threshold or less (ink), or with Light
-  // where it is above. Each word is made in a register: a store through the row's bytes
-  // could otherwise change it.
-  void SetRow(int Y, const std::uint8_t* Row, int Threshold, bool Light = false)
-  {
-    std::uint64_t* Words = FWords.data() + static_cast<std::size_t>(Y) * FRowWords;
-    for (int First = 0; First < FWidth; First += 64) {
-      std::uint64_t Word = 0;
-      for (int Bit = 0, Count = std::min(64, FWidth - First); Bit < Count; ++Bit)
-        Word |= std::uint64_t{(Row[First + Bit] <= Threshold) != Light} << Bit;
-      Words[First / 64] = Word;
-    }
-  }
-  // How many pixels are set.
-  [[nodiscard]] std::size_t Count() const
-  {
-    std::size_t Set = 0;
-    for (const std::uint64_t Word : FWords)
-      Set += static_cast<std::size_t>(std::popcount(Word));
-    return Set;
-  }
-  // Row Y as bytes, 1 where it is ink.
-  void RowBytes(int Y, std::uint8_t* Out) const
-  {
-    const std::uint64_t* Words = FWords.data() + static_cast<std::size_t>(Y) * FRowWords;
-    for (int First = 0; First < FWidth; First += 64) {
-      const std::uint64_t Word = Words[First / 64];
-      for (int Bit = 0, Count = std::min(64, FWidth - First); Bit < Count; ++Bit)
-        Out[First + Bit] = static_cast<std::uint8_t>((Word >> Bit) & 1);
-    }
-  }
-  // Leaves only the ink that Other does not hold.
-  void Remove(const TInkMap& Other)
-  {
-    for (std::size_t Word = 0; Word < FWords.size(); ++Word)
-      FWords[Word] &= ~Other.FWords[Word];
-  }
-
-private:
-  int FWidth = 0;
-  int FHeight = 0;
-  std::size_t FRowWords = 0;
-  std::vector<std::uint64_t> FWords;
-};
 
 // The buffer binarised: its ink, or with Light the pixels lighter than Threshold.
 [[nodiscard]] TInkMap Binarised(const TGreyRows& Image, int Threshold, unsigned Threads,
@@ -546,6 +485,23 @@ void AddColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Wi
          - (Above[X - 1] + 2 * Row[X - 1] + Below[X - 1]);
 }
 
+// Whether almost all of Surround lies in runs at the two ends of its rows.
+[[nodiscard]] bool AtRowEnds(const TInkMap& Surround)
+{
+  std::size_t Within = 0;
+  for (int Y = 0; Y < Surround.Height(); ++Y) {
+    int First = 0;
+    int Last = Surround.Width() - 1;
+    while (First <= Last && Surround.At(First, Y))
+      ++First;
+    while (Last > First && Surround.At(Last, Y))
+      --Last;
+    for (int X = First; X < Last; ++X)
+      Within += Surround.At(X, Y) ? 1 : 0;
+  }
+  return static_cast<double>(Within) <= MaxFillWithin * static_cast<double>(Surround.Count());
+}
+
 // Whether ink that touches the buffer's edge lies within BorderReach rows of (X, Y).
 [[nodiscard]] bool NearBorderInk(const TInkMap& Border, int X, int Y)
 {
@@ -554,6 +510,43 @@ void AddColumnEdges(const std::uint8_t* Upper, const std::uint8_t* Lower, int Wi
     if (Border.At(X, Row))
       return true;
   return false;
+}
+
+// Clears the ink within SurroundReach pixels of Surround with the shapes it belongs to: the
+// dark edge of an earlier scan and what its cut met, as ClearBorderInk clears them at the
+// buffer's own edge.
+void ClearSurroundInk(TInkMap& Ink, const TInkMap& Surround)
+{
+  const int Width = Ink.Width();
+  const int Height = Ink.Height();
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X) {
+      const std::size_t Index = static_cast<std::size_t>(Y) * Surround.Pitch() + X;
+      if (!Surround.At(Index) || !OnShapeEdge(Surround, Index))
+        continue;
+      for (int Row = std::max(0, Y - SurroundReach); Row <= std::min(Height - 1, Y + SurroundReach); ++Row)
+        for (int Column = std::max(0, X - SurroundReach);
+             Column <= std::min(Width - 1, X + SurroundReach); ++Column)
+          if (Ink.At(Column, Row))
+            static_cast<void>(TakeShape(Ink, static_cast<std::size_t>(Row) * Ink.Pitch() + Column));
+    }
+}
+
+// The pixels lighter than Threshold that touch the buffer's edge where they are a light
+// surround (see MinSurroundShare), else an empty map.
+[[nodiscard]] TInkMap LightSurround(const TGreyRows& Image, int Threshold, unsigned Threads)
+{
+  TInkMap Surround = Binarised(Image, Threshold, Threads, true);
+  const auto Pixels = static_cast<double>(Image.Width()) * Image.Height();
+  const auto Lighter = static_cast<double>(Surround.Count());
+  if (Pixels - Lighter < MinPageShare * Pixels)
+    return {};
+  TInkMap Inside = Surround;
+  ClearBorderInk(Inside);
+  Surround.Remove(Inside);
+  if (static_cast<double>(Surround.Count()) < MinSurroundShare * Lighter)
+    return {};
+  return Surround;
 }
 
 } // namespace
@@ -566,13 +559,8 @@ int OtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, int Threshold,
                                            double* Separation, unsigned Threads)
 {
-  const TInkMap Light = Binarised(Image, Threshold, Threads, true);
-  const auto Pixels = static_cast<double>(Image.Width()) * Image.Height();
-  const auto Lighter = static_cast<double>(Light.Count());
-  if (Pixels - Lighter < MinPageShare * Pixels)
-    return std::nullopt;
-  const TInkMap Surround = BorderInk(Image, Threshold, Threads, true);
-  if (static_cast<double>(Surround.Count()) < MinSurroundShare * Lighter)
+  const TInkMap Surround = LightSurround(Image, Threshold, Threads);
+  if (Surround.Empty())
     return std::nullopt;
   auto OutsideOf = [&](const TInkMap& Other) {
     return [&](std::size_t Y, int X) -> std::uint32_t {
@@ -589,6 +577,20 @@ std::optional<int> SurroundedPageThreshold(const TGreyRows& Image, int Threshold
   return OtsuOf(GreyHistogram(Image, Threads, OutsideOf(Border)), Separation);
 }
 
+TInkMap FilledSurround(const TGreyRows& Image, int Threshold, unsigned Threads)
+{
+  const int Right = Image.Width() - 1;
+  const int Bottom = Image.Height() - 1;
+  if (Right < 1 || Bottom < 1)
+    return {};
+  const int Fill = Image.Pixel(0, 0);
+  if (Fill <= Threshold + 1 || Image.Pixel(Right, 0) != Fill || Image.Pixel(0, Bottom) != Fill
+      || Image.Pixel(Right, Bottom) != Fill)
+    return {};
+  TInkMap Surround = LightSurround(Image, Fill - 1, Threads);
+  return AtRowEnds(Surround) ? Surround : TInkMap{};
+}
+
 int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threads)
 {
   const int First = OtsuThreshold(Image, Separation, Threads);
@@ -603,7 +605,7 @@ int PageOtsuThreshold(const TGreyRows& Image, double* Separation, unsigned Threa
 }
 
 TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold, TLineDirection Lines,
-                           unsigned Threads)
+                           unsigned Threads, const TInkMap* Surround)
 {
   const int Width = Image.Width();
   if (Width < 2 || Image.Height() < 2)
@@ -611,10 +613,12 @@ TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold, TLineDirection
   // Only ink that touches the buffer's edge needs the whole buffer binarised before the
   // edges are sought; without any, each part binarises its own rows as it goes.
   TInkMap Ink;
-  if (InkOnTheEdge(Image, Threshold)) {
+  if (Surround || InkOnTheEdge(Image, Threshold)) {
     Ink = Binarised(Image, Threshold, Threads);
     ClearBorderInk(Ink);
   }
+  if (Surround)
+    ClearSurroundInk(Ink, *Surround);
   const TCentres Centres{static_cast<float>(Width) / 2.0f,
                          static_cast<float>(Image.Height()) / 2.0f};
   const std::size_t Rows = static_cast<std::size_t>(Image.Height()) - 1;

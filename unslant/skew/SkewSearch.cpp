@@ -30,6 +30,9 @@ constexpr std::size_t MinLinePoints = 100;
 // is left (248 points of a photographed spread, in white corners, at the edge of its earlier
 // scan), where a page of text has thousands.
 constexpr std::size_t MinPagePoints = 1000;
+// The page within a surround has text lines of its own, without the cut edge against the
+// surround, when they have this many points.
+constexpr std::size_t MinLinedPagePoints = 10000;
 // The best direction must score this much above the median one.
 constexpr double MinConfidence = 1.15;
 // Vertical lines win only when they stand out this many times more than horizontal ones:
@@ -227,10 +230,29 @@ private:
   std::vector<TBins> FFree;
 };
 
-// How a detection scores its angles: on how many threads, with bins from where.
+// How a detection scores its angles: on how many threads, with bins from where, and for
+// lines bent how far (see TBentProjection).
 struct TScoring {
   unsigned Threads;
   TBinStore& Bins;
+  double Bend = 0.0;
+};
+
+// Where a point falls across lines at an angle, in 1/FractionOne of a bin: x S + y C + Shift
+// for straight lines, plus Bend u u for lines bent by a parabola, u being how far the point
+// lies along the lines from the buffer's centre (x C - y S, in scaled units). Bending along
+// the lines' own direction keeps the bend of a page the same however the page is turned.
+struct TBentProjection {
+  float S;
+  float C;
+  float Shift;
+  float Bend;
+
+  [[nodiscard]] float At(const TEdgePoint& P) const
+  {
+    const float Along = P.X * C - P.Y * S;
+    return P.X * S + P.Y * C + Bend * Along * Along + Shift;
+  }
 };
 
 // The bins [First, Last) that points within Extent can reach at Position = x S + y C + Shift
@@ -240,29 +262,46 @@ struct TBinRange {
   std::size_t Last;
 };
 
-[[nodiscard]] TBinRange ReachedBins(const TExtent& Extent, float S, float C, float Shift,
+[[nodiscard]] TBinRange ReachedBins(const TExtent& Extent, const TBentProjection& Projection,
                                     std::size_t Count)
 {
+  const float S = Projection.S;
+  const float C = Projection.C;
   const float AlongX[] = {Extent.MinX * S, Extent.MaxX * S};
   const float AlongY[] = {Extent.MinY * C, Extent.MaxY * C};
-  const float Low = std::min(AlongX[0], AlongX[1]) + std::min(AlongY[0], AlongY[1]) + Shift;
-  const float High = std::max(AlongX[0], AlongX[1]) + std::max(AlongY[0], AlongY[1]) + Shift;
+  // The bend moves the points by at most Bend u u at the farthest corner.
+  float Farthest = 0.0f;
+  for (float X : {Extent.MinX, Extent.MaxX})
+    for (float Y : {Extent.MinY, Extent.MaxY})
+      Farthest = std::max(Farthest, std::abs(X * C - Y * S));
+  const float Bent = Projection.Bend * Farthest * Farthest;
+  const float Low = std::min(AlongX[0], AlongX[1]) + std::min(AlongY[0], AlongY[1])
+                    + std::min(0.0f, Bent) + Projection.Shift;
+  const float High = std::max(AlongX[0], AlongX[1]) + std::max(AlongY[0], AlongY[1])
+                     + std::max(0.0f, Bent) + Projection.Shift;
   const auto First = static_cast<std::size_t>(std::max(0.0f, Low) / FractionOne);
   const auto Last = static_cast<std::size_t>(std::max(0.0f, High) / FractionOne) + 3;
   return {First > 0 ? First - 1 : 0, std::min(Last, Count)};
 }
 
 // Adds the points to the bins, which start at bin First.
-void PlacePoints(const std::vector<TEdgePoint>& Points, float S, float C, float Shift,
+void PlacePoints(const std::vector<TEdgePoint>& Points, const TBentProjection& Projection,
                  std::size_t First, std::uint64_t* Bins)
 {
   const auto Base = static_cast<std::uint32_t>(First * FractionOne);
+  const float S = Projection.S;
+  const float C = Projection.C;
+  const float Shift = Projection.Shift;
   std::uint32_t Positions[PlacedBlock];
   for (std::size_t Start = 0; Start < Points.size(); Start += PlacedBlock) {
     const TEdgePoint* Block = Points.data() + Start;
     const std::size_t Size = std::min(PlacedBlock, Points.size() - Start);
-    for (std::size_t I = 0; I < Size; ++I)
-      Positions[I] = static_cast<std::uint32_t>(Block[I].X * S + Block[I].Y * C + Shift) - Base;
+    if (Projection.Bend != 0.0f)
+      for (std::size_t I = 0; I < Size; ++I)
+        Positions[I] = static_cast<std::uint32_t>(Projection.At(Block[I])) - Base;
+    else
+      for (std::size_t I = 0; I < Size; ++I)
+        Positions[I] = static_cast<std::uint32_t>(Block[I].X * S + Block[I].Y * C + Shift) - Base;
     for (std::size_t I = 0; I < Size; ++I) {
       const std::uint32_t Position = Positions[I];
       Bins[Position >> FractionBits] += CountOne | (Position & (FractionOne - 1));
@@ -273,20 +312,22 @@ void PlacePoints(const std::vector<TEdgePoint>& Points, float S, float C, float 
 // The sum of squares of the projection profile; only the bins the points can reach are
 // held, the others being empty.
 [[nodiscard]] double SumOfSquares(const std::vector<TEdgePoint>& Points, double Sin, double Cos,
-                                  double BinHeight, const TExtent& Extent, TBins& Bins)
+                                  double BinHeight, const TExtent& Extent, TBins& Bins,
+                                  double Bend)
 {
   if (Points.empty())
     return 0.0;
-  // |x sin + y cos| <= |x| + |y|; two spare bins for the linear split.
-  const double Offset = 2.0 * Extent.Reach() + BinHeight;
+  // |x sin + y cos| <= |x| + |y|, and so is |x cos - y sin|; two spare bins for the split.
+  const double Reach = 2.0 * Extent.Reach();
+  const double Offset = Reach + std::abs(Bend) * Reach * Reach + BinHeight;
   const std::size_t Count = static_cast<std::size_t>(2.0 * Offset / BinHeight) + 3;
   const float Scale = static_cast<float>(FractionOne / BinHeight);
-  const float S = static_cast<float>(Sin * Scale);
-  const float C = static_cast<float>(Cos * Scale);
-  const float Shift = static_cast<float>(Offset / BinHeight * FractionOne);
-  const TBinRange Range = ReachedBins(Extent, S, C, Shift, Count);
+  const TBentProjection Projection{static_cast<float>(Sin * Scale), static_cast<float>(Cos * Scale),
+                                   static_cast<float>(Offset / BinHeight * FractionOne),
+                                   static_cast<float>(Bend / Scale)};
+  const TBinRange Range = ReachedBins(Extent, Projection, Count);
   Bins.assign(Range.Last - Range.First, 0u);
-  PlacePoints(Points, S, C, Shift, Range.First, Bins.data());
+  PlacePoints(Points, Projection, Range.First, Bins.data());
   std::uint64_t Sum = 0;
   std::uint64_t Carried = 0; // the fractions of the bin before, which are this bin's shares
   for (std::size_t B = 0; B < Bins.size(); ++B) {
@@ -304,12 +345,13 @@ struct TScoredPoints {
   TExtent Extent;
 };
 
-[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight, TBins& Bins)
+[[nodiscard]] double Score(const TScoredPoints& Set, double AngleDeg, double BinHeight, TBins& Bins,
+                           double Bend)
 {
   const double Sin = std::sin(Radians(AngleDeg));
   const double Cos = std::cos(Radians(AngleDeg));
-  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Extent, Bins)
-         + SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Extent, Bins);
+  return SumOfSquares(Set.Points.Bottom, Sin, Cos, BinHeight, Set.Extent, Bins, Bend)
+         + SumOfSquares(Set.Points.Top, Sin, Cos, BinHeight, Set.Extent, Bins, Bend);
 }
 
 // Text in columns: each column is scored on its own, since the lines of neighbouring columns
@@ -318,11 +360,11 @@ struct TScoredPoints {
 using TColumns = std::vector<TEdgePoints>;
 
 [[nodiscard]] double ColumnsScore(const std::vector<TScoredPoints>& Columns, double AngleDeg,
-                                  double BinHeight, TBins& Bins)
+                                  double BinHeight, TBins& Bins, double Bend)
 {
   double Sum = 0.0;
   for (const TScoredPoints& Column : Columns)
-    Sum += Score(Column, AngleDeg, BinHeight, Bins);
+    Sum += Score(Column, AngleDeg, BinHeight, Bins, Bend);
   return Sum;
 }
 
@@ -374,7 +416,7 @@ ScoreSweeps(const std::vector<TAngleSweep>& Sweeps, double BinHeight, const TSco
     TBins Bins = Scoring.Bins.Take();
     const TAngleSweep& Sweep = Sweeps[Parts[I].first];
     Scores[Parts[I].first][Parts[I].second] =
-      ColumnsScore(Sweep.Sets, Sweep.Angles[Parts[I].second], BinHeight, Bins);
+      ColumnsScore(Sweep.Sets, Sweep.Angles[Parts[I].second], BinHeight, Bins, Scoring.Bend);
     Scoring.Bins.Give(std::move(Bins));
   });
   return Scores;
@@ -691,13 +733,76 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
   double Best = 0.0;
   double BestScore = -1.0;
   for (double Local : LocalPeaks(Sweep.Coarse, Starts, Scoring)) {
-    const double Whole = ProjectionScore(Sweep.Coarse, Local, LocalBinHeight);
+    const double Whole =
+      ScoreAngles({{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, {Local}, LocalBinHeight, Scoring).front();
     if (Whole > BestScore) {
       Best = Local;
       BestScore = Whole;
     }
   }
   return RefinedPeak(Points, Sweep.Coarse, Best, Shift, PlacementOf(Sweep.Coarse), Scoring);
+}
+
+// Lines that curve across the page: bent by a parabola whose ends move this many pixels at
+// most, in steps of this many.
+constexpr double MaxSagitta = 40.0;
+constexpr double SagittaStep = 2.0;
+constexpr double MinBendGain = 1.05;
+
+// A bend of lines and how many times better the points line up bent than straight.
+struct TBend {
+  double Bend;
+  double Gain;
+};
+
+// How far the points reach along lines at AngleDeg from the buffer's centre, as the half
+// width of a page of evenly spread text with the same spread: the points' own ends are those
+// of an earlier scan's dark edge where it is there, of the text where it is not.
+[[nodiscard]] double AlongReach(const TEdgePoints& Points, double AngleDeg)
+{
+  const double Sin = std::sin(Radians(AngleDeg));
+  const double Cos = std::cos(Radians(AngleDeg));
+  double Sum = 0.0;
+  double Squares = 0.0;
+  for (const auto* Set : {&Points.Bottom, &Points.Top})
+    for (const TEdgePoint& Point : *Set) {
+      const double Along = Point.X * Cos - Point.Y * Sin;
+      Sum += Along;
+      Squares += Along * Along;
+    }
+  const auto Count = static_cast<double>(PointCount(Points));
+  if (Count == 0.0)
+    return 0.0;
+  const double Mean = Sum / Count;
+  return std::sqrt(3.0 * std::max(0.0, Squares / Count - Mean * Mean));
+}
+
+// The bend that lines the coarse points up best near the sweep's peaks.
+[[nodiscard]] TBend BestBend(const TSweep& Sweep, const TScoring& Scoring)
+{
+  const TExtent Extent = ExtentOf(Sweep.Coarse);
+  const double Half = std::max(AlongReach(Sweep.Coarse, Sweep.Angles[BestIndex(Sweep.Scores)]), 1.0);
+  std::vector<double> Angles;
+  for (std::size_t Index : Peaks(Sweep.Scores, CoarseCandidates))
+    for (double Angle : AngleGrid(Sweep.Angles[Index], LocalStage.HalfWidth, 2.0 * CoarseStep))
+      Angles.push_back(Angle);
+  const int Steps = static_cast<int>(MaxSagitta / SagittaStep);
+  double Best = 0.0;
+  double BestScore = -1.0;
+  double Straight = 0.0;
+  for (int I = -Steps; I <= Steps; ++I) {
+    const double Bend = I * SagittaStep / (Half * Half);
+    const std::vector<double> Scores = ScoreAngles({{Sweep.Coarse, Extent}}, Angles, CoarseBinHeight,
+                                                   {Scoring.Threads, Scoring.Bins, Bend});
+    const double Top = Scores[BestIndex(Scores)];
+    if (I == 0)
+      Straight = Top;
+    if (Top > BestScore) {
+      Best = Bend;
+      BestScore = Top;
+    }
+  }
+  return {Best, Straight > 0.0 ? BestScore / Straight : 0.0};
 }
 
 // A page's lines in one direction: their edge points, how many were found and their
@@ -712,15 +817,15 @@ struct TLines {
 // enough points to measure. Vertical lines seldom win: their points are let go once their
 // coarse sweep holds its share of them, before those of horizontal lines are found, so that
 // the points of both are never held at once.
-void SweepLines(const TGreyRows& Image, int Threshold, double MaxAngle, const TScoring& Scoring,
-                TLines& Horizontal, TLines& Vertical)
+void SweepLines(const TGreyRows& Image, int Threshold, const TInkMap* Surround, double MaxAngle,
+                const TScoring& Scoring, TLines& Horizontal, TLines& Vertical)
 {
   std::vector<TSweep*> Measured;
   for (TLines* Lines : {&Vertical, &Horizontal}) {
     const bool IsVertical = Lines == &Vertical;
     Lines->Points = FindEdgePoints(
       Image, Threshold, IsVertical ? TLineDirection::Vertical : TLineDirection::Horizontal,
-      Scoring.Threads);
+      Scoring.Threads, Surround);
     Lines->Found = PointCount(Lines->Points);
     if (Lines->Found >= MinLinePoints) {
       Lines->Sweep = CoarseSweep(Lines->Points, MaxAngle);
@@ -867,18 +972,20 @@ struct TContentEdges {
   return Result;
 }
 
-// The skew of the page's text lines with ink at Threshold; Points receives how many edge
-// points of both directions there were.
-[[nodiscard]] TSkewResult LinesAt(const TGreyRows& Image, int Threshold, const TSkewSettings& Settings,
-                                  const TScoring& Scoring, std::size_t& Points)
+// The skew of the page's text lines with ink at Threshold, without the cut edge against
+// Surround where given, measured where the edge points of both directions are at least
+// MinPoints; Points receives how many there were.
+[[nodiscard]] TSkewResult LinesWithout(const TGreyRows& Image, int Threshold, const TInkMap* Surround,
+                                       std::size_t MinPoints, const TSkewSettings& Settings,
+                                       const TScoring& Scoring, std::size_t& Points)
 {
   TSkewResult Result;
   Result.Threshold = Threshold;
   TLines Horizontal;
   TLines Vertical;
-  SweepLines(Image, Threshold, Settings.MaxAngle, Scoring, Horizontal, Vertical);
+  SweepLines(Image, Threshold, Surround, Settings.MaxAngle, Scoring, Horizontal, Vertical);
   Points = Horizontal.Found + Vertical.Found;
-  if (Points < MinEdgePoints)
+  if (Points < MinPoints)
     return Result;
   const bool UseVertical = VerticalLinesWin(Horizontal, Vertical);
   const TLines& Best = UseVertical ? Vertical : Horizontal;
@@ -889,13 +996,40 @@ struct TContentEdges {
   if (Best.Sweep.Confidence < MinConfidence)
     return Result;
   if (UseVertical) // found again: SweepLines let them go
-    Vertical.Points = FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads);
+    Vertical.Points =
+      FindEdgePoints(Image, Threshold, TLineDirection::Vertical, Settings.Threads, Surround);
   const TPeak Peak = SearchedPeak(Best.Points, Best.Sweep, LineSharpnessShift, Scoring);
   const double Least =
     Best.Sweep.Confidence >= ConfidentLines ? MinConfidentSharpness : MinSharpness;
-  if (Peak.Sharpness < Least)
+  if (Peak.Sharpness >= Least)
+    return Found(Result, Peak.Angle, Settings.MaxAngle);
+  const TBend Bend = BestBend(Best.Sweep, Scoring);
+  const TScoring Bent{Scoring.Threads, Scoring.Bins, Bend.Bend};
+  if (Bent.Bend == 0.0)
     return Result;
-  return Found(Result, Peak.Angle, Settings.MaxAngle);
+  TSweep Sweep = Best.Sweep;
+  ScoreCoarseSweeps({&Sweep}, Bent);
+  const TPeak BentPeak = SearchedPeak(Best.Points, Sweep, LineSharpnessShift, Bent);
+  if (Bend.Gain < MinBendGain || Sweep.Confidence < MinConfidence
+      || BentPeak.Sharpness < MinConfidentSharpness)
+    return Result;
+  return Found(Result, BentPeak.Angle, Settings.MaxAngle);
+}
+
+// The skew of the page's text lines with ink at Threshold: without the cut edge against
+// Surround (see FilledSurround) where the page within has lines of its own, else with it (a
+// picture in white paper is lined up by its edges alone).
+[[nodiscard]] TSkewResult LinesAt(const TGreyRows& Image, int Threshold, const TInkMap& Surround,
+                                  const TSkewSettings& Settings, const TScoring& Scoring,
+                                  std::size_t& Points)
+{
+  if (!Surround.Empty()) {
+    TSkewResult Within =
+      LinesWithout(Image, Threshold, &Surround, MinLinedPagePoints, Settings, Scoring, Points);
+    if (Within.Verdict == TSkewVerdict::Found)
+      return Within;
+  }
+  return LinesWithout(Image, Threshold, nullptr, MinEdgePoints, Settings, Scoring, Points);
 }
 
 // No text lines: the skew of the straight edges of pictures and rules, else Lines (what the
@@ -918,11 +1052,12 @@ struct TContentEdges {
 }
 
 // The page's skew with ink at Threshold: its text lines, else its straight edges.
-[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, double Noise,
+[[nodiscard]] TSkewResult DetectAt(const TGreyRows& Image, int Threshold, const TInkMap& Surround,
+                                   double Noise,
                                    const TSkewSettings& Settings, const TScoring& Scoring)
 {
   std::size_t Points = 0;
-  const TSkewResult Lines = LinesAt(Image, Threshold, Settings, Scoring, Points);
+  const TSkewResult Lines = LinesAt(Image, Threshold, Surround, Settings, Scoring, Points);
   const bool Ink = Points >= MinEdgePoints;
   if (Lines.Verdict == TSkewVerdict::Found || (!Ink && Settings.Threshold >= 0))
     return Lines; // found, or nothing is ink at the threshold given
@@ -934,7 +1069,7 @@ struct TContentEdges {
 double ProjectionScore(const TEdgePoints& Points, double AngleDeg, double BinHeight)
 {
   TBins Bins;
-  return Score({Points, ExtentOf(Points)}, AngleDeg, BinHeight, Bins);
+  return Score({Points, ExtentOf(Points)}, AngleDeg, BinHeight, Bins, 0.0);
 }
 
 TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
@@ -947,9 +1082,10 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   TBinStore Bins;
   const TScoring Scoring{Settings.Threads, Bins};
   if (Settings.Threshold >= 0)
-    return DetectAt(Image, *Threshold, Noise, Settings, Scoring);
+    return DetectAt(Image, *Threshold, {}, Noise, Settings, Scoring);
+  const TInkMap Surround = FilledSurround(Image, *Threshold, Settings.Threads);
   std::size_t Points = 0;
-  const TSkewResult Lines = LinesAt(Image, *Threshold, Settings, Scoring, Points);
+  const TSkewResult Lines = LinesAt(Image, *Threshold, Surround, Settings, Scoring, Points);
   const bool Ink = Points >= MinEdgePoints;
   if (Lines.Verdict == TSkewVerdict::Found && Points >= MinPagePoints)
     return Lines;
@@ -967,7 +1103,7 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
                                                 : EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
   if (!HoldsInk(Separation, Noise))
     return Lines.Verdict == TSkewVerdict::Found ? Lines : TSkewResult{};
-  const TSkewResult OnPage = DetectAt(Image, *Inner, Noise, Settings, Scoring);
+  const TSkewResult OnPage = DetectAt(Image, *Inner, Surround, Noise, Settings, Scoring);
   return Lines.Verdict == TSkewVerdict::Found && OnPage.Verdict != TSkewVerdict::Found ? Lines
                                                                                         : OnPage;
 }
