@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "SkewInk.h"
-
 namespace skew {
+
+class TInkMap; // SkewInk.h
 
 // A view of 8-bit grey pixels, row after row; Stride is the distance between rows in bytes.
 struct TGreyView {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Skew.h"
+#include "SkewInk.h"
 #include "SkewThreads.h"
 
 #include <algorithm>
