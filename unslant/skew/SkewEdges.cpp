@@ -525,7 +525,8 @@ void ClearSurroundInk(TInkMap& Ink, const TInkMap& Surround)
       const std::size_t Index = static_cast<std::size_t>(Y) * Surround.Pitch() + X;
       if (!Surround.At(Index) || !OnShapeEdge(Surround, Index))
         continue;
-      for (int Row = std::max(0, Y - SurroundReach); Row <= std::min(Height - 1, Y + SurroundReach); ++Row)
+      for (int Row = std::max(0, Y - SurroundReach); Row <= std::min(Height - 1, Y + SurroundReach);
+           ++Row)
         for (int Column = std::max(0, X - SurroundReach);
              Column <= std::min(Width - 1, X + SurroundReach); ++Column)
           if (Ink.At(Column, Row))
@@ -632,7 +633,8 @@ TEdgePoints FindEdgePoints(const TGreyRows& Image, int Threshold, TLineDirection
     std::vector<std::uint8_t> InkRoom(2 * RowWork);
     auto ReadRow = [&](std::size_t Y) {
       std::uint8_t* InkRow = InkRoom.data() + (Y % 2) * RowWork;
-      const std::uint8_t* Grey = Image.Row(static_cast<int>(Y), GreyRoom.data() + (Y % 2) * RowWork);
+      const std::uint8_t* Grey =
+        Image.Row(static_cast<int>(Y), GreyRoom.data() + (Y % 2) * RowWork);
       if (Ink.Empty())
         for (int X = 0; X < Width; ++X)
           InkRow[X] = Grey[X] <= Threshold ? 1 : 0;

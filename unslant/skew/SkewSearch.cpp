@@ -735,7 +735,8 @@ void ScoreCoarseSweeps(const std::vector<TSweep*>& Sweeps, const TScoring& Scori
   double BestScore = -1.0;
   for (double Local : LocalPeaks(Sweep.Coarse, Starts, Scoring)) {
     const double Whole =
-      ScoreAngles({{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, {Local}, LocalBinHeight, Scoring).front();
+      ScoreAngles({{Sweep.Coarse, ExtentOf(Sweep.Coarse)}}, {Local}, LocalBinHeight, Scoring)
+        .front();
     if (Whole > BestScore) {
       Best = Local;
       BestScore = Whole;
@@ -782,7 +783,8 @@ struct TBend {
 [[nodiscard]] TBend BestBend(const TSweep& Sweep, const TScoring& Scoring)
 {
   const TExtent Extent = ExtentOf(Sweep.Coarse);
-  const double Half = std::max(AlongReach(Sweep.Coarse, Sweep.Angles[BestIndex(Sweep.Scores)]), 1.0);
+  const double Half =
+    std::max(AlongReach(Sweep.Coarse, Sweep.Angles[BestIndex(Sweep.Scores)]), 1.0);
   std::vector<double> Angles;
   for (std::size_t Index : Peaks(Sweep.Scores, CoarseCandidates))
     for (double Angle : AngleGrid(Sweep.Angles[Index], LocalStage.HalfWidth, 2.0 * CoarseStep))
@@ -793,8 +795,8 @@ struct TBend {
   double Straight = 0.0;
   for (int I = -Steps; I <= Steps; ++I) {
     const double Bend = I * SagittaStep / (Half * Half);
-    const std::vector<double> Scores = ScoreAngles({{Sweep.Coarse, Extent}}, Angles, CoarseBinHeight,
-                                                   {Scoring.Threads, Scoring.Bins, Bend});
+    const std::vector<double> Scores = ScoreAngles(
+      {{Sweep.Coarse, Extent}}, Angles, CoarseBinHeight, {Scoring.Threads, Scoring.Bins, Bend});
     const double Top = Scores[BestIndex(Scores)];
     if (I == 0)
       Straight = Top;
@@ -976,9 +978,10 @@ struct TContentEdges {
 // The skew of the page's text lines with ink at Threshold, without the cut edge against
 // Surround where given, measured where the edge points of both directions are at least
 // MinPoints; Points receives how many there were.
-[[nodiscard]] TSkewResult LinesWithout(const TGreyRows& Image, int Threshold, const TInkMap* Surround,
-                                       std::size_t MinPoints, const TSkewSettings& Settings,
-                                       const TScoring& Scoring, std::size_t& Points)
+[[nodiscard]] TSkewResult LinesWithout(const TGreyRows& Image, int Threshold,
+                                       const TInkMap* Surround, std::size_t MinPoints,
+                                       const TSkewSettings& Settings, const TScoring& Scoring,
+                                       std::size_t& Points)
 {
   TSkewResult Result;
   Result.Threshold = Threshold;
@@ -1100,13 +1103,14 @@ TSkewResult DetectSkew(const TGreyRows& Image, const TSkewSettings& Settings)
   if (!Inner) // a dark border made the threshold used another than Otsu's of all
     Inner = SurroundedPageThreshold(Image, *Threshold, &Separation, Settings.Threads);
   if (!Inner)
-    return Lines.Verdict == TSkewVerdict::Found ? Lines
-                                                : EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
+    return Lines.Verdict == TSkewVerdict::Found
+             ? Lines
+             : EdgesAt(Image, Lines, Ink, Noise, Settings, Scoring);
   if (!HoldsInk(Separation, Noise))
     return Lines.Verdict == TSkewVerdict::Found ? Lines : TSkewResult{};
   const TSkewResult OnPage = DetectAt(Image, *Inner, Surround, Noise, Settings, Scoring);
   return Lines.Verdict == TSkewVerdict::Found && OnPage.Verdict != TSkewVerdict::Found ? Lines
-                                                                                        : OnPage;
+                                                                                       : OnPage;
 }
 
 } // namespace skew

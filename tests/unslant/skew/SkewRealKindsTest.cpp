@@ -91,6 +91,26 @@ struct TGreyCopy {
   return fixtures::Blank(Sheet.Width(), Sheet.Height()).insert(Lines, 160, 230);
 }
 
+// An earlier scan of Page taken askew by OwnDeg, the scanner's dark edge along its top and
+// bottom rows, on a white canvas grown to hold it whole once it is turned by TurnDeg: the
+// cut of those rows against the corners is then a straight line at the turn's angle, which
+// is no line of the page.
+[[nodiscard]] VImage ScanWithDarkEdge(const VImage& Page, double OwnDeg, double TurnDeg)
+{
+  VImage Scan = fixtures::Skewed(Page, OwnDeg, Page.percent(90.0)).copy_memory();
+  const int Band = Page.height() / 80;
+  for (const int Top : {0, Page.height() - Band})
+    Scan.draw_rect({40.0}, 0, Top, Page.width(), Band, vips::VImage::option()->set("fill", true));
+  const double Turn = std::abs(TurnDeg) * M_PI / 180.0;
+  const auto Grown = [&](int Along, int Across) {
+    return static_cast<int>(std::ceil(Along * std::cos(Turn) + Across * std::sin(Turn)));
+  };
+  const int Width = Grown(Page.width(), Page.height());
+  const int Height = Grown(Page.height(), Page.width());
+  return Scan.embed((Width - Page.width()) / 2, (Height - Page.height()) / 2, Width, Height,
+                    vips::VImage::option()->set("extend", VIPS_EXTEND_WHITE));
+}
+
 // How the turned page reaches the detector: in grey, or made 1-bit on white as a bilevel
 // scan is, whose edges fall on whole pixel rows, and that reduced by 3 as a page 4000 to 6000
 // pixels long is.
@@ -149,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
     TKindCase{"TonedPaperBesideDarkBackgroundInWhiteCorners",
               [] { return fixtures::BesideDarkBackground(Toned(fixtures::OldPrintPage(), true)); },
               -2.9, White, Horizontal},
+    // Old print on dark-toned paper whose lines bow across the page, too blunt a peak when
+    // scored straight, from an earlier scan askew by -0.8 degrees with the scanner's dark edge
+    // at its top and bottom, turned again in white corners: found at the bowed lines' slope
+    // across the middle of the page.
+    TKindCase{"BowedLinesOfAnEarlierScanInWhiteCorners",
+              [] { return ScanWithDarkEdge(Toned(fixtures::BowedLinesPage(), true), -0.8, 1.7); },
+              1.7, White, Horizontal, TScan::Grey, -0.8},
     TKindCase{"ContentsAt75Dpi", [] { return fixtures::SmallContentsPage(); }, 2.8, White,
               Horizontal},
     TKindCase{"NearlyEmptyAt75Dpi", [] { return NearlyEmptySmallPage(); }, -3.4, White,

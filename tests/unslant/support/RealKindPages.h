@@ -244,6 +244,25 @@ inline vips::VImage BentTowardsTheBindingPage(double BendDeg = 0.8, double BendS
     .cast(VIPS_FORMAT_UCHAR);
 }
 
+// Old print whose lines bow across the page, as the page of a book that bulged on the
+// scanner's glass: the ends of each line lie Sagitta pixels above its middle (a parabola),
+// level where they cross the middle of the page.
+inline vips::VImage BowedLinesPage(double Sagitta = 25.0, const TSheet& Sheet = {})
+{
+  const int Width = Sheet.Width() - 2 * Sheet.Margin();
+  const vips::VImage Page = Blank(Sheet.Width(), Sheet.Height())
+                              .insert(SetText(Sentences(40), Width, "DejaVu Serif 11", Sheet.Dpi),
+                                      Sheet.Margin(), Sheet.Margin());
+  const vips::VImage Xy = vips::VImage::xyz(Page.width(), Page.height());
+  const double Half = Page.width() / 2.0;
+  const vips::VImage Across = (Xy[0] - Half) / Half;
+  const vips::VImage FromY = Xy[1] + Across * Across * Sagitta;
+  const vips::VImage Bowed = Page.mapim(
+    Xy[0].bandjoin(FromY),
+    vips::VImage::option()->set("interpolate", vips::VInterpolate::new_from_name("bilinear")));
+  return (FromY < Page.height() - 1).ifthenelse(Bowed, 255.0).cast(VIPS_FORMAT_UCHAR);
+}
+
 // Writing whose baseline wanders, as a hand's does: Text cut into pieces Piece pixels wide,
 // each moved up or down by up to Amplitude pixels (a fixed sequence).
 inline vips::VImage Wandering(const vips::VImage& Text, int Amplitude, int Piece)
