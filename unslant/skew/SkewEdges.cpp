@@ -41,8 +41,8 @@ constexpr double MinContentShare = 0.5;
 // paper is as much connected to the edge, but its ink is never the most of it.
 constexpr double MinSurroundShare = 0.75;
 constexpr double MinPageShare = 0.5;
-// Edge points within this many pixels of such a surround lie on the cut edge of the page:
-// an interpolated turn spreads the step from the surround over two pixels.
+// Ink within this many pixels of such a surround lies on the cut edge of the page: an
+// interpolated turn spreads the step from the surround over two pixels.
 constexpr int SurroundReach = 3;
 // Corners that a turn filled never reach between parts of the page: on a row, almost all of
 // them lie in the runs at its two ends, outside the turned page, where the white paper
