@@ -259,7 +259,9 @@ void ExpectJobLogNamesTheFailedPage(const std::vector<TJob>& Jobs)
   ASSERT_EQ(Jobs.size(), std::size(Pages) + 1);
   int Failed = 0;
   int OnHosts = 0;
+  std::string Log;
   for (const TJob& Job : Jobs) {
+    Log += Job.Host.toStdString() + " " + std::to_string(Job.ExitCode) + " " + Job.Command.toStdString() + "\n";
     SCOPED_TRACE(Job.Command.toStdString());
     const bool OnHost = Job.Host == HostNames[0] || Job.Host == HostNames[1];
     EXPECT_TRUE(OnHost || Job.Host == ":");
@@ -271,7 +273,7 @@ void ExpectJobLogNamesTheFailedPage(const std::vector<TJob>& Jobs)
   EXPECT_EQ(Failed, 1);
   // This machine has one job slot (the shell runs pinned to one CPU), so the hosts straighten
   // most of the pages.
-  EXPECT_GE(OnHosts, 1);
+  EXPECT_GE(OnHosts, 1) << Log;
 }
 
 std::string Listing(const std::filesystem::path& Dir)
