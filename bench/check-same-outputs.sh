@@ -46,18 +46,9 @@ echo "recipe $recipe" >>"$fresh/manifest.txt"
 make_inputs() {
   local t=$inputs/.tmp
   mkdir -p "$t"
-  local name stem src
+  local name
   while read -r name _; do
-    stem=${name%.*}
-    src=$inputs/made/$name
-    # As the format benchmark makes them.
-    vips copy "$src" "$inputs/$stem.png"
-    vips copy "$src" "$inputs/$stem.jpg[Q=85]"
-    vips copy "$src" "$inputs/$stem-lzw.tif[compression=lzw]"
-    vips copy "$src" "$inputs/$stem.webp"
-    vips colourspace "$src" "$t/grey.v" b-w
-    vips relational_const "$t/grey.v" "$t/bw.v" more 140
-    vips tiffsave "$t/bw.v" "$inputs/$stem-g4.tif" --compression ccittfax4 --bitdepth 1
+    write_format_copies "$inputs/made/$name" "$inputs" "${name%.*}" "$t"
   done < <(grep -v '^recipe' "$inputs/made/manifest.txt")
 
   # Half-size copies of the first page for the other layouts: grey, tinted colour, alpha (ink

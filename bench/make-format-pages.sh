@@ -29,19 +29,11 @@ if [ ! -f "$pagedir/formats.txt" ] || ! cmp -s "$fresh/manifest.txt" "$pagedir/m
   while read -r name truth kind; do
     [[ $kind == blank* ]] && continue
     stem=${name%.*}
-    src=$pagedir/made/$name
-    vips copy "$src" "$pagedir/$stem.png"
-    vips copy "$src" "$pagedir/$stem.jpg[Q=85]"
-    vips copy "$src" "$pagedir/$stem-lzw.tif[compression=lzw]"
-    vips copy "$src" "$pagedir/$stem.webp"
-    vips colourspace "$src" "$work/grey.v" b-w
-    vips relational_const "$work/grey.v" "$work/bw.v" more 140
-    vips tiffsave "$work/bw.v" "$pagedir/$stem-g4.tif" --compression ccittfax4 --bitdepth 1
+    write_format_copies "$pagedir/made/$name" "$pagedir" "$stem" "$work"
     for f in png:$stem.png jpeg:$stem.jpg lzw:$stem-lzw.tif g4:$stem-g4.tif webp:$stem.webp; do
       echo "${f%%:*} ${f#*:} $truth $kind" >>"$pagedir/formats.tmp"
     done
   done <"$pagedir/made/manifest.txt"
-  rm -f "$work/grey.v" "$work/bw.v"
   mv "$pagedir/formats.tmp" "$pagedir/formats.txt"
 fi
 rm -rf "$fresh"

@@ -26,11 +26,7 @@ big=${3:-1000}
 build=${4:-$here/../build-bench}
 work=${UNSLANT_BENCH_DIR:-${TMPDIR:-/tmp}/unslant-pdf-bench}
 
-if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-  cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNSLANT_BUILD_GUI=OFF \
-    -DUNSLANT_BUILD_TESTS=OFF -DUNSLANT_BUILD_BENCH=ON >/dev/null
-fi
-cmake --build "$build" -j4 --target unslant make-pdf-bench-files pdf-straighten-bench >/dev/null
+source "$here/build-bench-tools.sh" "$build" unslant make-pdf-bench-files pdf-straighten-bench
 bin=$build/bin
 files=$work/files
 out=$work/out
